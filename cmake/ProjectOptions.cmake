@@ -1,0 +1,27 @@
+# Warnings and sanitizers shared by every target of the project.
+
+add_library(kelvo_warnings INTERFACE)
+target_compile_options(kelvo_warnings INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align
+  -Wunused -Woverloaded-virtual -Wnull-dereference -Wformat=2 -Wimplicit-fallthrough)
+
+if(KELVO_SANITIZE)
+  string(REPLACE ";" "," _kelvo_sanitizers "${KELVO_SANITIZE}")
+  add_compile_options(-fsanitize=${_kelvo_sanitizers} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=${_kelvo_sanitizers})
+  add_compile_definitions(KELVO_SANITIZED=1)
+endif()
+
+# kelvo_target_defaults(<target>): warnings on for one of our own targets.
+function(kelvo_target_defaults target)
+  target_link_libraries(${target} PRIVATE kelvo_warnings)
+endfunction()
+
+# kelvo_add_subdirectories(<dir>...): add each folder that has a CMakeLists.txt.
+function(kelvo_add_subdirectories)
+  foreach(dir ${ARGN})
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endfunction()

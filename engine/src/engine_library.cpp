@@ -1,0 +1,1 @@
+// The engine library's translation unit list grows as its components land.

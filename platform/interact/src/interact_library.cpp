@@ -1,0 +1,1 @@
+// The real-time interaction stand-in's translation unit list grows as it lands.

@@ -1,0 +1,1 @@
+// The tools stand-in's translation unit list grows as it lands.

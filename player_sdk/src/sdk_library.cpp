@@ -1,0 +1,1 @@
+// The player SDK's translation unit list grows as its objects land.

@@ -1,0 +1,1 @@
+// The common plug-in's translation unit list grows as it lands.

@@ -1,0 +1,1 @@
+// The interactive plug-in's translation unit list grows as it lands.

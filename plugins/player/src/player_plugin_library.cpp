@@ -1,0 +1,1 @@
+// The player plug-in's translation unit list grows as it lands.
