@@ -127,7 +127,9 @@ void NginxServer::writeConfig() const {
   conf << "  }\n"
        << "}\n";
   if (options_.rtmp) {
+    // The module's own access log would default to a system path.
     conf << "rtmp {\n"
+         << "  access_log " << quoted(prefix / "logs/rtmp-access.log") << ";\n"
          << "  server {\n"
          << "    listen 127.0.0.1:" << rtmpPort_ << ";\n"
          << "    application live {\n"
