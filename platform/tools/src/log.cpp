@@ -45,7 +45,7 @@ std::string timeStamp() {
   return text;
 }
 
-std::string formatMessage(const char* format, va_list args) {
+__attribute__((format(printf, 1, 0))) std::string formatMessage(const char* format, va_list args) {
   char small[512];
   va_list copy;
   va_copy(copy, args);
