@@ -9,10 +9,10 @@
 // A MediaSpec gives the ffmpeg inputs and encoding options without the output
 // path; fixture() adds "-y <output>" and common quiet flags. Every fixture
 // lives in a folder of its own, so an HLS playlist has its segments beside it.
-// The cache key includes the arguments, so changing a spec makes a new file.
+// The cache key includes the arguments, so changing a MediaSpec makes a new file.
 //
 // Sources whose frames and samples depend only on their time stamp, so the
-// same spec always gives the same pictures and sound: lavfi `testsrc2`,
+// same MediaSpec always gives the same pictures and sound: lavfi `testsrc2`,
 // `testsrc`, `smptebars`, `smptehdbars`, `rgbtestsrc`, `color` and `sine`.
 // Encoders may still change bytes between ffmpeg versions; compare decoded
 // pictures with a tolerance, never file bytes. `anoisesrc`, `life` and
