@@ -65,7 +65,8 @@ TEST(Init, ReadsFieldsFilledToTheLastByteWithoutRunningOver) {
   EXPECT_NE(line.find("version:" + std::string(32, 'V') + " "), std::string::npos) << line;
   EXPECT_NE(line.find("product:" + std::string(64, 'P') + " "), std::string::npos) << line;
   EXPECT_NE(line.find("service:" + std::string(64, 'S') + " "), std::string::npos) << line;
-  EXPECT_EQ(line.find('R'), std::string::npos) << line;
+  // The temporary folder's random name may hold an 'R'; a run of them can only come from the reserved field.
+  EXPECT_EQ(line.find(std::string(8, 'R')), std::string::npos) << line;
 }
 
 TEST(Init, KeepsPercentSignsOfTheAppIdAsText) {
