@@ -39,6 +39,7 @@ struct Engine {
   std::vector<std::pair<int64_t, int64_t>> remux_reports;
   bool remux_waits = false;
   int live_jobs = 0;
+  std::atomic<int> reports_sent{0};
 };
 
 Engine& engine() {
@@ -109,6 +110,7 @@ void Reset() {
   e.start_remux_result = 0;
   e.remux_reports.clear();
   e.remux_waits = false;
+  e.reports_sent.store(0);
 }
 
 std::vector<Call> Calls() {
@@ -219,6 +221,8 @@ void ScriptRemux(std::vector<std::pair<int64_t, int64_t>> reports, bool wait_for
   engine().remux_reports = std::move(reports);
   engine().remux_waits = wait_for_stop;
 }
+
+int RemuxReportsSent() { return engine().reports_sent.load(); }
 
 int LiveTranscodeJobs() {
   std::lock_guard lock(engine().mutex);
@@ -397,6 +401,7 @@ int32_t ZU_ROVAR_Trancode_startRemux(Transcode* job, const char* url, int64_t st
         if (job->stopped) return;
       }
       job->callback(kind, value, job->user);
+      ++engine().reports_sent;
     }
     if (!waits) return;
     std::unique_lock lock(job->mutex);

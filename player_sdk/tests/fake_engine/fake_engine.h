@@ -61,5 +61,7 @@ void FailNextTranscodeCreate();
 void SetStartRemuxResult(int32_t result);
 void ScriptRemux(std::vector<std::pair<int64_t, int64_t>> reports, bool wait_for_stop);
 int LiveTranscodeJobs();
+// How many scripted reports the remux threads have sent since Reset.
+int RemuxReportsSent();
 
 }  // namespace fake_engine
