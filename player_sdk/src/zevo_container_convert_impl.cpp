@@ -4,7 +4,7 @@
 #include <new>
 
 #include "sdk_log.h"
-#include "url_for_log.h"
+#include "zevo_player/url_for_log.h"
 #include "zevo_player/zevo_player_common.h"
 
 namespace ZEVO::CONTAINER {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "sdk_log.h"
-#include "url_for_log.h"
+#include "zevo_player/url_for_log.h"
 #include "zevo_player/zevo_player_common.h"
 
 namespace ZEVO::PLAYER {

@@ -1,5 +1,5 @@
 // Addresses and keys as log lines show them.
-#include "url_for_log.h"
+#include "zevo_player/url_for_log.h"
 
 #include <gtest/gtest.h>
 

@@ -8,6 +8,7 @@
 
 #include "plugin_arguments/argument_getters.h"
 #include "toolkit/stream_handler.h"
+#include "zevo_player/url_for_log.h"
 
 namespace zevo_player_plugin {
 
@@ -70,7 +71,7 @@ void ZEVOPlayerRenderer::PreparePlayer() {
   const std::string uid = GetStringArg(arguments_, "uid");
   const toolkit::EncodableMap options = plugin_arguments::GetMapArg(arguments_, "options");
   const bool input_stream = plugin_arguments::GetBoolArg(options, "inputStream");
-  std::printf("PreparePlayer--- %s\n", url.c_str());
+  std::printf("PreparePlayer--- %s\n", ZEVO::PLAYER::UrlForLog(url).c_str());
 
   ReleasePlayer();
   ZEVO::PLAYER::ZEVOPlayer* player = CreatePlayerObj(url.c_str(), channel_id.c_str(), uid.c_str(), video_type,

@@ -1,9 +1,16 @@
-// Reduces addresses to the parts that are safe to log.
-#include "url_for_log.h"
+// Play and download addresses in log lines: scheme, host and path only, so that
+// credentials, tokens and signed query strings never reach a log file. Shared
+// with the player plug-in, which prints the addresses it is given.
+#pragma once
+
+#include <string>
+#include <string_view>
 
 namespace ZEVO::PLAYER {
 
-std::string UrlForLog(std::string_view url) {
+// "https://user:pw@cdn.example:8443/a/b.m3u8?sign=x#t" gives
+// "https://cdn.example/a/b.m3u8"; a text without a scheme keeps its path part.
+inline std::string UrlForLog(std::string_view url) {
   const size_t end = url.find_first_of("?#");
   std::string_view rest = url.substr(0, end);
   std::string out;
@@ -25,6 +32,7 @@ std::string UrlForLog(std::string_view url) {
   return out;
 }
 
-std::string_view SecretForLog(std::string_view secret) { return secret.empty() ? "" : "***"; }
+// A stand-in for a secret: "" stays "", anything else becomes "***".
+inline std::string_view SecretForLog(std::string_view secret) { return secret.empty() ? "" : "***"; }
 
 }  // namespace ZEVO::PLAYER
