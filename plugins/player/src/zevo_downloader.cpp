@@ -1,11 +1,9 @@
 // Remux tasks: start, stop and their events.
 #include "zevo_downloader.h"
 
-#include <cstdio>
 #include <string>
 
 #include "plugin_arguments/argument_getters.h"
-#include "toolkit/stream_handler.h"
 
 namespace zevo_player_plugin {
 
@@ -18,26 +16,8 @@ constexpr int32_t kKeyType = 2;
 }  // namespace
 
 ZEVODownloader::ZEVODownloader(toolkit::BinaryMessenger* messenger, Relay relay, int64_t task_id)
-    : relay_(std::move(relay)) {
-  const std::string name = kEventChannelPrefix + std::to_string(task_id);
-  std::printf("vantro_event_channel %s\n", name.c_str());
-  event_channel_ = std::make_unique<toolkit::EventChannel>(messenger, name);
-  event_channel_->SetStreamHandler(std::make_unique<toolkit::StreamHandlerFunctions>(
-      [this](const toolkit::EncodableValue&,
-             std::unique_ptr<toolkit::EventSink> sink) -> std::optional<toolkit::StreamHandlerError> {
-        event_sink_ = std::move(sink);
-        ever_listened_ = true;
-        while (!waiting_events_.empty()) {
-          event_sink_->Success(waiting_events_.front());
-          waiting_events_.pop_front();
-        }
-        return std::nullopt;
-      },
-      [this](const toolkit::EncodableValue&) -> std::optional<toolkit::StreamHandlerError> {
-        event_sink_.reset();
-        return std::nullopt;
-      }));
-}
+    : events_(messenger, kEventChannelPrefix + std::to_string(task_id), EventStream::Before::kKeepUntilFirstListen),
+      relay_(std::move(relay)) {}
 
 ZEVODownloader::~ZEVODownloader() { Stop(); }
 
@@ -65,13 +45,7 @@ void ZEVODownloader::Stop() {
   convert_ = nullptr;
 }
 
-void ZEVODownloader::DeliverEvent(const toolkit::EncodableValue& event) {
-  if (event_sink_) {
-    event_sink_->Success(event);
-  } else if (!ever_listened_) {
-    waiting_events_.push_back(event);
-  }
-}
+void ZEVODownloader::DeliverEvent(const toolkit::EncodableValue& event) { events_.Send(event); }
 
 void ZEVODownloader::onRemuxProgress(int32_t progress, int64_t /*user*/) {
   relay_.Post({{"event", "progressChanged"}, {"progress", progress}});

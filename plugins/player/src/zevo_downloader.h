@@ -3,14 +3,12 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 
+#include "event_stream.h"
 #include "platform_event_relay.h"
 #include "toolkit/binary_messenger.h"
 #include "toolkit/encodable_value.h"
-#include "toolkit/event_channel.h"
-#include "toolkit/event_sink.h"
 #include "zevo_player/zevo_container_convert.h"
 
 namespace zevo_player_plugin {
@@ -41,13 +39,9 @@ class ZEVODownloader final : public ZEVO::CONTAINER::ZEVOContainerConvertMsgCall
   void onRemuxComplete(int32_t code, int64_t user) override;
 
  private:
-  std::unique_ptr<toolkit::EventChannel> event_channel_;
-  std::unique_ptr<toolkit::EventSink> event_sink_;
+  EventStream events_;
   ZEVO::CONTAINER::ZEVOContainerConvert* convert_ = nullptr;
   const Relay relay_;
-  bool ever_listened_ = false;
-  // A remux reports progress only when it grows, so at most about a hundred wait.
-  std::deque<toolkit::EncodableValue> waiting_events_;
 };
 
 }  // namespace zevo_player_plugin

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "plugin_arguments/argument_getters.h"
-#include "toolkit/stream_handler.h"
 #include "zevo_player/url_for_log.h"
 
 namespace zevo_player_plugin {
@@ -46,19 +45,8 @@ ZEVOPlayerRenderer::ZEVOPlayerRenderer(toolkit::BinaryMessenger* messenger, tool
       texture_registered_(true),
       arguments_(std::move(arguments)),
       relay_(runner, std::move(directory), texture_id_) {
-  const std::string name = kEventChannelPrefix + std::to_string(texture_id_);
-  std::printf("vantro_event_channel %s\n", name.c_str());
-  event_channel_ = std::make_unique<toolkit::EventChannel>(messenger, name);
-  event_channel_->SetStreamHandler(std::make_unique<toolkit::StreamHandlerFunctions>(
-      [this](const toolkit::EncodableValue&,
-             std::unique_ptr<toolkit::EventSink> sink) -> std::optional<toolkit::StreamHandlerError> {
-        event_sink_ = std::move(sink);
-        return std::nullopt;
-      },
-      [this](const toolkit::EncodableValue&) -> std::optional<toolkit::StreamHandlerError> {
-        event_sink_.reset();
-        return std::nullopt;
-      }));
+  events_ = std::make_unique<EventStream>(messenger, kEventChannelPrefix + std::to_string(texture_id_),
+                                          EventStream::Before::kDrop);
 }
 
 ZEVOPlayerRenderer::~ZEVOPlayerRenderer() { Dispose(); }
@@ -141,9 +129,7 @@ void ZEVOPlayerRenderer::Dispose() {
   frame_.Clear();
 }
 
-void ZEVOPlayerRenderer::DeliverEvent(const toolkit::EncodableValue& event) {
-  if (event_sink_) event_sink_->Success(event);
-}
+void ZEVOPlayerRenderer::DeliverEvent(const toolkit::EncodableValue& event) { events_->Send(event); }
 
 int32_t ZEVOPlayerRenderer::onVideoFrame(const ZEVO::PLAYER::ZEVOPlayerVideoFrame* frame, int64_t /*user*/) {
   if (frame == nullptr) return 0;

@@ -7,12 +7,11 @@
 #include <memory>
 #include <mutex>
 
+#include "event_stream.h"
 #include "platform_event_relay.h"
 #include "rgba_frame_buffer.h"
 #include "toolkit/binary_messenger.h"
 #include "toolkit/encodable_value.h"
-#include "toolkit/event_channel.h"
-#include "toolkit/event_sink.h"
 #include "toolkit/texture_registrar.h"
 #include "zevo_player/zevo_player.h"
 
@@ -82,8 +81,7 @@ class ZEVOPlayerRenderer final : public ZEVO::PLAYER::ZEVOPlayerVideoFrameCallba
   RgbaFrameBuffer frame_;
   int64_t texture_id_ = -1;
   bool texture_registered_ = false;
-  std::unique_ptr<toolkit::EventChannel> event_channel_;
-  std::unique_ptr<toolkit::EventSink> event_sink_;
+  std::unique_ptr<EventStream> events_;
   std::atomic<ZEVO::PLAYER::ZEVOPlayer*> player_{nullptr};
   const toolkit::EncodableMap arguments_;
   const ZEVOPlayerRenderer::Relay relay_;
