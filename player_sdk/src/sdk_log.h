@@ -4,8 +4,8 @@
 
 #include "zevo_tools/log.h"
 
-#define ZEVO_SDK_LOG(function, ...)                                                                             \
-  ::ZEVO::ZEVOSdk::CLog::GetInstance().LogA(__FILE__, function, __LINE__, ::ZEVO::ZEVOSdk::E_LOG_INFO,         \
+#define ZEVO_SDK_LOG(function, ...)                                                                    \
+  ::ZEVO::ZEVOSdk::CLog::GetInstance().LogA(__FILE__, function, __LINE__, ::ZEVO::ZEVOSdk::E_LOG_INFO, \
                                             ::ZEVO::PLAYER::kSdkLogTag, __VA_ARGS__)
 
 namespace ZEVO::PLAYER {

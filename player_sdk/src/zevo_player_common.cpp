@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "sdk_log.h"
-#include "velplayer_api.h"
 #include "vel_log_callback.h"
+#include "velplayer_api.h"
 #include "zevo_tools/log.h"
 
 namespace ZEVO::PLAYER {

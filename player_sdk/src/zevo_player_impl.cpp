@@ -1,12 +1,11 @@
 // The player object: engine calls, message translation, frames and progress.
 #include "zevo_player_impl.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "sdk_log.h"
@@ -66,8 +65,8 @@ int64_t ZEVOPlayerImpl::OpenEngine(const char* url, int32_t type, const char* op
 }
 
 int64_t ZEVOPlayerImpl::setPlayerMsgCallback(ZEVOPlayerMsgCallback* callback, int64_t user) {
-  ZEVO_SDK_LOG("ZEVO::PLAYER::ZEVOPlayerImpl::setPlayerMsgCallback", "set msg cb:%p,%lld",
-               static_cast<void*>(callback), AsLong(user));
+  ZEVO_SDK_LOG("ZEVO::PLAYER::ZEVOPlayerImpl::setPlayerMsgCallback", "set msg cb:%p,%lld", static_cast<void*>(callback),
+               AsLong(user));
   msg_user_.store(user);
   msg_callback_.store(callback);
   return ZU_ROVAR_Velplayer_SetMsgCallBack(OnEngineMessage, reinterpret_cast<int64_t>(this), handle_);
@@ -120,8 +119,8 @@ int64_t ZEVOPlayerImpl::SeekEngine(int32_t seconds, uint32_t accurate) {
 
 bool ZEVOPlayerImpl::seekTo(int32_t seconds) {
   const int64_t result = SeekEngine(seconds, 0);
-  ZEVO_SDK_LOG("ZEVO::PLAYER::ZEVOPlayerImpl::seekTo", "seekTo:%lld,%lld,ret:%lld", AsLong(handle_),
-               AsLong(seconds), AsLong(result));
+  ZEVO_SDK_LOG("ZEVO::PLAYER::ZEVOPlayerImpl::seekTo", "seekTo:%lld,%lld,ret:%lld", AsLong(handle_), AsLong(seconds),
+               AsLong(result));
   return true;
 }
 

@@ -102,9 +102,8 @@ TEST_F(ContainerConvert, RefusesBadRequestsWithoutCallingTheEngine) {
     int64_t start, end;
     const char* path;
   } refused[] = {
-      {"", 0, 0, "/tmp/a.mp4"},         {nullptr, 0, 0, "/tmp/a.mp4"}, {"https://h/a", 0, 0, ""},
-      {"https://h/a", 0, 0, nullptr},   {"https://h/a", -1, 0, "/tmp/a.mp4"},
-      {"https://h/a", 0, -1, "/tmp/a.mp4"},
+      {"", 0, 0, "/tmp/a.mp4"},       {nullptr, 0, 0, "/tmp/a.mp4"},        {"https://h/a", 0, 0, ""},
+      {"https://h/a", 0, 0, nullptr}, {"https://h/a", -1, 0, "/tmp/a.mp4"}, {"https://h/a", 0, -1, "/tmp/a.mp4"},
   };
   for (const auto& r : refused) EXPECT_EQ(Start(r.url, r.start, r.end, r.path), -1);
   EXPECT_TRUE(fake_engine::CallsNamed("Trancode_startRemux").empty());

@@ -17,8 +17,7 @@ TEST(LogBridge, ToolsLevelMapsToTheEngineSwitchAndLevel) {
   const struct {
     int tools_level;
     std::pair<int, int> engine;
-  } cases[] = {{0, {1, 0}}, {1, {1, 1}}, {2, {1, 2}}, {3, {1, 3}}, {4, {1, 4}},
-               {5, {0, 2}}, {7, {1, 2}}, {-1, {1, 2}}};
+  } cases[] = {{0, {1, 0}}, {1, {1, 1}}, {2, {1, 2}}, {3, {1, 3}}, {4, {1, 4}}, {5, {0, 2}}, {7, {1, 2}}, {-1, {1, 2}}};
   for (const auto& c : cases) {
     fake_engine::Reset();
     ZEVO::ZEVOSdk::SetLogLevel(static_cast<E_LOG_LEVEL>(c.tools_level));

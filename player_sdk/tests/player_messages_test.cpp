@@ -109,7 +109,8 @@ TEST_F(PlayerMessages, RecordedBufferingBeginUpdateEndAndSeekCompletion) {
   FromEngineThread(-996, reinterpret_cast<int64_t>(&buffering));
   buffering.targetMs = 0;
   FromEngineThread(-996, reinterpret_cast<int64_t>(&buffering));
-  EXPECT_EQ(listener.Take(), (Lines{"bufferingBegin", "bufferingUpdate 50", "bufferingUpdate 100", "bufferingUpdate 0"}));
+  EXPECT_EQ(listener.Take(),
+            (Lines{"bufferingBegin", "bufferingUpdate 50", "bufferingUpdate 100", "bufferingUpdate 0"}));
 
   player->seekTo(30);
   BufferingInfo done{0, 0, 0, 0, 0};
@@ -187,9 +188,8 @@ TEST_F(PlayerMessages, ReleaseWhileEngineThreadsSendAndEndTheStream) {
     fake_engine::SetPositionWord(handle, PositionWord(1000, 90000));
     static BufferingInfo buffering{1, 10, 100, 0, 0};
     fake_engine::StartEngineThread(handle, [](int64_t h) { fake_engine::Deliver(h, -999, 0, 0); });
-    fake_engine::StartEngineThread(handle, [](int64_t h) {
-      fake_engine::Deliver(h, -996, reinterpret_cast<int64_t>(&buffering), 0);
-    });
+    fake_engine::StartEngineThread(
+        handle, [](int64_t h) { fake_engine::Deliver(h, -996, reinterpret_cast<int64_t>(&buffering), 0); });
     fake_engine::StartEngineThread(handle, [](int64_t h) { fake_engine::Deliver(h, -974, 0, 0); });
     fake_engine::StartEngineThread(handle, [](int64_t h) { fake_engine::Deliver(h, -950, 0, 0); });
     for (int i = 0; i < 5; ++i) {

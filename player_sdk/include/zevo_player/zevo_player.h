@@ -107,5 +107,5 @@ class ZEVOPlayer {
 // call only and `options` may be null. Null only when memory runs out; the
 // caller owns the object until releasePlayer.
 extern "C" ZEVO_PLAYER_EXPORT ZEVO::PLAYER::ZEVOPlayer* CreatePlayerObj(const char* url, const char* channelId,
-                                                                         const char* uid, int32_t type,
-                                                                         const char* options);
+                                                                        const char* uid, int32_t type,
+                                                                        const char* options);

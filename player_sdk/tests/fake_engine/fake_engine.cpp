@@ -231,11 +231,11 @@ int LiveTranscodeJobs() {
 
 }  // namespace fake_engine
 
-using fake_engine::Record;
+using fake_engine::engine;
 using fake_engine::Find;
 using fake_engine::Open;
+using fake_engine::Record;
 using fake_engine::Scaled;
-using fake_engine::engine;
 
 struct Transcode : fake_engine::RemuxJob {};
 

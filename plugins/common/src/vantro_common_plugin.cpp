@@ -35,9 +35,8 @@ ZEVO::ZEVOSdk::E_LOG_LEVEL ToolsLevel(int32_t application_level) {
 
 VantroCommonPlugin::VantroCommonPlugin(toolkit::PluginRegistrar* registrar)
     : channel_(registrar->messenger(), "com.zevocast.common") {
-  channel_.SetMethodCallHandler([this](const toolkit::MethodCall& call, auto result) {
-    HandleMethodCall(call, std::move(result));
-  });
+  channel_.SetMethodCallHandler(
+      [this](const toolkit::MethodCall& call, auto result) { HandleMethodCall(call, std::move(result)); });
 }
 
 VantroCommonPlugin::~VantroCommonPlugin() { channel_.SetMethodCallHandler(nullptr); }
@@ -69,9 +68,10 @@ void VantroCommonPlugin::HandleMethodCall(const toolkit::MethodCall& call,
   }
   const std::string log_folder = *data_folder + "/TarnVideoCloud/" + log_folder_name;
   if (!FitsLogFolder(log_folder)) {
-    std::printf("VantroCommonPlugin coreOnAppStart: log folder path of %zu bytes does not fit its %zu-byte field, "
-                "logging stays where it is: %s\n",
-                log_folder.size(), sizeof(ZEVO::ZEVOSdk::ZEVOSdkConfig::logFolder) - 1, log_folder.c_str());
+    std::printf(
+        "VantroCommonPlugin coreOnAppStart: log folder path of %zu bytes does not fit its %zu-byte field, "
+        "logging stays where it is: %s\n",
+        log_folder.size(), sizeof(ZEVO::ZEVOSdk::ZEVOSdkConfig::logFolder) - 1, log_folder.c_str());
     return result->Success();
   }
   const ZEVO::ZEVOSdk::ZEVOSdkConfig config = BuildSdkConfig(app_id, app_version, log_folder);

@@ -78,9 +78,9 @@ TEST_F(CommonPlugin, LevelsZeroOneTwoAndFourPassEverythingElseSwitchesLoggingOff
   const struct {
     EncodableValue sent;
     int tools_level;
-  } cases[] = {{int32_t{0}, 0}, {int32_t{1}, 1}, {int32_t{2}, 2}, {int32_t{3}, 5}, {int32_t{4}, 4},
-               {int32_t{5}, 5}, {int32_t{6}, 5}, {int32_t{7}, 5}, {int32_t{-1}, 5}, {int64_t{2}, 5},
-               {EncodableValue(), 5}};
+  } cases[] = {{int32_t{0}, 0},  {int32_t{1}, 1}, {int32_t{2}, 2},      {int32_t{3}, 5},
+               {int32_t{4}, 4},  {int32_t{5}, 5}, {int32_t{6}, 5},      {int32_t{7}, 5},
+               {int32_t{-1}, 5}, {int64_t{2}, 5}, {EncodableValue(), 5}};
   for (const auto& c : cases) {
     ZEVO::ZEVOSdk::SetLogLevel(ZEVO::ZEVOSdk::E_LOG_WARN);
     EXPECT_EQ(Call("coreOnAppStart", Start(c.sent)), Null());
@@ -100,8 +100,10 @@ TEST_F(CommonPlugin, StartsTheToolsLibraryInTheDataFolder) {
 
 TEST_F(CommonPlugin, WithoutXdgDataHomeTheHomeFolderIsUsed) {
   for (const char* data_home : {static_cast<const char*>(nullptr), "relative/data"}) {
-    if (data_home) ::setenv("XDG_DATA_HOME", data_home, 1);
-    else ::unsetenv("XDG_DATA_HOME");
+    if (data_home)
+      ::setenv("XDG_DATA_HOME", data_home, 1);
+    else
+      ::unsetenv("XDG_DATA_HOME");
     EXPECT_EQ(ApplicationDataFolder(), home.path().string() + "/.local/share");
   }
   ::unsetenv("XDG_DATA_HOME");

@@ -6,8 +6,8 @@
 
 namespace zevo_player_plugin {
 
-VideoRendererRegistry::VideoRendererRegistry(toolkit::BinaryMessenger* messenger,
-                                             toolkit::TextureRegistrar* textures, toolkit::TaskRunner& runner)
+VideoRendererRegistry::VideoRendererRegistry(toolkit::BinaryMessenger* messenger, toolkit::TextureRegistrar* textures,
+                                             toolkit::TaskRunner& runner)
     : messenger_(messenger),
       textures_(textures),
       runner_(runner),

@@ -20,17 +20,16 @@ using plugin_arguments::ReplyBadArguments;
 // SDK-channel methods that need nothing of this plug-in: the player SDK serves
 // no network sessions here.
 constexpr std::array<std::string_view, 8> kNullSdkMethods = {
-    "initialize",    "startNetService",   "createSession",  "sendOrvistaBusinessTokenToDevice",
-    "getOrvistaPlayUrl", "bindSessionId", "disposeSession", "setDebugUtils"};
+    "initialize",        "startNetService", "createSession",  "sendOrvistaBusinessTokenToDevice",
+    "getOrvistaPlayUrl", "bindSessionId",   "disposeSession", "setDebugUtils"};
 
 // Player-channel methods that are answered without a renderer.
 constexpr std::array<std::string_view, 6> kNullPlayerMethods = {
-    "setRenderEnabled", "getMediaInformation", "setScreenOnWhilePlaying", "snapshot", "startRecorder",
-    "stopRecorder"};
+    "setRenderEnabled", "getMediaInformation", "setScreenOnWhilePlaying", "snapshot", "startRecorder", "stopRecorder"};
 
 // Player-channel methods that a renderer serves.
 constexpr std::array<std::string_view, 11> kRendererMethods = {
-    "prepareAsync", "play",    "pause",     "stop",    "getCurrentPosition", "getDuration",
+    "prepareAsync", "play",      "pause",     "stop",    "getCurrentPosition", "getDuration",
     "seekto",       "getVolume", "setVolume", "setMute", "setPlayBackRate"};
 
 template <size_t N>
@@ -51,15 +50,12 @@ ZevoPlayerPlugin::ZevoPlayerPlugin(toolkit::PluginRegistrar* registrar)
       sdk_channel_(registrar->messenger(), "com.norvane.hearthnet/zevoplayer/sdk"),
       player_channel_(registrar->messenger(), "com.norvane.hearthnet/zevoplayer/player"),
       download_channel_(registrar->messenger(), "com.norvane.hearthnet/zevoplayer/download") {
-  sdk_channel_.SetMethodCallHandler([this](const toolkit::MethodCall& call, auto result) {
-    HandleCommonCall(call, std::move(result));
-  });
-  player_channel_.SetMethodCallHandler([this](const toolkit::MethodCall& call, auto result) {
-    HandlePlayerCall(call, std::move(result));
-  });
-  download_channel_.SetMethodCallHandler([this](const toolkit::MethodCall& call, auto result) {
-    HandleDownloadCall(call, std::move(result));
-  });
+  sdk_channel_.SetMethodCallHandler(
+      [this](const toolkit::MethodCall& call, auto result) { HandleCommonCall(call, std::move(result)); });
+  player_channel_.SetMethodCallHandler(
+      [this](const toolkit::MethodCall& call, auto result) { HandlePlayerCall(call, std::move(result)); });
+  download_channel_.SetMethodCallHandler(
+      [this](const toolkit::MethodCall& call, auto result) { HandleDownloadCall(call, std::move(result)); });
 }
 
 ZevoPlayerPlugin::~ZevoPlayerPlugin() {

@@ -40,8 +40,8 @@ ZEVOPlayerRenderer::ZEVOPlayerRenderer(toolkit::BinaryMessenger* messenger, tool
                                        toolkit::EncodableMap arguments)
     : textures_(textures),
       frame_(WithUnlockingRelease(frame_mutex_)),
-      texture_id_(textures->RegisterTexture(toolkit::PixelBufferTexture(
-          [this](size_t width, size_t height) { return CopyPixelBuffer(width, height); }))),
+      texture_id_(textures->RegisterTexture(
+          toolkit::PixelBufferTexture([this](size_t width, size_t height) { return CopyPixelBuffer(width, height); }))),
       texture_registered_(true),
       arguments_(std::move(arguments)),
       relay_(runner, std::move(directory), texture_id_) {

@@ -74,10 +74,10 @@ TEST_F(DownloadChannel, EventsBeforeTheFirstListenWaitAndArriveInOrder) {
   ASSERT_TRUE(plugin->runner.RunUntil([] { return fake_engine::RemuxReportsSent() == 4; }));
   plugin->runner.RunPending();
   plugin->Listen(TaskEvents(1));
-  EXPECT_EQ(WaitForEvents(1, 4), (Events{Event("progressChanged", {{"progress", int32_t{10}}}),
-                                          Event("progressChanged", {{"progress", int32_t{99}}}),
-                                          Event("progressChanged", {{"progress", int32_t{100}}}),
-                                          Event("completion", {{"success", true}})}));
+  EXPECT_EQ(WaitForEvents(1, 4),
+            (Events{Event("progressChanged", {{"progress", int32_t{10}}}),
+                    Event("progressChanged", {{"progress", int32_t{99}}}),
+                    Event("progressChanged", {{"progress", int32_t{100}}}), Event("completion", {{"success", true}})}));
   EXPECT_TRUE(plugin->Call(kDownloadChannel, "stopRemux", EncodableMap{{"taskID", int64_t{1}}}).IsNull());
 }
 

@@ -48,8 +48,9 @@ TEST(LibraryBoundary, PluginsRegisterAndAnswerThroughTheirExports) {
 
   auto call = [&](const char* channel, const char* method, const EncodableValue& arguments) {
     std::optional<toolkit::MethodEnvelope> reply;
-    hub.application().Send(channel, toolkit::StandardMethodCodec::EncodeMethodCall({method, arguments}),
-                           [&](std::vector<uint8_t> bytes) { reply = toolkit::StandardMethodCodec::DecodeEnvelope(bytes); });
+    hub.application().Send(
+        channel, toolkit::StandardMethodCodec::EncodeMethodCall({method, arguments}),
+        [&](std::vector<uint8_t> bytes) { reply = toolkit::StandardMethodCodec::DecodeEnvelope(bytes); });
     runner.RunPending();
     return reply;
   };

@@ -61,8 +61,8 @@ TEST_F(PlayerChannel, NoEffectMethodsAnswerNullWithoutARenderer) {
 }
 
 TEST_F(PlayerChannel, RendererMethodsNeedARendererAndThenAPlayer) {
-  const char* methods[] = {"play",   "pause",     "stop",      "getCurrentPosition", "getDuration",
-                           "seekto", "getVolume", "setVolume", "setMute",            "setPlayBackRate"};
+  const char* methods[] = {"play",      "pause",     "stop",    "getCurrentPosition", "getDuration", "seekto",
+                           "getVolume", "setVolume", "setMute", "setPlayBackRate"};
   for (const char* method : methods) {
     const Reply reply = Player(method, 999);
     ASSERT_TRUE(reply.error) << method << ": " << reply;
@@ -100,8 +100,7 @@ TEST_F(PlayerChannel, CreateAndDisposeAnswerTheIdThenNullThenTheDisposeError) {
   EXPECT_EQ(Player("play", first).error->code, "VideoRendererNotFound");
   // The 32-bit form of the id names the same renderer.
   EXPECT_TRUE(
-      plugin.Call(kPlayerChannel, "disposePlayer", EncodableMap{{"textureId", static_cast<int32_t>(second)}})
-          .IsNull());
+      plugin.Call(kPlayerChannel, "disposePlayer", EncodableMap{{"textureId", static_cast<int32_t>(second)}}).IsNull());
 }
 
 TEST_F(PlayerChannel, PrepareReadsTheKeptArgumentsWithTheirTypes) {

@@ -18,7 +18,7 @@ class PlayerEvents : public ::testing::Test {
   void SetUp() override {
     fake_engine::Reset();
     id = ValueOf<int64_t>(plugin.Call(kPlayerChannel, "createUrlPlayer",
-                      EncodableMap{{"url", "https://cdn.test/a.m3u8"}, {"videoType", int32_t{1}}}));
+                                      EncodableMap{{"url", "https://cdn.test/a.m3u8"}, {"videoType", int32_t{1}}}));
     plugin.Call(kPlayerChannel, "prepareAsync", EncodableMap{{"textureId", id}});
     handle = fake_engine::LastHandle();
   }
@@ -108,8 +108,8 @@ TEST_F(PlayerEvents, EventsOfADisposedPlayerAreDroppedOnThePlatformThread) {
 }
 
 TEST_F(PlayerEvents, TwoPlayersKeepTheirEventsApart) {
-  const int64_t other = ValueOf<int64_t>(plugin.Call(kPlayerChannel, "createUrlPlayer",
-                                     EncodableMap{{"url", "https://cdn.test/b.m3u8"}, {"videoType", int32_t{1}}}));
+  const int64_t other = ValueOf<int64_t>(plugin.Call(
+      kPlayerChannel, "createUrlPlayer", EncodableMap{{"url", "https://cdn.test/b.m3u8"}, {"videoType", int32_t{1}}}));
   plugin.Call(kPlayerChannel, "prepareAsync", EncodableMap{{"textureId", other}});
   const int64_t other_handle = fake_engine::LastHandle();
   plugin.Listen(::zevo_player_plugin_test::PlayerEvents(id));

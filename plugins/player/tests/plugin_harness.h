@@ -78,12 +78,13 @@ class PluginHarness {
 
   // Subscribes the application to an event channel; its events collect in Events.
   void Listen(const std::string& channel) {
-    hub.application().SetMessageHandler(channel, [this, channel](std::vector<uint8_t> message,
-                                                                toolkit::BinaryReply reply) {
-      auto envelope = toolkit::StandardMethodCodec::DecodeEnvelope(message);
-      if (envelope && envelope->IsSuccess()) events_[channel].push_back(envelope->value());
-      reply({});
-    });
+    hub.application().SetMessageHandler(channel,
+                                        [this, channel](std::vector<uint8_t> message, toolkit::BinaryReply reply) {
+                                          auto envelope = toolkit::StandardMethodCodec::DecodeEnvelope(message);
+                                          if (envelope && envelope->IsSuccess())
+                                            events_[channel].push_back(envelope->value());
+                                          reply({});
+                                        });
     const Reply answer = Call(channel, "listen");
     EXPECT_TRUE(answer.IsNull()) << answer;
   }

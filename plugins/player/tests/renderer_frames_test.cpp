@@ -33,8 +33,9 @@ class RendererFrames : public ::testing::Test {
   void TearDown() override { fake_engine::Reset(); }
 
   int64_t CreatePrepared() {
-    const int64_t id = ValueOf<int64_t>(plugin.Call(kPlayerChannel, "createUrlPlayer",
-                                    EncodableMap{{"url", "https://cdn.test/a.m3u8"}, {"videoType", int32_t{1}}}));
+    const int64_t id =
+        ValueOf<int64_t>(plugin.Call(kPlayerChannel, "createUrlPlayer",
+                                     EncodableMap{{"url", "https://cdn.test/a.m3u8"}, {"videoType", int32_t{1}}}));
     plugin.Call(kPlayerChannel, "prepareAsync", EncodableMap{{"textureId", id}});
     return id;
   }

@@ -43,9 +43,8 @@ TEST(RgbaFrameBuffer, BadFramesAreDroppedAndKeepTheLastFrame) {
 
 TEST(RgbaFrameBuffer, FailedAllocationLeavesNoPointerAndNoSize) {
   bool fail = false;
-  RgbaFrameBuffer buffer([&fail](size_t bytes) {
-    return fail ? nullptr : RgbaFrameBuffer::AllocateWithoutThrowing(bytes);
-  });
+  RgbaFrameBuffer buffer(
+      [&fail](size_t bytes) { return fail ? nullptr : RgbaFrameBuffer::AllocateWithoutThrowing(bytes); });
   const auto big = Padded(8, 4, 32);
   ASSERT_TRUE(buffer.CopyFrame(big.data(), 32, 8, 4));
   fail = true;

@@ -68,8 +68,8 @@ TEST(ArgumentGetters, IntegersAndBoolsAreNotInterchangeable) {
 }
 
 TEST(ArgumentGetters, OnlyMapArgumentsCount) {
-  for (const EncodableValue& arguments :
-       {EncodableValue(), EncodableValue("text"), EncodableValue(int32_t{1}), EncodableValue(toolkit::EncodableList{})}) {
+  for (const EncodableValue& arguments : {EncodableValue(), EncodableValue("text"), EncodableValue(int32_t{1}),
+                                          EncodableValue(toolkit::EncodableList{})}) {
     EXPECT_EQ(ArgumentMap(toolkit::MethodCall("m", arguments)), nullptr) << arguments;
   }
   EXPECT_NE(ArgumentMap(toolkit::MethodCall("m", EncodableMap{})), nullptr);

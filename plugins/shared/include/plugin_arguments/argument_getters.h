@@ -28,9 +28,7 @@ inline const toolkit::EncodableMap* ArgumentMap(const toolkit::MethodCall& call)
   return call.arguments().GetIf<toolkit::EncodableMap>();
 }
 
-inline void ReplyBadArguments(toolkit::MethodResult& result) {
-  result.Error(kBadArgumentsCode, kBadArgumentsMessage);
-}
+inline void ReplyBadArguments(toolkit::MethodResult& result) { result.Error(kBadArgumentsCode, kBadArgumentsMessage); }
 
 inline const toolkit::EncodableValue* FindArg(const toolkit::EncodableMap& args, const std::string& key) {
   const auto it = args.find(toolkit::EncodableValue(key));
