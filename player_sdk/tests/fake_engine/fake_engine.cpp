@@ -152,38 +152,34 @@ void SetReportedVolume(int64_t handle, float volume) {
   }
 }
 
-bool Deliver(int64_t handle, int64_t code, int64_t a1, int64_t a2) {
+// Runs `call` with one of the player's callbacks and its user value, as an
+// engine thread of that player would; Close waits for it.
+template <typename Callback, typename Call>
+bool CallBack(int64_t handle, Callback Player::*callback_member, int64_t Player::*user_member, Call call) {
   auto player = Find(handle);
   if (!player) return false;
   std::shared_lock delivering(player->delivering);
   if (player->closing.load()) return false;
-  VelMsgCallback callback;
+  Callback callback;
   int64_t user;
   {
     std::lock_guard lock(engine().mutex);
-    callback = player->message;
-    user = player->message_user;
+    callback = (*player).*callback_member;
+    user = (*player).*user_member;
   }
   if (callback == nullptr) return false;
-  callback(handle, code, a1, a2, user);
+  call(callback, user);
   return true;
 }
 
+bool Deliver(int64_t handle, int64_t code, int64_t a1, int64_t a2) {
+  return CallBack(handle, &Player::message, &Player::message_user,
+                  [&](VelMsgCallback callback, int64_t user) { callback(handle, code, a1, a2, user); });
+}
+
 bool DeliverFrame(int64_t handle, const VelVideoFrame& frame) {
-  auto player = Find(handle);
-  if (!player) return false;
-  std::shared_lock delivering(player->delivering);
-  if (player->closing.load()) return false;
-  VelVideoFrameCallback callback;
-  int64_t user;
-  {
-    std::lock_guard lock(engine().mutex);
-    callback = player->frame;
-    user = player->frame_user;
-  }
-  if (callback == nullptr) return false;
-  callback(&frame, user);
-  return true;
+  return CallBack(handle, &Player::frame, &Player::frame_user,
+                  [&](VelVideoFrameCallback callback, int64_t user) { callback(&frame, user); });
 }
 
 void StartEngineThread(int64_t handle, std::function<void(int64_t handle)> step) {
