@@ -1,1 +1,0 @@
-// The engine library's translation unit list grows as its components land.

@@ -1,0 +1,222 @@
+// The player's state: what the exports, the readers and the audio and video paths share.
+#pragma once
+
+#include "player/player_settings.h"
+#include "port/critical_section.h"
+#include "velplayer_api.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+namespace vel {
+
+class GroupTable;
+
+enum PlayerStateValue : int32_t {
+    kPlayerPlaying = 0,
+    kPlayerPaused = 1,
+    kPlayerClosed = 2,
+};
+
+enum StreamTypeValue : int32_t {
+    kStreamAudioOnly = 0,
+    kStreamVideoOnly = 1,
+    kStreamBoth = 2,
+};
+
+// Play mode bits: 1 buffering rules, 2 late drops, 4 pacing rules.
+enum PlayModeBit : int32_t {
+    kPlayModeBuffering = 1,
+    kPlayModeLateDrop = 2,
+    kPlayModePacing = 4,
+    kPlayModeVideoClock = 8,
+};
+
+class Velplayer {
+public:
+    // A URL player passes no session; a stream-input player its session block.
+    Velplayer(bool liveKind, const PlaySession* session);
+    Velplayer(const Velplayer&) = delete;
+    Velplayer& operator=(const Velplayer&) = delete;
+    virtual ~Velplayer();
+
+    int64_t handle() const { return reinterpret_cast<int64_t>(this); }
+
+    // Runs the destruction sequence on the closing thread: the player's threads
+    // are joined here, not wherever the last reference happens to be dropped.
+    virtual void shutdown();
+
+    // ---- identity and texts ----
+    void setSid(const char* sid);
+    std::string sid() const;
+    void setAppFlag(bool on) { appFlag_ = on; }
+    bool appFlag() const { return appFlag_; }
+    void enableAvSync() { avSyncEnabled_ = true; }
+    bool liveKind() const { return liveKind_; }
+    const PlaySession& session() const { return session_; }
+    int64_t creationTimeMs() const { return creationTimeMs_; }
+    int32_t state() const { return state_.load(std::memory_order_acquire); }
+    bool closed() const { return state() == kPlayerClosed; }
+
+    // ---- messages ----
+    virtual int64_t setMsgCallBack(VelMsgCallback callback, int64_t user);
+    void notify(int64_t code, int64_t a1, int64_t a2);
+
+    // ---- settings and modes ----
+    PlayerSettingsStore& settings() { return settings_; }
+    void setPlayMode(int32_t mode);
+    int32_t playMode() const { return playMode_.load(std::memory_order_relaxed); }
+    void setStreamType(int32_t type) { streamType_.store(type, std::memory_order_relaxed); }
+    int32_t streamType() const { return streamType_.load(std::memory_order_relaxed); }
+    void enableBufferingLogic(bool on);
+    bool bufferingLogic() const { return bufferingLogic_.load(std::memory_order_relaxed); }
+    void setBuffering(bool on) { buffering_.store(on, std::memory_order_relaxed); }
+    bool buffering() const { return buffering_.load(std::memory_order_relaxed); }
+    bool firstBufferingDone() const { return firstBufferingDone_.load(std::memory_order_relaxed); }
+    int32_t previewDurationMs() const { return previewDurationMs_.load(std::memory_order_relaxed); }
+    void setTransport(int32_t protocol) { transport_.store(protocol, std::memory_order_relaxed); }
+    int32_t transport() const { return transport_.load(std::memory_order_relaxed); }
+
+    // Set by the video path when the sender signals it went into the background.
+    void setSenderInBackground(bool on) { senderInBackground_.store(on, std::memory_order_relaxed); }
+    bool senderInBackground() const { return senderInBackground_.load(std::memory_order_relaxed); }
+
+    // Called by the audio and video paths around buffering.
+    void bufferingStarted();
+    void bufferingEnded();
+
+    // ---- sync groups ----
+    void addToGroup(GroupTable& table, int32_t groupId);
+    void removeGroup();
+    int32_t groupId() const;
+    GroupTable* groupTable() const;
+
+    // ---- recorded-stream texts ----
+    void setReferer(const char* referer);
+    void setHeaders(const char* headers);
+    void setCacheFilePath(const char* path, int64_t readLimit, int64_t maxCacheFileSize);
+
+    // ---- media information ----
+    VelMediaInfo mediaInfo() const;
+    void setAudioInfo(int32_t sampleRate, int32_t channels, const char* codecName);
+
+    // ---- packet hook, stored for recorded-stream players ----
+    virtual int64_t setVelPacketCallBack(VelPacketCallback callback, int64_t user);
+
+    // ---- playback control ----
+    virtual int64_t setPlaySession(const PlaySession& session);
+    virtual int64_t playLive();
+    virtual int64_t pause(uint32_t pause, uint32_t withAudio);
+    virtual int64_t seekTo(uint32_t positionMs, uint32_t accurate);
+    virtual int64_t position();
+    virtual void setPlayBackRate(float rate);
+    float playBackRate() const { return playBackRate_.load(std::memory_order_relaxed); }
+    void setInBackground(bool on) { inBackground_.store(on, std::memory_order_relaxed); }
+    void setPreviewDuration(uint32_t ms) { previewDurationMs_.store(static_cast<int32_t>(ms), std::memory_order_relaxed); }
+    virtual void setDecryptKey(const char* key, int32_t keyType);
+    virtual int64_t stopCache(int64_t* positionOut, uint32_t force);
+    virtual int64_t resumeCache();
+    virtual int64_t getCacheDuration();
+    virtual void setShared(int32_t streamId, int32_t master, const char* name, int64_t uid);
+    bool needKey() const { return needKey_.load(std::memory_order_relaxed); }
+
+    // ---- callbacks and taps ----
+    int64_t setVideoFrameCallback(VelVideoFrameCallback callback, int64_t user);
+    int64_t setBandwidthCallback(uint32_t window, VelBandwidthCallback callback, int64_t ctx);
+    int64_t setPlayStateCallback(uint32_t intervalSeconds, VelPlayStateCallback callback);
+    void setAudioSourceCallback(VelAudioSourceCallback callback, int64_t user, int64_t baseTimeMs, void* buffer,
+                                int32_t bufferLength);
+    void enableAnalyzeSei(bool enable, bool displayedOnly);
+
+    // ---- audio ----
+    int64_t playSound();
+    int64_t stopSound();
+    int64_t setAudioVolume(float volume);
+    int64_t getAudioVolume(float& volume);
+    int64_t getAudioInfo(int32_t* info);
+    int32_t getAudioVolumeHeight();
+
+    // ---- video ----
+    void setView(void* nativeWindow);
+    int64_t snap(const char* path);
+    int32_t getVideoFrame(VelVideoFrame* frame);
+    void releaseVideoFrame(VelVideoFrame* frame);
+    void setHalfDisplay(bool on) { halfDisplay_.store(on, std::memory_order_relaxed); }
+    int64_t currentStreamTime();
+    void getStatus(PlayerStatus& status);
+
+    // ---- stream input and recording ----
+    int64_t writeStream(uint32_t type, const void* data, int32_t length, int64_t pts, int64_t dts, int32_t key,
+                        const AudioParams* audioParams);
+    int32_t initRecorder(const char* path, const char* format, const RecorderParams* params);
+    int32_t startRecorder();
+    int32_t stopRecorder();
+
+protected:
+    // Serialises the control operations.
+    CriticalSection lock_;
+    std::atomic<int32_t> state_{kPlayerPlaying};
+
+private:
+    const bool liveKind_;
+    PlaySession session_{};
+    const int64_t creationTimeMs_;
+    bool appFlag_ = false;
+    bool avSyncEnabled_ = false;
+
+    mutable std::mutex textMutex_;
+    std::string sid_;
+    std::string referer_;
+    std::string headers_;
+    std::string cachePath_;
+    int64_t cacheReadLimit_ = 0;
+    int64_t maxCacheFileSize_ = 0;
+
+    std::mutex callbackMutex_;
+    VelMsgCallback msgCallback_ = nullptr;
+    int64_t msgUser_ = 0;
+    VelPacketCallback packetCallback_ = nullptr;
+    int64_t packetUser_ = 0;
+
+    PlayerSettingsStore settings_;
+    std::atomic<int32_t> playMode_{kPlayModeBuffering};
+    std::atomic<int32_t> streamType_{kStreamBoth};
+    std::atomic<bool> bufferingLogic_{true};
+    std::atomic<bool> buffering_{false};
+    std::atomic<bool> firstBufferingDone_{false};
+    std::atomic<int32_t> previewDurationMs_{0};
+    std::atomic<int32_t> transport_{0};
+    std::atomic<bool> senderInBackground_{false};
+    std::atomic<float> playBackRate_{1.0f};
+    std::atomic<bool> inBackground_{false};
+    std::atomic<bool> needKey_{true};
+    std::atomic<bool> halfDisplay_{false};
+    std::atomic<int32_t> decryptKeyType_{0};
+    std::atomic<bool> analyzeSei_{false};
+    std::atomic<bool> seiDisplayedOnly_{true};
+    std::atomic<bool> levelMeterArmed_{false};
+    std::atomic<int64_t> releasedFrames_{0};
+
+    // Host-given callbacks and the window, read by the render and reporter threads.
+    std::mutex hostMutex_;
+    void* nativeWindow_ = nullptr;
+    VelVideoFrameCallback frameCallback_ = nullptr;
+    int64_t frameUser_ = 0;
+    VelBandwidthCallback bandwidthCallback_ = nullptr;
+    uint32_t bandwidthWindow_ = 5;
+    int64_t bandwidthCtx_ = 0;
+    VelPlayStateCallback playStateCallback_ = nullptr;
+    uint32_t playStateIntervalSeconds_ = 2;
+    float volume_ = 1.0f;
+
+    mutable std::mutex groupMutex_;
+    int32_t groupId_ = 0;
+    GroupTable* groupTable_ = nullptr;
+
+    mutable std::mutex mediaInfoMutex_;
+    VelMediaInfo mediaInfo_{};
+};
+
+}  // namespace vel

@@ -1,0 +1,43 @@
+// The process-wide registry of players by handle, with the sync-group table.
+#pragma once
+
+#include "registry/group_table.h"
+#include "port/critical_section.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace vel {
+
+class Velplayer;
+
+class PlayerManager {
+public:
+    // Created on first use; lives until the process exits.
+    static PlayerManager& instance();
+
+    // Appends the player; its handle is the object's address.
+    int64_t add(std::shared_ptr<Velplayer> player);
+    // The registered player, pinned for as long as the caller holds it; null
+    // (after the miss log line) when the handle is not registered.
+    std::shared_ptr<Velplayer> find(int64_t handle);
+    // Erases the handle and hands the player to the caller, who shuts it down
+    // outside the registry lock.
+    std::shared_ptr<Velplayer> remove(int64_t handle);
+
+    GroupTable& groups() { return groups_; }
+
+    PlayerManager(const PlayerManager&) = delete;
+    PlayerManager& operator=(const PlayerManager&) = delete;
+
+private:
+    PlayerManager();
+    ~PlayerManager();
+
+    CriticalSection lock_;
+    std::vector<std::shared_ptr<Velplayer>> players_;
+    GroupTable groups_;
+};
+
+}  // namespace vel

@@ -1,1 +1,0 @@
-// The player SDK's translation unit list grows as its objects land.

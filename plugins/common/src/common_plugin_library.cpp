@@ -1,1 +1,0 @@
-// The common plug-in's translation unit list grows as it lands.
