@@ -1,17 +1,24 @@
 // The player's state: what the exports, the readers and the audio and video paths share.
 #pragma once
 
+#include "audio/av_sync_manager.h"
 #include "player/player_settings.h"
 #include "port/critical_section.h"
 #include "velplayer_api.h"
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 
+namespace comn {
+class CMemQueue;
+}
+
 namespace vel {
 
+class AudioManager;
 class GroupTable;
 
 enum PlayerStateValue : int32_t {
@@ -92,6 +99,19 @@ public:
     void removeGroup();
     int32_t groupId() const;
     GroupTable* groupTable() const;
+    // The group's highest audio clock less 600 ms, once this player has found
+    // its sync point and the audio has reached its first rebased pts; else 0.
+    int64_t groupTimestamp(int64_t audioPts) const;
+    // Set by the packet path when the group's timestamps are rebased.
+    void setGroupSynced(bool synced, int64_t firstRebasedPts);
+
+    // ---- the playback paths ----
+    AvSyncManager& sync() { return sync_; }
+    AudioManager& audio() { return *audio_; }
+    // The video path registers its packet queue so the audio path can tell
+    // whether video is waiting.
+    void setVideoQueue(comn::CMemQueue* queue) { videoQueue_.store(queue, std::memory_order_release); }
+    bool hasQueuedVideo() const;
 
     // ---- recorded-stream texts ----
     void setReferer(const char* referer);
@@ -196,7 +216,6 @@ private:
     std::atomic<int32_t> decryptKeyType_{0};
     std::atomic<bool> analyzeSei_{false};
     std::atomic<bool> seiDisplayedOnly_{true};
-    std::atomic<bool> levelMeterArmed_{false};
     std::atomic<int64_t> releasedFrames_{0};
 
     // Host-given callbacks and the window, read by the render and reporter threads.
@@ -209,7 +228,6 @@ private:
     int64_t bandwidthCtx_ = 0;
     VelPlayStateCallback playStateCallback_ = nullptr;
     uint32_t playStateIntervalSeconds_ = 2;
-    float volume_ = 1.0f;
 
     mutable std::mutex groupMutex_;
     int32_t groupId_ = 0;
@@ -217,6 +235,12 @@ private:
 
     mutable std::mutex mediaInfoMutex_;
     VelMediaInfo mediaInfo_{};
+
+    std::atomic<bool> groupSynced_{false};
+    std::atomic<int64_t> firstRebasedPts_{0};
+    std::atomic<comn::CMemQueue*> videoQueue_{nullptr};
+    AvSyncManager sync_{this};
+    std::unique_ptr<AudioManager> audio_;
 };
 
 }  // namespace vel
