@@ -2,12 +2,16 @@
 // played through SDL's dummy driver.
 #include "audio/av_sync_manager.h"
 #include "audio_pipeline_fixture.h"
+#include "port/tick_clock.h"
 #include "registry/group_table.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -133,6 +137,104 @@ TEST(AudioPipeline, ClosingPlayersWhileTheirAudioPlaysEnds)
     second.player().shutdown();
     EXPECT_FALSE(first.audio().isRunning());
     EXPECT_FALSE(second.audio().isRunning());
+}
+
+TEST(AudioPipeline, AMessageCallbackMayCallIntoItsPlayerWhileItCloses)
+{
+    // The first buffering message arrives on the audio thread; the host answers
+    // it with a call that takes the player lock just as the player closes. The
+    // close joins the audio thread, so it must not hold that lock meanwhile.
+    struct Host {
+        vel::Velplayer* player = nullptr;
+        std::atomic<bool> entered{false};
+        std::atomic<bool> closing{false};
+    };
+    for (int round = 0; round < 10; ++round) {
+        AudioPipelineFixture f;
+        Host host;
+        host.player = &f.player();
+        f.player().setMsgCallBack(
+            [](int64_t, int64_t code, int64_t, int64_t, int64_t user) {
+                auto* h = reinterpret_cast<Host*>(user);
+                if (code != -950 || h->entered.exchange(true))
+                    return;
+                while (!h->closing)
+                    std::this_thread::yield();
+                h->player->pause(1, 1);
+            },
+            reinterpret_cast<int64_t>(&host));
+        f.start();
+        while (!host.entered)
+            std::this_thread::yield();
+        host.closing = true;
+        f.player().shutdown();
+        EXPECT_TRUE(f.player().closed());
+    }
+}
+
+struct TapRecord {
+    std::mutex mutex;
+    std::vector<int64_t> times;
+    int64_t bytes = 0;
+    bool shapeOk = true;
+};
+
+void recordTap(int64_t user, int32_t one, int32_t zero, const void* pcm, int32_t length, int64_t time, int32_t flags)
+{
+    auto* record = reinterpret_cast<TapRecord*>(user);
+    std::lock_guard lock(record->mutex);
+    if (one != 1 || zero != 0 || flags != 256 || !pcm || length <= 0)
+        record->shapeOk = false;
+    record->times.push_back(time);
+    record->bytes += length;
+}
+
+void ignoredTap(int64_t, int32_t, int32_t, const void*, int32_t, int64_t, int32_t) {}
+
+TEST(AudioPipeline, PcmTapReportsBlocksOnTheHostsTimeLine)
+{
+    AudioPipelineFixture f;
+    TapRecord record;
+    TapRecord ignored;
+    constexpr int64_t kBase = 1000000;
+    const int64_t before = vel::wallClockMs();
+    f.player().setAudioSourceCallback(&recordTap, reinterpret_cast<int64_t>(&record), kBase, nullptr, 0);
+    // A second tap while one is installed is ignored.
+    f.player().setAudioSourceCallback(&recordTap, reinterpret_cast<int64_t>(&ignored), 0, nullptr, 0);
+    EXPECT_EQ(f.player().getAudioVolumeHeight(), 0);  // arms the level meter
+    f.start();
+    const int64_t last = f.pushAll();
+    f.waitUntilPlayedTo(last);
+    const int64_t after = vel::wallClockMs();
+    {
+        std::lock_guard lock(record.mutex);
+        ASSERT_FALSE(record.times.empty());
+        EXPECT_TRUE(record.shapeOk);
+        // The first block reports the base plus the time since the install.
+        EXPECT_GE(record.times.front(), kBase);
+        EXPECT_LE(record.times.front(), kBase + (after - before));
+        for (size_t i = 1; i < record.times.size(); ++i)
+            EXPECT_GE(record.times[i], record.times[i - 1]);
+        // Two seconds of 44.1 kHz stereo, give or take the encoder's priming.
+        EXPECT_NEAR(static_cast<double>(record.bytes), 2.0 * 44100 * 4, 0.05 * 2.0 * 44100 * 4);
+    }
+    EXPECT_TRUE(ignored.times.empty());
+    const int32_t level = f.player().getAudioVolumeHeight();
+    EXPECT_GT(level, 0);
+    EXPECT_LE(level, 255);
+
+    // Removing the tap makes room for a new one.
+    f.player().setAudioSourceCallback(nullptr, 0, 0, nullptr, 0);
+    f.player().setAudioSourceCallback(&ignoredTap, 0, 0, nullptr, 0);
+    TapRecord replacement;
+    f.player().setAudioSourceCallback(nullptr, 0, 0, nullptr, 0);
+    // A caller buffer too small for a block: nothing is reported.
+    uint8_t small[16];
+    f.player().setAudioSourceCallback(&recordTap, reinterpret_cast<int64_t>(&replacement), 0, small, sizeof small);
+    const int64_t next = f.pushAll(2100);
+    f.waitUntilPlayedTo(next);
+    std::lock_guard lock(replacement.mutex);
+    EXPECT_TRUE(replacement.times.empty());
 }
 
 TEST(AvSyncManager, CacheTargetGrowthFollowsThePlayMode)

@@ -37,12 +37,15 @@ Velplayer::~Velplayer() = default;
 
 void Velplayer::shutdown()
 {
-    std::lock_guard lock(lock_);
-    if (closed())
-        return;
-    engineLog(2, "%s Velplayer destroy start..\n", kTag);
-    state_.store(kPlayerClosed, std::memory_order_release);
-    audio_->setMessageTarget(nullptr, 0, 0);
+    {
+        std::lock_guard lock(lock_);
+        if (closed())
+            return;
+        engineLog(2, "%s Velplayer destroy start..\n", kTag);
+        state_.store(kPlayerClosed, std::memory_order_release);
+    }
+    // The threads are joined without the player lock: a message callback on one
+    // of them may call back into this player and take that lock.
     audio_->stop();
     sync_.reset(300);
     removeGroup();
