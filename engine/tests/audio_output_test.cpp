@@ -153,6 +153,20 @@ TEST_F(AudioOutput, OverflowDropsTheWholeBlockAndTheFillTargetIs150Ms)
     EXPECT_EQ(source.bufferedBytes(), 1000);
 }
 
+TEST_F(AudioOutput, AMediaBufferIsQueuedFromItsReadPositionAndFreed)
+{
+    AudioOutputSource source;
+    ASSERT_EQ(source.open(8000, 1), 0);
+    MediaBuffer* chunk = do_mbuf_alloc_2(64, "test", 1);
+    ASSERT_NE(chunk, nullptr);
+    std::memset(chunk->data, 3, 64);
+    chunk->data += 16;  // the first 16 bytes were consumed already
+    chunk->length = 48;
+    chunk->spare = 99;
+    source.pushPcmRecord(chunk);  // frees the chunk (ASan reports a leak otherwise)
+    EXPECT_EQ(source.bufferedBytes(), 48);
+}
+
 TEST_F(AudioOutput, PausingPausesTheSharedDeviceAndTheLastSourceClosesIt)
 {
     auto output = AudioRenderSdl::instance();
