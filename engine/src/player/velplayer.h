@@ -134,6 +134,7 @@ public:
     virtual void setPlayBackRate(float rate);
     float playBackRate() const { return playBackRate_.load(std::memory_order_relaxed); }
     void setInBackground(bool on) { inBackground_.store(on, std::memory_order_relaxed); }
+    bool inBackground() const { return inBackground_.load(std::memory_order_relaxed); }
     void setPreviewDuration(uint32_t ms) { previewDurationMs_.store(static_cast<int32_t>(ms), std::memory_order_relaxed); }
     virtual void setDecryptKey(const char* key, int32_t keyType);
     virtual int64_t stopCache(int64_t* positionOut, uint32_t force);
@@ -149,6 +150,8 @@ public:
     void setAudioSourceCallback(VelAudioSourceCallback callback, int64_t user, int64_t baseTimeMs, void* buffer,
                                 int32_t bufferLength);
     void enableAnalyzeSei(bool enable, bool displayedOnly);
+    bool analyzeSei() const { return analyzeSei_.load(std::memory_order_relaxed); }
+    bool seiDisplayedOnly() const { return seiDisplayedOnly_.load(std::memory_order_relaxed); }
 
     // ---- audio ----
     int64_t playSound();
@@ -164,6 +167,7 @@ public:
     int32_t getVideoFrame(VelVideoFrame* frame);
     void releaseVideoFrame(VelVideoFrame* frame);
     void setHalfDisplay(bool on) { halfDisplay_.store(on, std::memory_order_relaxed); }
+    bool halfDisplay() const { return halfDisplay_.load(std::memory_order_relaxed); }
     int64_t currentStreamTime();
     void getStatus(PlayerStatus& status);
 
