@@ -37,12 +37,14 @@ Velplayer::~Velplayer() = default;
 
 void Velplayer::shutdown()
 {
+    // Marked closed before the lock is taken: a control operation holding the
+    // lock while it waits for queue room gives up once it sees the player closed.
+    if (state_.exchange(kPlayerClosed, std::memory_order_acq_rel) == kPlayerClosed)
+        return;
     {
+        // Lets a control operation in progress finish before the paths stop.
         std::lock_guard lock(lock_);
-        if (closed())
-            return;
         engineLog(2, "%s Velplayer destroy start..\n", kTag);
-        state_.store(kPlayerClosed, std::memory_order_release);
     }
     // The threads are joined without the player lock: a message callback on one
     // of them may call back into this player and take that lock.
@@ -270,9 +272,13 @@ int64_t Velplayer::playLive()
         engineLog(3, "%s playAgent failed as is not velplayer \n", kPlayerTag);
         return VEL_ERR_WRONG_KIND;
     }
-    if (closed())
+    // A close may mark the player at any moment; only a live state moves on.
+    int32_t current = state();
+    while (current != kPlayerClosed &&
+           !state_.compare_exchange_weak(current, kPlayerPlaying, std::memory_order_acq_rel)) {
+    }
+    if (current == kPlayerClosed)
         return 0;
-    state_.store(kPlayerPlaying, std::memory_order_release);
     if (session_.externalInput)
         engineLog(2, "%s velplayer src out side \n", kPlayerTag);
     return 0;
@@ -287,18 +293,17 @@ int64_t Velplayer::pause(uint32_t pause, uint32_t withAudio)
         engineLog(3, "%s live stream pause need pause audio render \n", kPlayerTag);
         return -1;
     }
-    if (pause && state() == kPlayerPlaying) {
-        AudioRenderSdl::instance()->pauseAll();
-        state_.store(kPlayerPaused, std::memory_order_release);
-        return 1;
-    }
-    if (!pause && state() == kPlayerPaused) {
+    int32_t expected = pause ? kPlayerPlaying : kPlayerPaused;
+    if (state_.compare_exchange_strong(expected, pause ? kPlayerPaused : kPlayerPlaying, std::memory_order_acq_rel)) {
         auto output = AudioRenderSdl::instance();
-        if (output->isOpen() && output->isPaused())
+        if (pause)
+            output->pauseAll();
+        else if (output->isOpen() && output->isPaused())
             output->resume();
-        state_.store(kPlayerPlaying, std::memory_order_release);
         return 1;
     }
+    if (expected == kPlayerClosed)
+        return -1;
     engineLog(3, "%s pause state not match \n", kPlayerTag);
     return -1;
 }
