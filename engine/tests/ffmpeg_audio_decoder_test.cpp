@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -132,6 +133,25 @@ TEST(FFmpegAudioDecoder, DoubleRateHalvesTheOutputAndMayStartEmpty)
     EXPECT_GT(result.emptyBlocks, 0);
     // Four seconds of input come out as about two (the stretcher keeps a tail).
     EXPECT_NEAR(static_cast<double>(result.frames), 2.0 * 44100, 0.1 * 2.0 * 44100);
+}
+
+TEST(FFmpegAudioDecoder, RateChangesWhileDecodingAreSerialised)
+{
+    // The player's rate export runs on the host's thread while the audio thread
+    // decodes; both reach the stretcher only under the decoder lock.
+    const DemuxedAudio audio(kelvo::testing::audioOnlyM4a());
+    FFmpeg_AudioDecoder decoder;
+    ASSERT_EQ(decoder.init(44100, 2, AV_CODEC_ID_AAC, nullptr, audio.context()), 0);
+    std::atomic<bool> done{false};
+    std::thread host([&] {
+        const float rates[] = {0.5f, 1.0f, 1.5f, 2.0f};
+        for (int i = 0; !done; ++i)
+            decoder.setPlaybackRate(rates[i % 4]);
+    });
+    for (int round = 0; round < 3; ++round)
+        EXPECT_TRUE(decodeAll(decoder, audio).blocksWhole);
+    done = true;
+    host.join();
 }
 
 TEST(FFmpegAudioDecoder, PacketsWithoutAudioGiveNothing)
