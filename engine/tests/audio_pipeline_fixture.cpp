@@ -51,6 +51,16 @@ int64_t AudioPipelineFixture::pushAll(int64_t offsetMs)
     return last;
 }
 
+int64_t AudioPipelineFixture::pushFirst(size_t count)
+{
+    int64_t last = 0;
+    for (size_t i = 0; i < count && i < source_->packets().size(); ++i) {
+        audio().pushPacket(source_->packets()[i]);
+        last = source_->packets()[i].pts;
+    }
+    return last;
+}
+
 void AudioPipelineFixture::waitUntilPlayedTo(int64_t pts)
 {
     while (audio().queuedPackets() > 0 || player_->sync().audioClock() < pts)

@@ -24,6 +24,8 @@ public:
     void start();
     // Pushes every packet once, timestamps shifted by offsetMs; returns the last pts.
     int64_t pushAll(int64_t offsetMs = 0);
+    // Pushes the first `count` packets; returns the last pts.
+    int64_t pushFirst(size_t count);
     int64_t firstPts() const { return source_->packets().front().pts; }
     // Waits until the queue is empty and the clock has reached `pts`.
     void waitUntilPlayedTo(int64_t pts);

@@ -1,5 +1,6 @@
 // The audio path of a player: buffering messages, the clock and the cache rules,
 // played through SDL's dummy driver.
+#include "audio/audio_render_sdl.h"
 #include "audio/av_sync_manager.h"
 #include "audio_pipeline_fixture.h"
 #include "port/tick_clock.h"
@@ -53,6 +54,28 @@ TEST(AudioPipeline, BufferingStartsEndsAndStartsAgainOnUnderrun)
             EXPECT_EQ(m.a2, f.firstPts());
         }
     }
+}
+
+TEST(AudioPipeline, PcmStillWaitingInTheOutputHoldsOffBuffering)
+{
+    AudioPipelineFixture f;
+    f.start();
+    f.messages().waitFor(kStart);
+    while (!f.audio().outputOpen())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    auto output = vel::AudioRenderSdl::instance();
+    output->pauseAll();
+    f.player().sync().reset(0);  // the first packet ends buffering
+    // Three packets, about 70 ms: all of it waits in the paused output while
+    // the queue is empty.
+    const int64_t last = f.pushFirst(3);
+    f.messages().waitFor(kEnd);
+    f.waitUntilPlayedTo(last);
+    EXPECT_GT(f.audio().output().latencyMs(), 50);
+    EXPECT_EQ(f.messages().codes({kStart, kEnd}), (std::vector<int64_t>{kStart, kEnd}));
+    // Once the device plays it out, the path is buffering again.
+    output->resume();
+    f.messages().waitFor(kStart, 2);
 }
 
 TEST(AudioPipeline, WithBufferingLogicOffNoBufferingMessagesAreSent)
