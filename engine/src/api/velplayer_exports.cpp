@@ -57,7 +57,7 @@ int64_t ZU_ROVAR_Velplayer_GetLibraryInfo(LibraryInfo* info)
 {
     if (!info)
         return VEL_ERR_UNKNOWN_HANDLE;
-    std::memset(info, 0, sizeof *info);
+    // Only the two texts are written: older hosts pass records of their own size.
     std::memcpy(info->version, kVersion, std::strlen(kVersion) + 1);
     std::memcpy(info->name, "velplayer", sizeof "velplayer");
     return 0;

@@ -1,7 +1,10 @@
 // Player state shared by the exports and the playback paths.
 #include "player/velplayer.h"
 
+#include "audio/audio_manager.h"
+#include "audio/audio_render_sdl.h"
 #include "foundation/engine_log.h"
+#include "foundation/mem_queue.h"
 #include "port/tick_clock.h"
 #include "foundation/media_packet.h"
 #include "registry/group_table.h"
@@ -18,6 +21,10 @@ constexpr const char* kTag = "[Velplayer]";
 Velplayer::Velplayer(bool liveKind, const PlaySession* session)
     : liveKind_(liveKind), creationTimeMs_(wallClockMs())
 {
+    {
+        std::lock_guard lock(lock_);
+        audio_ = std::make_unique<AudioManager>(this, &sync_);
+    }
     if (session) {
         std::memcpy(&session_, session, sizeof session_);
         // The serial is host text: keep it terminated however the block was filled.
@@ -30,11 +37,19 @@ Velplayer::~Velplayer() = default;
 
 void Velplayer::shutdown()
 {
-    std::lock_guard lock(lock_);
-    if (closed())
+    // Marked closed before the lock is taken: a control operation holding the
+    // lock while it waits for queue room gives up once it sees the player closed.
+    if (state_.exchange(kPlayerClosed, std::memory_order_acq_rel) == kPlayerClosed)
         return;
-    engineLog(2, "%s Velplayer destroy start..\n", kTag);
-    state_.store(kPlayerClosed, std::memory_order_release);
+    {
+        // Lets a control operation in progress finish before the paths stop.
+        std::lock_guard lock(lock_);
+        engineLog(2, "%s Velplayer destroy start..\n", kTag);
+    }
+    // The threads are joined without the player lock: a message callback on one
+    // of them may call back into this player and take that lock.
+    audio_->stop();
+    sync_.reset(300);
     removeGroup();
     notify(VEL_MSG_PLAYER_DESTROYED, 0, 0);
     engineLog(2, "%s Velplayer destroy end ..\n", kTag);
@@ -54,9 +69,13 @@ std::string Velplayer::sid() const
 
 int64_t Velplayer::setMsgCallBack(VelMsgCallback callback, int64_t user)
 {
-    std::lock_guard lock(callbackMutex_);
-    msgCallback_ = callback;
-    msgUser_ = user;
+    {
+        std::lock_guard lock(callbackMutex_);
+        msgCallback_ = callback;
+        msgUser_ = user;
+    }
+    if (liveKind_ && streamType() != kStreamVideoOnly)
+        audio_->setMessageTarget(callback, handle(), user);
     return 0;
 }
 
@@ -136,6 +155,38 @@ GroupTable* Velplayer::groupTable() const
 {
     std::lock_guard lock(groupMutex_);
     return groupTable_;
+}
+
+int64_t Velplayer::groupTimestamp(int64_t audioPts) const
+{
+    int32_t id;
+    GroupTable* table;
+    {
+        std::lock_guard lock(groupMutex_);
+        id = groupId_;
+        table = groupTable_;
+    }
+    if (!table || !groupSynced_.load(std::memory_order_acquire) ||
+        audioPts < firstRebasedPts_.load(std::memory_order_acquire))
+        return 0;
+    const auto entry = table->entry(id);
+    if (!entry) {
+        engineLog(3, "can not find the group %d to get ts \n", id);
+        return 0;
+    }
+    return entry->maxTimestamp <= 600 ? entry->maxTimestamp : entry->maxTimestamp - 600;
+}
+
+void Velplayer::setGroupSynced(bool synced, int64_t firstRebasedPts)
+{
+    firstRebasedPts_.store(firstRebasedPts, std::memory_order_release);
+    groupSynced_.store(synced, std::memory_order_release);
+}
+
+bool Velplayer::hasQueuedVideo() const
+{
+    comn::CMemQueue* queue = videoQueue_.load(std::memory_order_acquire);
+    return queue && queue->count() > 0;
 }
 
 void Velplayer::setReferer(const char* referer)
@@ -221,9 +272,13 @@ int64_t Velplayer::playLive()
         engineLog(3, "%s playAgent failed as is not velplayer \n", kPlayerTag);
         return VEL_ERR_WRONG_KIND;
     }
-    if (closed())
+    // A close may mark the player at any moment; only a live state moves on.
+    int32_t current = state();
+    while (current != kPlayerClosed &&
+           !state_.compare_exchange_weak(current, kPlayerPlaying, std::memory_order_acq_rel)) {
+    }
+    if (current == kPlayerClosed)
         return 0;
-    state_.store(kPlayerPlaying, std::memory_order_release);
     if (session_.externalInput)
         engineLog(2, "%s velplayer src out side \n", kPlayerTag);
     return 0;
@@ -238,14 +293,17 @@ int64_t Velplayer::pause(uint32_t pause, uint32_t withAudio)
         engineLog(3, "%s live stream pause need pause audio render \n", kPlayerTag);
         return -1;
     }
-    if (pause && state() == kPlayerPlaying) {
-        state_.store(kPlayerPaused, std::memory_order_release);
+    int32_t expected = pause ? kPlayerPlaying : kPlayerPaused;
+    if (state_.compare_exchange_strong(expected, pause ? kPlayerPaused : kPlayerPlaying, std::memory_order_acq_rel)) {
+        auto output = AudioRenderSdl::instance();
+        if (pause)
+            output->pauseAll();
+        else if (output->isOpen() && output->isPaused())
+            output->resume();
         return 1;
     }
-    if (!pause && state() == kPlayerPaused) {
-        state_.store(kPlayerPlaying, std::memory_order_release);
-        return 1;
-    }
+    if (expected == kPlayerClosed)
+        return -1;
     engineLog(3, "%s pause state not match \n", kPlayerTag);
     return -1;
 }
@@ -253,6 +311,7 @@ int64_t Velplayer::pause(uint32_t pause, uint32_t withAudio)
 int64_t Velplayer::seekTo(uint32_t, uint32_t)
 {
     std::lock_guard lock(lock_);
+    audio_->queue().clear();
     engineLog(2, "%s clear all audio buffers \n", "[AudioManager]");
     needKey_.store(true, std::memory_order_relaxed);
     return 0;
@@ -265,6 +324,7 @@ int64_t Velplayer::position()
 
 void Velplayer::setPlayBackRate(float rate)
 {
+    audio_->setPlaybackRate(rate);
     playBackRate_.store(rate, std::memory_order_relaxed);
 }
 
@@ -288,7 +348,10 @@ int64_t Velplayer::resumeCache()
 
 int64_t Velplayer::getCacheDuration()
 {
-    return 0;
+    const int64_t audioSpan = audio_->cachedSpan();
+    engineLog(0, "%s cached duration %lld (video[%lld]audio[%lld]) \n", kPlayerTag, static_cast<long long>(audioSpan),
+              0LL, static_cast<long long>(audioSpan));
+    return audioSpan;
 }
 
 void Velplayer::setShared(int32_t, int32_t, const char*, int64_t) {}
@@ -318,7 +381,11 @@ int64_t Velplayer::setPlayStateCallback(uint32_t intervalSeconds, VelPlayStateCa
     return 0;
 }
 
-void Velplayer::setAudioSourceCallback(VelAudioSourceCallback, int64_t, int64_t, void*, int32_t) {}
+void Velplayer::setAudioSourceCallback(VelAudioSourceCallback callback, int64_t user, int64_t baseTimeMs,
+                                       void* buffer, int32_t bufferLength)
+{
+    audio_->setTap(callback, user, baseTimeMs, buffer, bufferLength);
+}
 
 void Velplayer::enableAnalyzeSei(bool enable, bool displayedOnly)
 {
@@ -328,26 +395,26 @@ void Velplayer::enableAnalyzeSei(bool enable, bool displayedOnly)
 
 int64_t Velplayer::playSound()
 {
-    engineLog(2, "%s user set avsync mode to audio.\n", "[AudioManager]");
-    return 0;
+    return audio_->soundOn();
 }
 
 int64_t Velplayer::stopSound()
 {
-    engineLog(2, "%s user set avsync mode to video.\n", "[AudioManager]");
+    audio_->soundOff();
     return 0;
 }
 
 int64_t Velplayer::setAudioVolume(float volume)
 {
-    std::lock_guard lock(hostMutex_);
-    volume_ = volume;
+    audio_->output().setVolume(volume);
     return 0;
 }
 
-int64_t Velplayer::getAudioVolume(float&)
+int64_t Velplayer::getAudioVolume(float& volume)
 {
     // Until the audio output is initialised the caller's value stays as it was.
+    if (audio_->outputOpen())
+        volume = audio_->output().volume();
     return 0;
 }
 
@@ -363,8 +430,7 @@ int64_t Velplayer::getAudioInfo(int32_t* info)
 
 int32_t Velplayer::getAudioVolumeHeight()
 {
-    levelMeterArmed_.store(true, std::memory_order_relaxed);
-    return 0;
+    return audio_->levelHeight(audio_->output().volume());
 }
 
 void Velplayer::setView(void* nativeWindow)
@@ -404,6 +470,8 @@ void Velplayer::getStatus(PlayerStatus& status)
     status.recorded = liveKind_ ? 0 : 1;
     status.playMode = playMode();
     status.streamType = streamType();
+    status.audioPackets = audio_->queuedPackets();
+    status.audioCachedMs = audio_->cachedSpan();
     status.maxCacheTime = s.maxCacheTime;
     status.lateDropTime = s.lateDropTime;
 }

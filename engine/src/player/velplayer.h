@@ -1,17 +1,24 @@
 // The player's state: what the exports, the readers and the audio and video paths share.
 #pragma once
 
+#include "audio/av_sync_manager.h"
 #include "player/player_settings.h"
 #include "port/critical_section.h"
 #include "velplayer_api.h"
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 
+namespace comn {
+class CMemQueue;
+}
+
 namespace vel {
 
+class AudioManager;
 class GroupTable;
 
 enum PlayerStateValue : int32_t {
@@ -92,6 +99,19 @@ public:
     void removeGroup();
     int32_t groupId() const;
     GroupTable* groupTable() const;
+    // The group's highest audio clock less 600 ms, once this player has found
+    // its sync point and the audio has reached its first rebased pts; else 0.
+    int64_t groupTimestamp(int64_t audioPts) const;
+    // Set by the packet path when the group's timestamps are rebased.
+    void setGroupSynced(bool synced, int64_t firstRebasedPts);
+
+    // ---- the playback paths ----
+    AvSyncManager& sync() { return sync_; }
+    AudioManager& audio() { return *audio_; }
+    // The video path registers its packet queue so the audio path can tell
+    // whether video is waiting.
+    void setVideoQueue(comn::CMemQueue* queue) { videoQueue_.store(queue, std::memory_order_release); }
+    bool hasQueuedVideo() const;
 
     // ---- recorded-stream texts ----
     void setReferer(const char* referer);
@@ -114,6 +134,7 @@ public:
     virtual void setPlayBackRate(float rate);
     float playBackRate() const { return playBackRate_.load(std::memory_order_relaxed); }
     void setInBackground(bool on) { inBackground_.store(on, std::memory_order_relaxed); }
+    bool inBackground() const { return inBackground_.load(std::memory_order_relaxed); }
     void setPreviewDuration(uint32_t ms) { previewDurationMs_.store(static_cast<int32_t>(ms), std::memory_order_relaxed); }
     virtual void setDecryptKey(const char* key, int32_t keyType);
     virtual int64_t stopCache(int64_t* positionOut, uint32_t force);
@@ -129,6 +150,8 @@ public:
     void setAudioSourceCallback(VelAudioSourceCallback callback, int64_t user, int64_t baseTimeMs, void* buffer,
                                 int32_t bufferLength);
     void enableAnalyzeSei(bool enable, bool displayedOnly);
+    bool analyzeSei() const { return analyzeSei_.load(std::memory_order_relaxed); }
+    bool seiDisplayedOnly() const { return seiDisplayedOnly_.load(std::memory_order_relaxed); }
 
     // ---- audio ----
     int64_t playSound();
@@ -144,6 +167,7 @@ public:
     int32_t getVideoFrame(VelVideoFrame* frame);
     void releaseVideoFrame(VelVideoFrame* frame);
     void setHalfDisplay(bool on) { halfDisplay_.store(on, std::memory_order_relaxed); }
+    bool halfDisplay() const { return halfDisplay_.load(std::memory_order_relaxed); }
     int64_t currentStreamTime();
     void getStatus(PlayerStatus& status);
 
@@ -196,7 +220,6 @@ private:
     std::atomic<int32_t> decryptKeyType_{0};
     std::atomic<bool> analyzeSei_{false};
     std::atomic<bool> seiDisplayedOnly_{true};
-    std::atomic<bool> levelMeterArmed_{false};
     std::atomic<int64_t> releasedFrames_{0};
 
     // Host-given callbacks and the window, read by the render and reporter threads.
@@ -209,7 +232,6 @@ private:
     int64_t bandwidthCtx_ = 0;
     VelPlayStateCallback playStateCallback_ = nullptr;
     uint32_t playStateIntervalSeconds_ = 2;
-    float volume_ = 1.0f;
 
     mutable std::mutex groupMutex_;
     int32_t groupId_ = 0;
@@ -217,6 +239,12 @@ private:
 
     mutable std::mutex mediaInfoMutex_;
     VelMediaInfo mediaInfo_{};
+
+    std::atomic<bool> groupSynced_{false};
+    std::atomic<int64_t> firstRebasedPts_{0};
+    std::atomic<comn::CMemQueue*> videoQueue_{nullptr};
+    AvSyncManager sync_{this};
+    std::unique_ptr<AudioManager> audio_;
 };
 
 }  // namespace vel

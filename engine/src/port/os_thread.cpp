@@ -29,8 +29,8 @@ bool OsThread::start(int32_t stackSize, std::function<void()> body)
     }
     const int rc = pthread_create(&thread_, &attr, &OsThread::entry, this);
     pthread_attr_destroy(&attr);
-    started_ = rc == 0;
-    return started_;
+    started_.store(rc == 0, std::memory_order_release);
+    return rc == 0;
 }
 
 void OsThread::join()
@@ -38,7 +38,7 @@ void OsThread::join()
     if (!started_)
         return;
     pthread_join(thread_, nullptr);
-    started_ = false;
+    started_.store(false, std::memory_order_release);
 }
 
 void* OsThread::entry(void* self)

@@ -1,6 +1,7 @@
 // A joinable native thread with a chosen stack size (std::thread cannot set one).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <pthread.h>
@@ -18,7 +19,7 @@ public:
     bool start(int32_t stackSize, std::function<void()> body);
     // Waits for the thread to end; does nothing when none runs.
     void join();
-    bool running() const { return started_; }
+    bool running() const { return started_.load(std::memory_order_acquire); }
 
     // Kernel id of the calling thread.
     static uint32_t currentId();
@@ -27,7 +28,8 @@ private:
     static void* entry(void* self);
 
     pthread_t thread_{};
-    bool started_ = false;
+    // Read by other threads (a pusher asking whether the worker still runs).
+    std::atomic<bool> started_{false};
     std::function<void()> body_;
 };
 

@@ -1,0 +1,131 @@
+// A player's audio path: the packet queue, buffering decisions on the cache and
+// the audio thread that decodes, keeps the clock and feeds the shared output.
+#pragma once
+
+#include "audio/audio_output_source.h"
+#include "audio/ffmpeg_audio_decoder.h"
+#include "audio/level_meter.h"
+#include "audio/pcm_tap.h"
+#include "audio/time_stretcher.h"
+#include "foundation/comn_thread.h"
+#include "foundation/mem_queue.h"
+#include "port/critical_section.h"
+#include "port/manual_reset_event.h"
+#include "velplayer_api.h"
+
+#include <atomic>
+#include <memory>
+#include <optional>
+
+namespace vel {
+
+class AvSyncManager;
+class Velplayer;
+
+class AudioManager : public comn::Thread {
+public:
+    static constexpr int64_t kArenaBytes = 1024000;
+
+    // Registers the output source with the shared device.
+    AudioManager(Velplayer* player, AvSyncManager* sync);
+    ~AudioManager() override;
+
+    // Sizes and clears the queue and starts the audio thread (true also when running).
+    bool start();
+    // Switches sound off, stops and joins the audio thread, frees the queue.
+    void stop();
+
+    // The stream's format; a recorded-stream player opens the output at once.
+    int setAudioParams(int32_t sampleRate, int32_t channels, AVCodecID codecId, const AudioInputDescription* input,
+                       AVFormatContext* demuxer);
+    // Queues one packet (waiting while the arena is full); -1 for a packet that
+    // can never fit or when the queue is not running.
+    int pushPacket(const MediaPacket& packet);
+    int64_t cachedSpan();
+    int64_t queuedPackets();
+    comn::CMemQueue& queue() { return queue_; }
+
+    int soundOn();
+    void soundOff();
+    bool soundIsOn() { return soundOn_.load(std::memory_order_acquire); }
+
+    // Where this path's messages go (a copy of the player's callback).
+    void setMessageTarget(VelMsgCallback callback, int64_t handle, int64_t user);
+    void setPlaybackRate(float rate);
+    void setStreamEnded(bool ended) { streamEnded_.store(ended, std::memory_order_release); }
+    void setReconnecting(bool on) { reconnecting_.store(on, std::memory_order_release); }
+
+    AudioOutputSource& output() { return output_; }
+    bool outputOpen() { return outputOpen_.load(std::memory_order_acquire); }
+    void setTap(VelAudioSourceCallback callback, int64_t user, int64_t startValueMs, void* buffer,
+                int32_t bufferLength);
+    int32_t levelHeight(float volume) { return levelMeter_.read(volume); }
+    bool buffered() const { return buffered_.load(std::memory_order_acquire); }
+
+protected:
+    int run() override;
+    void wake() override { wakeEvent_.set(); }
+
+private:
+    int openOutput();
+    void cacheCheck(const MediaPacket& packet);
+    bool playOnePacket();
+    void dropSilently();
+    // Frees queued packets older than minimumPts; the first one at or after it becomes current.
+    bool dropUntil(int64_t minimumPts, MediaPacket& current, bool groupDrop);
+    void updateClock(const int64_t* pts);
+    void waitForRoom(int64_t wanted);
+    void notify(int64_t code, int64_t a1, int64_t a2);
+    bool liveKind() const;
+    bool videoOnly() const;
+
+    Velplayer* const player_;
+    AvSyncManager* const sync_;
+    comn::CMemQueue queue_;
+    FFmpeg_AudioDecoder decoder_;
+    AudioOutputSource output_;
+    LevelMeter levelMeter_;
+    PcmTap tap_;
+    vel::ManualResetEvent wakeEvent_;
+
+    // Guards the sound switch; the second lock serialises output opening.
+    CriticalSection soundLock_;
+    CriticalSection openLock_;
+
+    int32_t sampleRate_ = 16000;
+    int32_t channels_ = 1;
+    AVCodecID codecId_ = AV_CODEC_ID_AAC;
+    std::optional<AudioInputDescription> inputDescription_;
+    AVFormatContext* demuxer_ = nullptr;
+
+    std::atomic<bool> paramsKnown_{false};
+    std::atomic<bool> outputOpen_{false};
+    std::atomic<bool> outputFailed_{false};
+    std::atomic<bool> ready_{false};
+    std::atomic<bool> soundOn_{true};
+    std::atomic<bool> buffered_{false};
+    std::atomic<bool> firstBufferingPending_{true};
+    std::atomic<bool> variantOnePending_{true};
+    std::atomic<bool> streamEnded_{false};
+    std::atomic<bool> reconnecting_{false};
+    bool firstDecoded_ = false;
+
+    std::mutex messageMutex_;
+    VelMsgCallback callback_ = nullptr;
+    int64_t handle_ = 0;
+    int64_t user_ = 0;
+
+    std::atomic<float> rate_{1.0f};
+    std::unique_ptr<TimeStretcher> catchUp_;
+    float catchUpSpeed_ = 1.0f;
+    std::unique_ptr<uint8_t[]> catchUpBuffer_;
+
+    int64_t firstClockWallMs_ = 0;
+    int64_t firstClockPts_ = 0;
+    // Wall-clock anchor of the silent path (no device or sound off).
+    int64_t silentAnchorWallMs_ = -1;
+    int64_t silentAnchorPts_ = 0;
+    uint32_t lastNoRoomLogTick_ = 0;
+};
+
+}  // namespace vel
