@@ -1,0 +1,109 @@
+// One player's video path: packet queue, decode thread, decoded-frame queue and its pool.
+#pragma once
+
+#include "foundation/comn_thread.h"
+#include "foundation/mem_queue.h"
+#include "video/ffmpeg_video_decoder.h"
+#include "video/video_frame_queue.h"
+#include "video/video_frame_sink.h"
+#include "video/video_player_link.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+struct AVCodecParameters;
+
+namespace vel {
+
+class VideoManager : public comn::Thread, public VideoFrameSink {
+public:
+    static constexpr int64_t kPacketArenaBytes = 15728640;
+    static constexpr int64_t kInitialPoolBytes = 16777216;
+    static constexpr size_t kMaxQueuedFrames = 5;
+
+    explicit VideoManager(VideoPlayerLink& player);
+    ~VideoManager() override;
+
+    // Sizes the queues and starts the decode thread; true when already running.
+    bool start();
+    // Joins the decode thread, closes the decoder and frees the queues.
+    void stop();
+    // Drops queued packets and frames and what the decoder holds (seeks, rate changes).
+    void flushDecoder();
+
+    // 0; a refused packet is logged and dropped.
+    int pushPacket(const MediaPacket& packet);
+    bool onDecodedFrame(const VelVideoFrame& frame, const FrameColour& colour) override;
+    void postMessage(int64_t code, int64_t a1, int64_t a2);
+
+    // Sets the codec; with the demuxed stream's parameters the decoder opens now.
+    void setVideoCodec(int32_t codecId, const AVCodecParameters* stream = nullptr);
+    int32_t codecId() const { return codecId_.load(std::memory_order_relaxed); }
+    bool hasAudioSync();
+
+    int64_t cachedSpan() { return packets_.span(); }
+    int64_t queuedPackets() { return packets_.count(); }
+    bool running() const { return running_.load(std::memory_order_acquire); }
+    bool exiting() const { return exiting_.load(std::memory_order_acquire); }
+    bool buffered() const { return buffered_.load(std::memory_order_acquire); }
+
+    void setBackground(bool on) { background_.store(on, std::memory_order_relaxed); }
+    bool background() const { return background_.load(std::memory_order_relaxed); }
+    void setHalfDisplay(bool on) { halfDisplay_.store(on, std::memory_order_relaxed); }
+    void setRotated(bool on) { rotated_.store(on, std::memory_order_relaxed); }
+    void setPlaybackRate(float rate) { playbackRate_.store(rate, std::memory_order_relaxed); }
+    float playbackRate() const { return playbackRate_.load(std::memory_order_relaxed); }
+    void setStreamEnded(bool on) { streamEnded_.store(on, std::memory_order_relaxed); }
+    bool connectInBackground() const { return connectInBackground_.load(std::memory_order_relaxed); }
+
+    FFmpeg_VideoDecoder& decoder() { return decoder_; }
+    VideoFrameQueue& frames() { return frames_; }
+
+protected:
+    int run() override;
+
+private:
+    bool startRule();
+    bool takePacket(MediaPacket& packet, int32_t previewMs, bool& fromPreviewCache);
+    void decodeOne(MediaPacket& packet, bool keepPayload);
+    void noMorePackets();
+    void updateDisplayNow();
+    bool growPoolFor(const VelVideoFrame& frame);
+    bool rebuildPool();
+    void sendBufferingEnded();
+    void sendBufferingStarted();
+
+    VideoPlayerLink& player_;
+    comn::CMemQueue packets_;
+    FFmpeg_VideoDecoder decoder_;
+    VideoFrameQueue frames_;
+
+    // Serialises stop with the display side's frame fetch.
+    std::mutex stopMutex_;
+
+    std::atomic<int32_t> codecId_{27};
+
+    std::atomic<bool> running_{false};
+    std::atomic<bool> exiting_{false};
+    std::atomic<bool> dropUntilKey_{false};
+    std::atomic<bool> buffered_{false};
+    std::atomic<bool> bufferingStartPending_{true};
+    std::atomic<bool> firstFrame_{true};
+    std::atomic<bool> poolGrowthPending_{false};
+    std::atomic<bool> connectInBackground_{false};
+    std::atomic<bool> displayNow_{false};
+    std::atomic<bool> streamEnded_{false};
+    std::atomic<bool> background_{false};
+    std::atomic<bool> halfDisplay_{false};
+    std::atomic<bool> rotated_{false};
+    std::atomic<float> playbackRate_{1.0f};
+
+    std::atomic<int32_t> lastWidth_{0};
+    std::atomic<int32_t> lastHeight_{0};
+
+    // Preview replay: packets stay queued and are read by index.
+    int32_t previewIndex_ = 0;
+};
+
+}  // namespace vel
