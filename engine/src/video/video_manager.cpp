@@ -94,6 +94,7 @@ void VideoManager::flushDecoder()
     decoder_.flush();
     bufferingStartPending_ = true;
     firstFrame_ = true;
+    metadata_.clearSei();
 }
 
 void VideoManager::postMessage(int64_t code, int64_t a1, int64_t a2)
@@ -147,7 +148,7 @@ int VideoManager::pushPacket(const MediaPacket& packet)
                   running_ ? 1 : 0);
         return 0;
     }
-    connectInBackground_ = false;
+    metadata_.clearConnectInBackground();
     engineLog(0, "%s video packet pts = %lld size = %d audiotime = %lld \n", kTag, static_cast<long long>(packet.pts),
               packet.size, static_cast<long long>(player_.audioClockMs()));
     if (packet.size >= kPacketArenaBytes) {
@@ -297,6 +298,12 @@ int VideoManager::run()
             player_.countVideoPacket(packet.size, packet.pts);
         if (!decoder_.isOpen())
             decoder_.openDecoder(codecId_.load(std::memory_order_relaxed));
+        if (metadata_.checkPacket(packet, codecId_.load(std::memory_order_relaxed)) < 0) {
+            engineLog(1, "%s packet (%lld) check failed! \n", kTag, static_cast<long long>(packet.pts));
+            if (!fromPreviewCache)
+                packets_.freePayload(packet.payload);
+            continue;
+        }
         decodeOne(packet, fromPreviewCache);
         player_.setCurrentVideoTime(packet.pts);
         if (streamEnded_ && packets_.count() == 0)
@@ -382,6 +389,7 @@ bool VideoManager::onDecodedFrame(const VelVideoFrame& decoded, const FrameColou
         engineLog(2, "%s:VELPLAYER_MSG_VIDEO_SIZE_CHANGE\n", kTag);
     }
 
+    metadata_.takePendingTimes(frame);
     if (!background_) {
         while (!frames_.push(frame, colour)) {
             if (exiting_ || player_.closed() || stopRequested())

@@ -4,6 +4,7 @@
 #include "foundation/comn_thread.h"
 #include "foundation/mem_queue.h"
 #include "video/ffmpeg_video_decoder.h"
+#include "video/stream_metadata.h"
 #include "video/video_frame_queue.h"
 #include "video/video_frame_sink.h"
 #include "video/video_player_link.h"
@@ -55,10 +56,11 @@ public:
     void setPlaybackRate(float rate) { playbackRate_.store(rate, std::memory_order_relaxed); }
     float playbackRate() const { return playbackRate_.load(std::memory_order_relaxed); }
     void setStreamEnded(bool on) { streamEnded_.store(on, std::memory_order_relaxed); }
-    bool connectInBackground() const { return connectInBackground_.load(std::memory_order_relaxed); }
+    bool connectInBackground() const { return metadata_.connectInBackground(); }
 
     FFmpeg_VideoDecoder& decoder() { return decoder_; }
     VideoFrameQueue& frames() { return frames_; }
+    StreamMetadata& metadata() { return metadata_; }
 
 protected:
     int run() override;
@@ -78,6 +80,7 @@ private:
     comn::CMemQueue packets_;
     FFmpeg_VideoDecoder decoder_;
     VideoFrameQueue frames_;
+    StreamMetadata metadata_{player_};
 
     // Serialises stop with the display side's frame fetch.
     std::mutex stopMutex_;
@@ -91,7 +94,6 @@ private:
     std::atomic<bool> bufferingStartPending_{true};
     std::atomic<bool> firstFrame_{true};
     std::atomic<bool> poolGrowthPending_{false};
-    std::atomic<bool> connectInBackground_{false};
     std::atomic<bool> displayNow_{false};
     std::atomic<bool> streamEnded_{false};
     std::atomic<bool> background_{false};

@@ -30,6 +30,7 @@ public:
                     continue;
                 std::lock_guard lock(mutex_);
                 pts_.push_back(frame.frame.pts);
+                streamTimes_.push_back(frame.frame.privateTime[0]);
                 sizes_.emplace_back(frame.frame.width, frame.frame.height);
                 manager_.frames().release(frame);
             }
@@ -46,11 +47,18 @@ public:
         return pts_;
     }
 
+    std::vector<int64_t> streamTimes()
+    {
+        std::lock_guard lock(mutex_);
+        return streamTimes_;
+    }
+
 private:
     VideoManager& manager_;
     std::atomic<bool> stop_{false};
     std::mutex mutex_;
     std::vector<int64_t> pts_;
+    std::vector<int64_t> streamTimes_;
     std::vector<std::pair<int32_t, int32_t>> sizes_;
     std::thread thread_;
 };
@@ -81,6 +89,37 @@ TEST(VideoManager, DecodesEveryPushedPacketIntoTheFrameQueue)
         }
     EXPECT_EQ(player.width, 320);
     EXPECT_GE(player.countedPackets, static_cast<int>(pts.size()));
+}
+
+TEST(VideoManager, StreamTimeUnitsTravelWithTheirFrames)
+{
+    // Live senders do not reorder pictures, so each packet's frame comes out with it.
+    auto video = test::demuxVideo(
+        kelvo::testing::fixture({"no-bframes", "mp4",
+                                 {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=1", "-c:v", "libx264",
+                                  "-bf", "0", "-pix_fmt", "yuv420p"}}),
+        true);
+    FakeVideoPlayer player;
+    VideoManager manager(player);
+    ASSERT_TRUE(manager.start());
+    FrameDrain drain(manager);
+    for (auto& packet : video.packets) {
+        // A stream-time unit in front of the picture: 1,000,000 + pts.
+        const uint64_t time = 1000000 + static_cast<uint64_t>(packet.record.pts);
+        std::vector<uint8_t> unit = {0, 0, 0, 1, 19};
+        for (int position = 0, next = 7; position < 11; ++position)
+            unit.push_back(position == 2 || position == 5 || position == 8 ? 0xFF
+                                                                            : static_cast<uint8_t>(time >> (8 * next--)));
+        packet.bytes.insert(packet.bytes.begin(), unit.begin(), unit.end());
+        manager.pushPacket(packet.packet());
+    }
+    ASSERT_TRUE(player.waitFor(VEL_MSG_VIDEO_FRAME_QUEUED, 20));
+    manager.stop();
+    const auto pts = drain.pts();
+    const auto times = drain.streamTimes();
+    ASSERT_GE(pts.size(), 20u);
+    for (size_t i = 0; i < pts.size(); ++i)
+        EXPECT_EQ(times[i], 1000000 + pts[i]) << "frame " << i;
 }
 
 TEST(VideoManager, VideoOnlyLiveStreamReportsBufferingAroundAnEmptyQueue)
