@@ -77,6 +77,7 @@ void VideoManager::stop()
     frames_.wake();
     comn::Thread::stop();
     flushDecoder();
+    pacer_.dropHeld();
     decoder_.close();
     engineLog(2, "%s h264Decoder closed\n", kTag);
     if (running_.exchange(false, std::memory_order_acq_rel)) {
@@ -94,7 +95,14 @@ void VideoManager::flushDecoder()
     decoder_.flush();
     bufferingStartPending_ = true;
     firstFrame_ = true;
+    lastShownReset_ = true;
     metadata_.clearSei();
+}
+
+int32_t VideoManager::fetchDisplayFrame(VelVideoFrame& frame, FrameColour* colour)
+{
+    std::lock_guard lock(stopMutex_);
+    return pacer_.fetch(frame, colour);
 }
 
 void VideoManager::postMessage(int64_t code, int64_t a1, int64_t a2)

@@ -3,6 +3,7 @@
 
 #include "foundation/comn_thread.h"
 #include "foundation/mem_queue.h"
+#include "video/display_pacer.h"
 #include "video/ffmpeg_video_decoder.h"
 #include "video/stream_metadata.h"
 #include "video/video_frame_queue.h"
@@ -58,6 +59,13 @@ public:
     void setStreamEnded(bool on) { streamEnded_.store(on, std::memory_order_relaxed); }
     bool connectInBackground() const { return metadata_.connectInBackground(); }
 
+    // Takes the next frame for display (see FetchResult); the record and its
+    // pixels stay valid until the next fetch.
+    int32_t fetchDisplayFrame(VelVideoFrame& frame, FrameColour* colour = nullptr);
+    // Stream wall-clock time of the frame on display, 0 before any time unit.
+    int64_t currentStreamTime() { return pacer_.currentStreamTime(); }
+    int32_t syncLevel() const { return pacer_.syncLevel(); }
+
     FFmpeg_VideoDecoder& decoder() { return decoder_; }
     VideoFrameQueue& frames() { return frames_; }
     StreamMetadata& metadata() { return metadata_; }
@@ -66,6 +74,8 @@ protected:
     int run() override;
 
 private:
+    friend class DisplayPacer;
+
     bool startRule();
     bool takePacket(MediaPacket& packet, int32_t previewMs, bool& fromPreviewCache);
     void decodeOne(MediaPacket& packet, bool keepPayload);
@@ -81,6 +91,7 @@ private:
     FFmpeg_VideoDecoder decoder_;
     VideoFrameQueue frames_;
     StreamMetadata metadata_{player_};
+    DisplayPacer pacer_{*this, player_};
 
     // Serialises stop with the display side's frame fetch.
     std::mutex stopMutex_;
@@ -93,6 +104,8 @@ private:
     std::atomic<bool> buffered_{false};
     std::atomic<bool> bufferingStartPending_{true};
     std::atomic<bool> firstFrame_{true};
+    // Set by a flush, taken by the display side: pacing starts afresh.
+    std::atomic<bool> lastShownReset_{false};
     std::atomic<bool> poolGrowthPending_{false};
     std::atomic<bool> displayNow_{false};
     std::atomic<bool> streamEnded_{false};
