@@ -25,6 +25,7 @@ VideoManager::VideoManager(VideoPlayerLink& player) : player_(player)
 
 VideoManager::~VideoManager()
 {
+    output_.stopRender();
     stop();
 }
 
@@ -60,6 +61,10 @@ bool VideoManager::start()
         running_.store(false, std::memory_order_release);
         frames_.releasePool();
         packets_.clearAndRelease();
+        return false;
+    }
+    if (!output_.startRender()) {
+        stop();
         return false;
     }
     engineLog(2, "%s VideoManager init ok\n", kTag);

@@ -8,6 +8,7 @@
 #include "video/stream_metadata.h"
 #include "video/video_frame_queue.h"
 #include "video/video_frame_sink.h"
+#include "video/video_output.h"
 #include "video/video_player_link.h"
 
 #include <atomic>
@@ -66,7 +67,11 @@ public:
     int64_t currentStreamTime() { return pacer_.currentStreamTime(); }
     int32_t syncLevel() const { return pacer_.syncLevel(); }
 
+    // 0 written, -1 otherwise.
+    int snap(const char* path) { return output_.snap(path); }
+
     FFmpeg_VideoDecoder& decoder() { return decoder_; }
+    VideoOutput& output() { return output_; }
     VideoFrameQueue& frames() { return frames_; }
     StreamMetadata& metadata() { return metadata_; }
 
@@ -92,6 +97,7 @@ private:
     VideoFrameQueue frames_;
     StreamMetadata metadata_{player_};
     DisplayPacer pacer_{*this, player_};
+    VideoOutput output_{*this};
 
     // Serialises stop with the display side's frame fetch.
     std::mutex stopMutex_;

@@ -46,6 +46,8 @@ protected:
         player.stream = 2;  // audio and video
         player.live = true;
         ASSERT_TRUE(manager.start());
+        // The test takes the frames itself.
+        manager.output().stopRender();
     }
     void TearDown() override { manager.stop(); }
 

@@ -22,6 +22,8 @@ class FrameDrain {
 public:
     explicit FrameDrain(VideoManager& manager) : manager_(manager)
     {
+        // This drain stands in for the display side.
+        manager_.output().stopRender();
         // Joined in the destructor.
         thread_ = std::thread([this] {
             QueuedFrame frame;
@@ -183,6 +185,7 @@ TEST(VideoManager, FirstFrameLargerThanThePoolRebuildsIt)
     FakeVideoPlayer player;
     VideoManager manager(player);
     ASSERT_TRUE(manager.start());
+    manager.output().stopRender();
     std::vector<uint8_t> luma(3840 * 2160, 16), chroma(1920 * 1080, 128);
     VelVideoFrame frame{};
     frame.planes[0] = luma.data();
