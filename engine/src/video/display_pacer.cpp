@@ -43,7 +43,8 @@ void DisplayPacer::hold(const QueuedFrame& frame)
     if (!ownsExternalBuffer(frame.frame.kind) && frame.frame.planes[0]) {
         const auto bytes = static_cast<size_t>(frame.frame.lineSizes[0]);
         heldPixels_.resize(bytes);
-        std::memcpy(heldPixels_.data(), frame.frame.planes[0], bytes);
+        if (heldPixels_.data())
+            std::memcpy(heldPixels_.data(), frame.frame.planes[0], bytes);
         manager_.frames_.release(frame);
         held_.frame.planes[0] = heldPixels_.data();
     }

@@ -1,11 +1,11 @@
 // Takes decoded frames for display: pacing against the audio or wall clock, late drops, sync levels.
 #pragma once
 
+#include "video/aligned_buffer.h"
 #include "video/video_frame_queue.h"
 
 #include <cstdint>
 #include <mutex>
-#include <vector>
 
 namespace vel {
 
@@ -53,7 +53,7 @@ private:
     // The frame last handed out, with a copy of its pixels: its pool block goes
     // back at once, so a pool rebuild can never pull pixels from under a reader.
     QueuedFrame held_{};
-    std::vector<uint8_t> heldPixels_;
+    AlignedBuffer heldPixels_;
 
     std::mutex streamTimeMutex_;
     int64_t streamTime_ = 0;

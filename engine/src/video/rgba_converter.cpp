@@ -19,7 +19,7 @@ RgbaConverter::~RgbaConverter()
     sws_freeContext(scaler_);
 }
 
-bool RgbaConverter::convert(const VelVideoFrame& frame, const FrameColour& colour, std::vector<uint8_t>& rgba)
+bool RgbaConverter::convert(const VelVideoFrame& frame, const FrameColour& colour, AlignedBuffer& rgba)
 {
     const int32_t width = frame.width;
     const int32_t height = frame.height;
@@ -27,6 +27,8 @@ bool RgbaConverter::convert(const VelVideoFrame& frame, const FrameColour& colou
         return false;
     const auto rowBytes = static_cast<size_t>(width) * 4;
     rgba.resize(rowBytes * static_cast<size_t>(height));
+    if (!rgba.data())
+        return false;
 
     if (frame.kind == VEL_FRAME_RGBA) {
         std::memcpy(rgba.data(), frame.planes[0], rgba.size());
@@ -51,16 +53,21 @@ bool RgbaConverter::convert(const VelVideoFrame& frame, const FrameColour& colou
         return false;
     }
 
-    // Bicubic like ffmpeg's own conversions: sizes where swscale has no direct
-    // path (odd widths) then look the same as in other players.
-    SwsContext* scaler = sws_getCachedContext(scaler_, width, height, format, width, height, AV_PIX_FMT_RGBA,
-                                              SWS_BICUBIC, nullptr, nullptr, nullptr);
-    if (!scaler) {
-        engineLog(4, "%s cannot make the RGBA scaler for %dx%d\n", "sdl video", width, height);
-        return false;
-    }
-    if (scaler != scaler_ || format != sourceFormat_) {
-        scaler_ = scaler;
+    // The scaler is kept while size and format stay. sws_getCachedContext is no
+    // use here: it rebuilds a context whose range was changed afterwards, and
+    // may hand the rebuilt one back at the old address.
+    if (!scaler_ || width != width_ || height != height_ || format != sourceFormat_) {
+        sws_freeContext(scaler_);
+        // Bicubic like ffmpeg's own conversions: sizes where swscale has no
+        // direct path (odd widths) then look the same as in other players.
+        scaler_ = sws_getContext(width, height, format, width, height, AV_PIX_FMT_RGBA, SWS_BICUBIC, nullptr, nullptr,
+                                 nullptr);
+        if (!scaler_) {
+            engineLog(4, "%s cannot make the RGBA scaler for %dx%d\n", "sdl video", width, height);
+            return false;
+        }
+        width_ = width;
+        height_ = height;
         sourceFormat_ = format;
         colourApplied_ = false;
     }

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 namespace vel {
 
@@ -61,7 +60,7 @@ private:
 
     // Render thread only.
     RgbaConverter converter_;
-    std::vector<uint8_t> rgba_;
+    AlignedBuffer rgba_;
     std::atomic<int64_t> delivered_{0};
 };
 

@@ -10,7 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1)
         return 0;
     const int32_t codecId = (data[0] & 1) ? 173 : 27;
-    std::vector<uint8_t> buffer;
+    // Kept across inputs, as the video manager keeps it.
+    static std::vector<uint8_t> buffer;
     vel::packetMarker(data + 1, size - 1, codecId);
     vel::scanPrivateUnits(data + 1, size - 1, codecId, buffer, [](const uint8_t* unit, size_t length) {
         size_t sum = 0;

@@ -146,8 +146,8 @@ TEST(VideoOutput, RgbaFramesMatchFfmpegForEvenOddLimitedAndFullRange)
             ASSERT_EQ(frames[i].width, video.width);
             ASSERT_EQ(frames[i].height, video.height);
             const Difference d = compare(frames[i].pixels, reference[i]);
-            EXPECT_LT(d.mean, 1.0) << "frame " << i;
-            EXPECT_LT(d.shareAbove4, 0.01) << "frame " << i << " max " << d.maximum;
+            EXPECT_LT(d.mean, 0.5) << "frame " << i;
+            EXPECT_LT(d.shareAbove4, 0.001) << "frame " << i << " max " << d.maximum;
         }
     }
 }
