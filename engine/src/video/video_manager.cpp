@@ -112,6 +112,8 @@ int32_t VideoManager::fetchDisplayFrame(VelVideoFrame& frame, FrameColour* colou
 
 void VideoManager::postMessage(int64_t code, int64_t a1, int64_t a2)
 {
+    if (code == -800)
+        engineLog(3, "%s:VELPLAYER_MSG_HW_DECODER_IS_NOT_SUPPORT\n", kTag);
     player_.notify(code, a1, static_cast<int32_t>(a2));
 }
 
