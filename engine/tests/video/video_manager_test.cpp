@@ -151,6 +151,37 @@ TEST(VideoManager, VideoOnlyLiveStreamReportsBufferingAroundAnEmptyQueue)
     EXPECT_EQ(player.cacheTarget, 600) << "an empty video-only queue grows the cache target";
 }
 
+TEST(VideoManager, PreviewReplaysTheCachedPacketsAndAnnouncesEachWrap)
+{
+    const auto video = test::demuxVideo(kelvo::testing::videoOnlyMp4(), true);
+    FakeVideoPlayer player;
+    player.previewMs = 3000;
+    VideoManager manager(player);
+    ASSERT_TRUE(manager.start());
+    FrameDrain drain(manager);
+    for (size_t i = 0; i < 25; ++i)
+        manager.pushPacket(video.packets[i].packet());
+    player.previewClosed = true;  // the live source is gone: what is cached is all there is
+    ASSERT_TRUE(player.waitFor(VEL_MSG_PREVIEW_WRAPPED, 2));
+    EXPECT_EQ(manager.queuedPackets(), 25) << "preview packets stay cached";
+    manager.stop();
+}
+
+TEST(VideoManager, EndedStreamReportsTheEndOnceItsLastPacketIsDecoded)
+{
+    const auto video = test::demuxVideo(kelvo::testing::videoOnlyMp4(), true);
+    FakeVideoPlayer player;
+    VideoManager manager(player);
+    ASSERT_TRUE(manager.start());
+    FrameDrain drain(manager);
+    manager.setStreamEnded(true);
+    for (size_t i = 0; i < 20; ++i)
+        manager.pushPacket(video.packets[i].packet());
+    ASSERT_TRUE(player.waitFor(VEL_MSG_END_OF_STREAM));
+    manager.stop();
+    EXPECT_EQ(player.count(VEL_MSG_BUFFERING_START), 1u) << "an ended stream does not buffer again";
+}
+
 TEST(VideoManager, RefusesOversizedPacketsAndFramesWithoutTime)
 {
     FakeVideoPlayer player;
