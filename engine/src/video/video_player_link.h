@@ -32,7 +32,6 @@ public:
     // ---- buffering ----
     virtual bool bufferingLogic() const = 0;
     virtual bool buffering() const = 0;
-    virtual void setBuffering(bool on) = 0;
     virtual bool firstBufferingDone() const = 0;
     virtual void bufferingStarted() = 0;
     virtual void bufferingEnded() = 0;

@@ -76,7 +76,6 @@ public:
 
     bool bufferingLogic() const override { return bufferingLogicOn.load(); }
     bool buffering() const override { return bufferingFlag.load(); }
-    void setBuffering(bool on) override { bufferingFlag = on; }
     bool firstBufferingDone() const override { return firstBuffered.load(); }
     void bufferingStarted() override { ++bufferingStartedCalls; }
     void bufferingEnded() override { firstBuffered = true; }
