@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <thread>
 #include <vector>
 
@@ -33,6 +34,7 @@ public:
                 std::lock_guard lock(mutex_);
                 pts_.push_back(frame.frame.pts);
                 streamTimes_.push_back(frame.frame.privateTime[0]);
+                taken_.notify_all();
                 sizes_.emplace_back(frame.frame.width, frame.frame.height);
                 manager_.frames().release(frame);
             }
@@ -49,6 +51,12 @@ public:
         return pts_;
     }
 
+    // Bounded, so a broken path fails instead of hanging.
+    bool waitFor(size_t n)
+    {
+        std::unique_lock lock(mutex_);
+        return taken_.wait_for(lock, std::chrono::seconds(20), [&] { return pts_.size() >= n; });
+    }
     std::vector<int64_t> streamTimes()
     {
         std::lock_guard lock(mutex_);
@@ -59,6 +67,7 @@ private:
     VideoManager& manager_;
     std::atomic<bool> stop_{false};
     std::mutex mutex_;
+    std::condition_variable taken_;
     std::vector<int64_t> pts_;
     std::vector<int64_t> streamTimes_;
     std::vector<std::pair<int32_t, int32_t>> sizes_;
@@ -75,7 +84,7 @@ TEST(VideoManager, DecodesEveryPushedPacketIntoTheFrameQueue)
     FrameDrain drain(manager);
     for (const auto& packet : video.packets)
         manager.pushPacket(packet.packet());
-    ASSERT_TRUE(player.waitFor(VEL_MSG_VIDEO_FRAME_QUEUED, video.packets.size() - 4));
+    ASSERT_TRUE(drain.waitFor(video.packets.size() - 4));
     manager.stop();
 
     const auto pts = drain.pts();
@@ -115,7 +124,7 @@ TEST(VideoManager, StreamTimeUnitsTravelWithTheirFrames)
         packet.bytes.insert(packet.bytes.begin(), unit.begin(), unit.end());
         manager.pushPacket(packet.packet());
     }
-    ASSERT_TRUE(player.waitFor(VEL_MSG_VIDEO_FRAME_QUEUED, 20));
+    ASSERT_TRUE(drain.waitFor(20));
     manager.stop();
     const auto pts = drain.pts();
     const auto times = drain.streamTimes();
@@ -132,7 +141,9 @@ TEST(VideoManager, VideoOnlyLiveStreamReportsBufferingAroundAnEmptyQueue)
     ASSERT_TRUE(manager.start());
     FrameDrain drain(manager);
     ASSERT_TRUE(player.waitFor(VEL_MSG_BUFFERING_START));
-    // 300 ms of cache ends buffering: the packet at 320 ms is the first with enough before it.
+    // Buffering ends with the packet at 3920 ms, so decoding (which waits for
+    // that) cannot drain the queue while packets are still coming.
+    player.cacheTarget = 3900;
     for (const auto& packet : video.packets)
         manager.pushPacket(packet.packet());
     ASSERT_TRUE(player.waitFor(VEL_MSG_BUFFERING_END));
@@ -148,7 +159,7 @@ TEST(VideoManager, VideoOnlyLiveStreamReportsBufferingAroundAnEmptyQueue)
             withoutEnd.push_back(code);
     EXPECT_EQ(withoutEnd, expected);
     EXPECT_EQ(player.count(VEL_MSG_BUFFERING_END), 1u);
-    EXPECT_EQ(player.cacheTarget, 600) << "an empty video-only queue grows the cache target";
+    EXPECT_EQ(player.cacheTarget, 7800) << "an empty video-only queue grows the cache target";
 }
 
 TEST(VideoManager, PreviewReplaysTheCachedPacketsAndAnnouncesEachWrap)
@@ -179,7 +190,8 @@ TEST(VideoManager, EndedStreamReportsTheEndOnceItsLastPacketIsDecoded)
         manager.pushPacket(video.packets[i].packet());
     ASSERT_TRUE(player.waitFor(VEL_MSG_END_OF_STREAM));
     manager.stop();
-    EXPECT_EQ(player.count(VEL_MSG_BUFFERING_START), 1u) << "an ended stream does not buffer again";
+    // At most the buffering of the start (a fast first push can even skip that).
+    EXPECT_LE(player.count(VEL_MSG_BUFFERING_START), 1u) << "an ended stream does not buffer again";
 }
 
 TEST(VideoManager, RefusesOversizedPacketsAndFramesWithoutTime)
