@@ -1,0 +1,88 @@
+// Software video decoder over FFmpeg with skip levels for a lagging video.
+#pragma once
+
+#include "foundation/media_packet.h"
+#include "port/critical_section.h"
+#include "video/nalu_analyzer_sink.h"
+#include "video/video_frame_sink.h"
+
+#include <atomic>
+#include <cstdint>
+
+struct AVCodecContext;
+struct AVCodecParameters;
+struct AVFrame;
+struct AVPacket;
+struct SwsContext;
+
+namespace vel {
+
+class DecodedFrameRecorder;
+
+class FFmpeg_VideoDecoder : public NaluAnalyzerSink {
+public:
+    FFmpeg_VideoDecoder();
+    FFmpeg_VideoDecoder(const FFmpeg_VideoDecoder&) = delete;
+    FFmpeg_VideoDecoder& operator=(const FFmpeg_VideoDecoder&) = delete;
+    ~FFmpeg_VideoDecoder() override;
+
+    // Opens by codec id (FFmpeg's AVCodecID); with the demuxed stream's
+    // parameters the context is filled from them (extradata included).
+    bool openDecoder(int32_t codecId, const AVCodecParameters* stream = nullptr);
+    void close();
+    bool isOpen();
+
+    // -1 without a context or on a decoding error, 0 for a packet held back by
+    // the drop mark, else the number of frames it produced.
+    int decode(const MediaPacket& packet);
+    // Drops what the decoder holds and resets the counters (seeks and flushes).
+    void flush();
+
+    void onNalu(const NaluUnit& unit) override;
+
+    void setSink(VideoFrameSink* sink) { sink_.store(sink, std::memory_order_release); }
+    void setRecorder(DecodedFrameRecorder* recorder) { recorder_.store(recorder, std::memory_order_release); }
+
+    // Written by the sync rule; applied before the next packet.
+    void setWantedLevel(int32_t level);
+    int32_t wantedLevel();
+    int32_t currentLevel();
+
+    int64_t frameCount() const { return frameCount_; }
+
+private:
+    void applySkipLevel(const MediaPacket& packet);
+    int receiveFrames();
+    void outputFrame(AVFrame* frame);
+    bool convert(AVFrame* frame);
+
+    CriticalSection decodeLock_;
+    CriticalSection levelLock_;
+
+    AVCodecContext* context_ = nullptr;
+    AVFrame* frame_ = nullptr;
+    AVPacket* packet_ = nullptr;
+    int32_t codecId_ = 0;
+    // Of the packet being decoded: the frame's fallback time and sequence number.
+    int64_t fallbackPts_ = 0;
+    int32_t sequence_ = 0;
+
+    SwsContext* scaler_ = nullptr;
+    AVFrame* converted_ = nullptr;
+    int32_t convertedWidth_ = 0;
+    int32_t convertedHeight_ = 0;
+    int32_t convertedSourceFormat_ = -1;
+
+    int32_t currentLevel_ = 0;
+    int32_t wantedLevel_ = 0;
+    bool dropMark_ = false;
+    int64_t markTime_ = 0;
+
+    int64_t frameCount_ = 0;
+    int64_t totalDecodeUs_ = 0;
+
+    std::atomic<VideoFrameSink*> sink_{nullptr};
+    std::atomic<DecodedFrameRecorder*> recorder_{nullptr};
+};
+
+}  // namespace vel

@@ -1,0 +1,42 @@
+// In-band metadata of live video: SEI entries, private time and data units, stream markers.
+#pragma once
+
+#include "foundation/media_packet.h"
+#include "video/sei_store.h"
+#include "video/video_player_link.h"
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+namespace vel {
+
+class StreamMetadata {
+public:
+    explicit StreamMetadata(VideoPlayerLink& player) : player_(player) {}
+
+    // Runs on the decode thread before each packet is decoded; -1 when the
+    // packet is a marker that must not be decoded.
+    int checkPacket(const MediaPacket& packet, int32_t codecId);
+    // Gives the frame decoded from the last checked packet its private times.
+    void takePendingTimes(VelVideoFrame& frame);
+
+    // Sends the SEI entries of a frame that is shown, or dropped (when the host
+    // asked for those too). Runs on the display side.
+    void dispatchSei(const VelVideoFrame& frame, bool shown, int32_t codecId);
+    void clearSei() { sei_.clear(); }
+    size_t storedSeiRecords() { return sei_.size(); }
+
+    bool connectInBackground() const { return connectInBackground_.load(std::memory_order_relaxed); }
+    void clearConnectInBackground() { connectInBackground_.store(false, std::memory_order_relaxed); }
+
+private:
+    VideoPlayerLink& player_;
+    SeiStore sei_;
+    std::vector<uint8_t> unescapeBuffer_;
+    int64_t pendingStreamTime_ = 0;
+    int64_t pendingSecondTime_ = 0;
+    std::atomic<bool> connectInBackground_{false};
+};
+
+}  // namespace vel
