@@ -1,1 +1,0 @@
-// The tools stand-in's translation unit list grows as it lands.
