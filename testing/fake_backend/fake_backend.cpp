@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QSslConfiguration>
 #include <QSslSocket>
+#include <cstring>
 #include <memory>
 
 namespace kelvo::testing {
@@ -34,7 +35,9 @@ FakeBackend* FakeBackend::fromFiles(const QString& certificateFile, const QStrin
 
 bool FakeBackend::listenOnLoopback(quint16 port) { return listen(QHostAddress::LocalHost, port); }
 
-QString FakeBackend::baseUrl() const { return QStringLiteral("https://localhost:%1").arg(serverPort()); }
+QString FakeBackend::baseUrl() const {
+  return QStringLiteral("https://localhost:%1").arg(serverPort()) + QLatin1String(basePath);
+}
 
 void FakeBackend::setReply(const QString& path, Reply reply) { _replies.insert(path, std::move(reply)); }
 
@@ -72,12 +75,14 @@ void FakeBackend::serve(QSslSocket* socket, const HttpRequest& request) {
   _requests.append(record);
   Q_EMIT requestRecorded(record);
 
-  const Reply reply = _replies.value(request.path, _replies.value(QStringLiteral("*")));
+  QString endpoint = request.path;
+  if (endpoint.startsWith(QLatin1String(basePath) + QLatin1Char('/'))) endpoint.remove(0, qsizetype(strlen(basePath)));
+  const Reply reply = _replies.value(endpoint, _replies.value(QStringLiteral("*")));
   if (reply.mode == Mode::silent) return;
 
   int status = 200;
   QByteArray body;
-  const Json data = _data.contains(request.path) ? _data.value(request.path) : fakeBackendData(request.path);
+  const Json data = _data.contains(endpoint) ? _data.value(endpoint) : fakeBackendData(endpoint);
   switch (reply.mode) {
     case Mode::normal:
       if (data.is_null()) {

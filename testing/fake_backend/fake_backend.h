@@ -39,19 +39,22 @@ public:
     silent,              // reads the request and never answers
   };
   struct Reply {
-    Mode mode = Mode::normal;
+    Reply(Mode replyMode = Mode::normal, QString replyCode = {}, QString replyMessage = QStringLiteral("服务器错误"))
+        : mode(replyMode), code(std::move(replyCode)), message(std::move(replyMessage)) {}
+    Mode mode;
     QString code;
-    QString message = QStringLiteral("服务器错误");
+    QString message;
   };
 
   FakeBackend(QSslCertificate certificate, QSslKey key, QObject* parent = nullptr);
   static FakeBackend* fromFiles(const QString& certificateFile, const QString& keyFile, QObject* parent = nullptr);
 
   bool listenOnLoopback(quint16 port = 0);
-  // "https://localhost:<port>"
+  // "https://localhost:<port>/api": the endpoints live below "/api".
   QString baseUrl() const;
+  static constexpr const char* basePath = "/api";
 
-  // How `path` ("*" for every path) is answered from now on.
+  // How the endpoint `path` (without "/api"; "*" for every path) is answered from now on.
   void setReply(const QString& path, Reply reply);
   // Replaces the data of one endpoint.
   void setData(const QString& path, Json data);

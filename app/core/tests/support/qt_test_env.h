@@ -8,6 +8,7 @@
 #include <QFuture>
 #include <QString>
 #include <functional>
+#include <ostream>
 
 namespace kelvo::testing {
 
@@ -26,3 +27,6 @@ bool waitFor(const QFuture<T>& future, int deadlineMs = 30000) {
 }
 
 }  // namespace kelvo::testing
+
+// Readable QString values in test failure messages.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
