@@ -34,6 +34,13 @@ QString AppConfig::pullFlvAddr() {
          QStringLiteral("/live_test_business/");
 }
 
+QString AppConfig::onlineRoomServer() {
+  return QStringLiteral("wss://") + setting("config/roomServerHost", "rtc.kelvo.app") + QStringLiteral("/rtc");
+}
+QString AppConfig::testRoomServer() {
+  return QStringLiteral("wss://") + setting("config/testRoomServerHost", "rtc-test.kelvo.app") + QStringLiteral("/rtc");
+}
+
 QFuture<QString> getWindowsLocalDataDirPath() {
   return nextTurn().then([] {
     const QString dir = AppPaths::dataDir();

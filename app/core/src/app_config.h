@@ -29,6 +29,9 @@ public:
   static QString secret();
   static QString pushAddr();
   static QString pullFlvAddr();
+  // The signalling servers as the debug page shows them ("wss://" host "/rtc").
+  static QString onlineRoomServer();
+  static QString testRoomServer();
 
   // Path of the settings cache file, set by its first load.
   static QString cacheInfoPath;

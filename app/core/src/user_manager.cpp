@@ -3,6 +3,7 @@
 #include "event_bus.h"
 #include "futures.h"
 #include "log.h"
+#include "login_channel.h"
 #include "net_work_api_manager.h"
 #include "platform.h"
 #include "preferences.h"
@@ -32,7 +33,6 @@ void UserManager::resetForTesting() {
   _store = nullptr;
   _cached.reset();
   _cipher.reset();
-  _nativeLogin = {};
 }
 
 const UserRecordCipher& UserManager::cipher() {
@@ -117,8 +117,7 @@ QFuture<UserInfo> UserManager::login(std::optional<UserTarn> user) {
   if (isDeskTop()) {
     account = QtFuture::makeReadyFuture(user.value_or(UserTarn{}));
   } else {
-    if (!_nativeLogin.login) return failedFuture<UserInfo>(std::runtime_error("login_channel is not available"));
-    account = _nativeLogin.login().then([](const Json& map) { return UserTarn::fromJson(map); });
+    account = LoginChannel::login().then([](const Json& map) { return UserTarn::fromJson(map); });
   }
   return account
       .then([](const UserTarn& tarn) {
@@ -196,8 +195,7 @@ QFuture<std::optional<UserInfo>> UserManager::updateTeacherInfo() {
 }
 
 QFuture<void> UserManager::resetPassword() {
-  if (!_nativeLogin.password) return failedFuture<void>(std::runtime_error("login_channel is not available"));
-  return _nativeLogin.password().then([this](const Json& reply) {
+  return LoginChannel::password().then([this](const Json& reply) {
     if (reply.is_null()) return;
     logout();
     Toast::show(QStringLiteral("密码修改成功，请重新登录"));

@@ -5,7 +5,6 @@
 #include "user_models.h"
 
 #include <QFuture>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -39,13 +38,6 @@ public:
   QFuture<std::optional<UserInfo>> updateTeacherInfo();
   QFuture<void> resetPassword();
 
-  // The native login channel (mobile): account map and password change.
-  struct NativeLogin {
-    std::function<QFuture<Json>()> login;
-    std::function<QFuture<Json>()> password;
-  };
-  void setNativeLogin(NativeLogin nativeLogin) { _nativeLogin = std::move(nativeLogin); }
-
   // Forgets the cache and the store handle (tests start a new "process").
   void resetForTesting();
 
@@ -61,7 +53,6 @@ private:
   Preferences* _store = nullptr;
   std::optional<UserInfo> _cached;
   std::shared_ptr<UserRecordCipher> _cipher;
-  NativeLogin _nativeLogin;
   // Bumped by every sign-out, so that an operation resumed after one stores nothing.
   quint64 _session = 0;
 };
