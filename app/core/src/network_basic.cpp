@@ -9,6 +9,7 @@
 #include "url_helper.h"
 #include "user_manager.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -35,11 +36,13 @@ struct NetworkBasic::Call {
 };
 
 NetworkBasic& NetworkBasic::instance() {
+  // Owned by the application object, so that its connections end with the
+  // event loop's threads rather than at process exit.
   static NetworkBasic* basic = new NetworkBasic;
   return *basic;
 }
 
-NetworkBasic::NetworkBasic() : _manager(new QNetworkAccessManager(this)) {
+NetworkBasic::NetworkBasic() : QObject(QCoreApplication::instance()), _manager(new QNetworkAccessManager(this)) {
   _manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
   // A local backend's authority for builds that are not product builds.
   const QString extraCa = qEnvironmentVariable("KELVO_EXTRA_CA_FILE");

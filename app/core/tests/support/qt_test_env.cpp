@@ -10,10 +10,16 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <gtest/gtest.h>
 
 namespace kelvo::testing {
 
 namespace {
+
+class ApplicationTearDown : public ::testing::Environment {
+public:
+  void TearDown() override { delete QCoreApplication::instance(); }
+};
 
 QTemporaryDir& home() {
   static QTemporaryDir dir;
@@ -36,6 +42,9 @@ QString ensureApp() {
     static char name[] = "kelvo_tests";
     static char* argv[] = {name, nullptr};
     new QApplication(argc, argv);
+    // Ends Qt's own threads (network, TLS) when the tests end, before the
+    // process's exit handlers tear OpenSSL down under them.
+    ::testing::AddGlobalTestEnvironment(new ApplicationTearDown);
   }
   return home().path();
 }
