@@ -52,6 +52,8 @@ NetworkBasic::NetworkBasic() : QObject(QCoreApplication::instance()), _manager(n
   }
 }
 
+void NetworkBasic::clearConnections() { _manager->clearConnectionCache(); }
+
 void NetworkBasic::addCaCertificates(const QList<QSslCertificate>& certificates) {
   _extraAuthorities += certificates;
 }
@@ -89,6 +91,7 @@ QFuture<ResponseData> NetworkBasic::post(const QString& address, const FormData&
   }
 
   call->reply = _manager->post(request, form.encode());
+  ++_inFlight;
   call->connectTimer = Clock::instance().createTimer();
   call->receiveTimer = Clock::instance().createTimer();
   call->connectTimer->setSingleShot(true);
@@ -126,6 +129,7 @@ void NetworkBasic::finish(const std::shared_ptr<Call>& call) {
   call->connectTimer->stop();
   call->receiveTimer->stop();
   if (call->sent) --_awaitingReply;
+  --_inFlight;
   reply->deleteLater();
 
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

@@ -40,6 +40,10 @@ public:
   static constexpr std::chrono::milliseconds receiveTimeout{5000};
   // Requests whose bytes have been sent and that wait for their reply.
   int awaitingReply() const { return _awaitingReply; }
+  // Drops idle and half-open connections (after a sign-out, and in tests).
+  void clearConnections();
+  // Requests that have not finished yet.
+  int inFlight() const { return _inFlight; }
 
 private:
   NetworkBasic();
@@ -51,6 +55,7 @@ private:
   QList<QSslCertificate> _extraAuthorities;
   std::function<void()> _leaveRoom;
   int _awaitingReply = 0;
+  int _inFlight = 0;
   // Calls answered by a sign-out stay unanswered: their promises are kept.
   std::vector<std::shared_ptr<Call>> _unanswered;
 };

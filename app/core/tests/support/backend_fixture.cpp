@@ -7,6 +7,7 @@
 #include "url_helper.h"
 #include "user_manager.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 namespace kelvo::testing {
@@ -49,7 +50,12 @@ void BackendTest::SetUp() {
 }
 
 void BackendTest::TearDown() {
+  // Closing the server ends every request still waiting; their replies go
+  // with the next turns of the loop.
   backend.reset();
+  EXPECT_TRUE(spinUntil([] { return NetworkBasic::instance().inFlight() == 0; }));
+  NetworkBasic::instance().clearConnections();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   UserManager::instance().resetForTesting();
 }
 
