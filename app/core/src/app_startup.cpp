@@ -6,6 +6,7 @@
 #include "cache_system.h"
 #include "futures.h"
 #include "log.h"
+#include "my_app.h"
 #include "net_work_api_manager.h"
 #include "overlay_layer.h"
 #include "platform.h"
@@ -16,7 +17,10 @@
 #include "window_utils.h"
 #include "zevo_sdk.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QPointer>
+#include <cstdio>
 
 namespace kelvo {
 
@@ -105,9 +109,38 @@ QFuture<void> appMain(RootWindow& window) {
       });
 }
 
+namespace {
+
+long residentKilobytes() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
+  }
+  return -1;
+}
+
+// In builds that are not product builds: report the first page (for the
+// start-up benchmark) or save a picture of it, then quit.
+void watchFirstPage(RootWindow& window) {
+  if (Platform::isProductEnv()) return;
+  const bool report = qEnvironmentVariableIsSet("KELVO_STARTUP_REPORT");
+  const QString screenshot = qEnvironmentVariable("KELVO_SCREENSHOT");
+  if (!report && screenshot.isEmpty()) return;
+  QObject::connect(&window, &RootWindow::rootViewStarted, &window, [&window, report, screenshot] {
+    if (report) std::printf("first-page rss-kb=%ld\n", residentKilobytes());
+    std::fflush(stdout);
+    if (!screenshot.isEmpty()) window.grab().save(screenshot);
+    QCoreApplication::quit();
+  }, Qt::SingleShotConnection);
+}
+
+}  // namespace
+
 std::unique_ptr<RootWindow> startApplication(toolkit::BinaryMessenger& messenger) {
   AppChannels::setMessenger(&messenger);
   auto window = std::make_unique<RootWindow>();
+  watchFirstPage(*window);
   appMain(*window);
   return window;
 }

@@ -45,12 +45,10 @@ InfoDialog::InfoDialog(const QString& content, const QString& confirmText, std::
   buttons->addWidget(_confirm);
   layout->addLayout(buttons);
 
-  connect(_cancel, &QPushButton::clicked, this, [this] {
-    if (Navigator* navigator = Navigator::of(this)) navigator->pop();
-  });
+  connect(_cancel, &QPushButton::clicked, this, [this] { navigatorPop(this); });
   connect(_confirm, &QPushButton::clicked, this, [this, onConfirm] {
     if (onConfirm) onConfirm();
-    if (Navigator* navigator = Navigator::of(this)) navigator->pop();
+    navigatorPop(this);
   });
 }
 

@@ -180,4 +180,8 @@ void Navigator::keyPressEvent(QKeyEvent* event) {
   QWidget::keyPressEvent(event);
 }
 
+void navigatorPop(const QWidget* context) {
+  if (Navigator* navigator = Navigator::of(context); navigator && navigator->canPop()) navigator->pop();
+}
+
 }  // namespace kelvo

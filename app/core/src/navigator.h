@@ -77,4 +77,7 @@ private:
   RouteGenerator _generator;
 };
 
+// Pops the current page of the navigator that shows `context`, when it can.
+void navigatorPop(const QWidget* context);
+
 }  // namespace kelvo

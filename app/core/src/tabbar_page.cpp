@@ -10,6 +10,7 @@
 #include "toast.h"
 #include "user_manager.h"
 #include "utils.h"
+#include "volume_controller.h"
 
 #include <QButtonGroup>
 #include <QGuiApplication>
@@ -66,6 +67,8 @@ TabbarPage::TabbarPage(QWidget* parent) : QWidget(parent), _pages(new QStackedWi
   _pages->setCurrentIndex(AppConfig::selectIndex);
   connect(_tabs, &QButtonGroup::idClicked, this, &TabbarPage::tabChanged);
 
+  static VolumeController volumeController;
+  AppConfig::optVolumeController = &volumeController;
   // Screen brightness and keeping the screen awake have no desktop equivalent.
   Utils::instance().init(this);
   loginIfNeeded();

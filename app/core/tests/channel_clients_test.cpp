@@ -4,6 +4,7 @@
 #include "qt_test_env.h"
 #include "recording_native_side.h"
 #include "small_channels.h"
+#include "volume_controller.h"
 #include "toolkit/standard_message_codec.h"
 #include "zevo_sdk.h"
 
@@ -98,4 +99,19 @@ TEST_F(ChannelClientsTest, LoginChannelWaitsOneSecondBeforeAsking) {
   ASSERT_TRUE(waitFor(login));
   EXPECT_EQ(login.result()["nid"], "1");
   EXPECT_EQ(native.calls().at(0).method, "login");
+}
+
+TEST_F(ChannelClientsTest, VolumeControllerIgnoresAnAbsentVolume) {
+  RecordingNativeSide native;
+  native.serve(VantroVolume::channelName);
+  native.answer(VantroVolume::channelName, "set", 0.25);
+  VolumeController controller;
+  QFuture<void> nothing = controller.setVolume(std::nullopt);
+  EXPECT_TRUE(nothing.isFinished());
+  EXPECT_FALSE(controller.lastVolume());
+  QFuture<void> set = controller.setVolume(0.25);
+  ASSERT_TRUE(waitFor(set));
+  EXPECT_EQ(controller.lastVolume(), 0.25);
+  ASSERT_EQ(native.calls().size(), 1u);
+  EXPECT_EQ(native.calls().at(0).arguments, EncodableValue(EncodableMap{{"vol", 0.25}, {"type", 3}}));
 }
