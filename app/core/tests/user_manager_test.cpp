@@ -9,6 +9,7 @@
 #include "user_record_cipher.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 
 using namespace kelvo;
@@ -56,6 +57,9 @@ TEST_F(UserManagerTest, StoresThreeRecordsOnlyForACompleteUser) {
   for (const QString& key : {UserStoreKeys::userTarn, UserStoreKeys::userEdus, UserStoreKeys::selectUserEdu}) {
     EXPECT_TRUE(Preferences::instance().contains(key));
   }
+  // The preferences file holds secrets: its owner alone may read it.
+  EXPECT_EQ(QFile::permissions(Preferences::instance().path()), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                                  QFileDevice::ReadUser | QFileDevice::WriteUser);
   restart();
   EXPECT_TRUE(UserManager::instance().isLogin());
   EXPECT_EQ(UserManager::instance().userInfo()->userEdus.size(), 3u);
