@@ -7,7 +7,9 @@
 #include "toolkit_qt/value_conversion.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonValue>
 
 namespace kelvo {
 
@@ -16,8 +18,9 @@ namespace {
 Json toJson(const toolkit::EncodableValue& value) {
   const QVariant variant = toolkit::app::toQVariant(value);
   if (!variant.isValid()) return nullptr;
-  const QByteArray json = QJsonDocument::fromVariant(variant).toJson(QJsonDocument::Compact);
-  return json.isEmpty() ? Json(nullptr) : Json::parse(json.constData(), json.constData() + json.size());
+  // Wrapped in a list, so that a text or a number converts like a map does.
+  const QByteArray json = QJsonDocument(QJsonArray{QJsonValue::fromVariant(variant)}).toJson(QJsonDocument::Compact);
+  return Json::parse(json.constData(), json.constData() + json.size()).at(0);
 }
 
 QFuture<Json> invoke(const char* method) {
