@@ -2,6 +2,7 @@
 
 #include "navigator.h"
 
+#include <QFile>
 #include <QGridLayout>
 #include <QIcon>
 #include <QLabel>
@@ -23,9 +24,14 @@ QWidget* appConfigAppbar(QWidget* page, const QString& title, bool showBackButto
   if (showBackButton) {
     auto* back = new QToolButton(bar);
     back->setObjectName(QStringLiteral("backButton"));
-    back->setIcon(QIcon(QStringLiteral(":/assets/images/navi_back.png")));
-    back->setIconSize(QSize(20, 20));
+    const QString image = QStringLiteral(":/assets/images/navi_back.png");
     back->setText(QStringLiteral("<"));
+    if (QFile::exists(image)) {
+      back->setIcon(QIcon(image));
+      back->setIconSize(QSize(20, 20));
+    } else {
+      back->setToolButtonStyle(Qt::ToolButtonTextOnly);  // the package carries no image
+    }
     back->setAutoRaise(true);
     QObject::connect(back, &QToolButton::clicked, page, [page] {
       if (Navigator* navigator = Navigator::of(page)) navigator->pop();

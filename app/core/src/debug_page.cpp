@@ -60,6 +60,9 @@ private:
 
 DebugPage::DebugPage(QWidget* parent) : QWidget(parent) {
   setAutoFillBackground(true);
+  QPalette white = palette();
+  white.setColor(QPalette::Window, Qt::white);
+  setPalette(white);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(appConfigAppbar(this, QStringLiteral("DEBUG")));

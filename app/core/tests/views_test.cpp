@@ -154,8 +154,15 @@ TEST_F(ViewsTest, DebugPageRedrawsOnResizeWhileShown) {
   const int before = page->builds();
   window->resize(1000, 700);
   EXPECT_GT(page->builds(), before);
+  auto* dialog = new InfoDialog(QStringLiteral("确定要退出登录吗?"), QStringLiteral("确定"));
+  nav().showDialog(dialog, true);
   const QImage shot = window->grab().toImage();
   EXPECT_EQ(shot.size(), QSize(1000, 700));
+  // Pictures for a look at the CJK text, when asked for.
+  if (const QString folder = qEnvironmentVariable("KELVO_TEST_SCREENSHOTS"); !folder.isEmpty()) {
+    shot.save(folder + QStringLiteral("/debug_page.png"));
+  }
+  nav().pop();
   nav().pop();
   spinUntil([] { return false; }, 50);
   window->resize(900, 600);  // the closed page is gone and no longer watches
