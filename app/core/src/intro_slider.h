@@ -19,8 +19,6 @@ struct Slide {
   std::function<void()> onCenterItemPress;
 };
 
-enum class DotSliderAnimation { DOT_MOVEMENT, SIZE_TRANSITION };
-
 class IntroSlider : public QWidget {
   Q_OBJECT
 public:

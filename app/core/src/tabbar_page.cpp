@@ -77,6 +77,7 @@ TabbarPage::TabbarPage(QWidget* parent) : QWidget(parent), _pages(new QStackedWi
   InterruptChannel::receiveMessage([self = QPointer<TabbarPage>(this)](const QString& message) {
     if (self) self->handleInterruption(message);
   });
+  QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
   _remembered = currentConnection();
   if (QNetworkInformation* network = QNetworkInformation::instance()) {
     connect(network, &QNetworkInformation::reachabilityChanged, this, [this] { updateConnectionStatus(currentConnection()); });
