@@ -79,6 +79,8 @@ QFuture<void> appMain(RootWindow& window) {
   settled(initMeetingConfig(), QStringLiteral("start-up configuration"));
   setTitle(&window, QStringLiteral("KelvoV") + AppConfig::appVersion());
   setRoomWindowSize(&window);
+  // A mobile platform chosen on a desktop system shows in a phone-size window.
+  if (!isDeskTop()) window.resize(390, 844);
 
   auto userStore = std::make_shared<QFuture<void>>();
   return Preferences::obtain()
