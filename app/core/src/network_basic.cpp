@@ -5,6 +5,7 @@
 #include "json_text.h"
 #include "log.h"
 #include "platform.h"
+#include "reply_envelope.h"
 #include "toast.h"
 #include "url_helper.h"
 #include "user_manager.h"
@@ -149,24 +150,18 @@ void NetworkBasic::finish(const std::shared_ptr<Call>& call) {
 }
 
 void NetworkBasic::handleEnvelope(const std::shared_ptr<Call>& call, const QByteArray& body, bool backend) {
-  Json envelope;
+  ReplyEnvelope envelope;
   try {
-    envelope = Json::parse(body.constData(), body.constData() + body.size());
-  } catch (const Json::exception& error) {
-    logW(tag, QStringLiteral("reply is not JSON: ") + QString::fromUtf8(error.what()));
-    call->promise.setException(std::make_exception_ptr(BackendFormatError(error.what())));
+    envelope = ReplyEnvelope::parse(body);
+  } catch (const BackendFormatError& error) {
+    logW(tag, QString::fromUtf8(error.what()));
+    call->promise.setException(std::current_exception());
     call->promise.finish();
     return;
   }
-  if (!envelope.is_object()) {
-    call->promise.setException(std::make_exception_ptr(BackendFormatError("reply is not a JSON object")));
-    call->promise.finish();
-    return;
-  }
-  const auto field = [&](const char* key) { return envelope.contains(key) ? envelope[key] : Json(nullptr); };
-  const QString code = fieldText(field("errno"));
-  const QString msg = fieldText(field("errmsg"));
-  const Json data = field("data");
+  const QString& code = envelope.code;
+  const QString& msg = envelope.msg;
+  const Json& data = envelope.data;
 
   // Only the backend itself can end the user's session.
   if (backend && signOutCodes.contains(code)) {
