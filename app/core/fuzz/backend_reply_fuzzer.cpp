@@ -45,7 +45,7 @@ void readAll(const kelvo::Json& json) {
     (void)CacheModel::fromJson(json).toJson().dump();
   } catch (const std::runtime_error&) {
   }
-  (void)dartText(json);
+  (void)displayText(json);
 }
 
 }  // namespace

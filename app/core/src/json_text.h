@@ -8,9 +8,6 @@
 
 namespace kelvo {
 
-QString dartText(const Json& value);
-// The text of an envelope field: a string as it is, null or absent as "null",
-// anything else as its text form.
-QString fieldText(const Json& value);
+QString displayText(const Json& value);
 
 }  // namespace kelvo

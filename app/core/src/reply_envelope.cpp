@@ -10,7 +10,7 @@ ReplyEnvelope ReplyEnvelope::parse(const QByteArray& body) {
   if (envelope.is_discarded()) throw BackendFormatError("reply is not JSON");
   if (!envelope.is_object()) throw BackendFormatError("reply is not a JSON object");
   const auto field = [&](const char* key) { return envelope.contains(key) ? envelope[key] : Json(nullptr); };
-  return {fieldText(field("errno")), fieldText(field("errmsg")), field("data")};
+  return {displayText(field("errno")), displayText(field("errmsg")), field("data")};
 }
 
 }  // namespace kelvo

@@ -6,7 +6,7 @@ namespace kelvo {
 
 QString ResponseData::toString() const {
   return QStringLiteral("ResponseData{msg: ") + msg + QStringLiteral(", code: ") + code +
-         QStringLiteral(", data: ") + dartText(data) + QLatin1Char('}');
+         QStringLiteral(", data: ") + displayText(data) + QLatin1Char('}');
 }
 
 ResponseData responseFor(ClientError error) {

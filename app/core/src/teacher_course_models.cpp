@@ -74,7 +74,7 @@ Json TClassHourData::toJson() const {
   Json array = Json::array();
   for (const TClassHour& hour : list) array.push_back(hour.toJson());
   return Json{{"page", write(page)}, {"all_page", write(all_page)}, {"counts", write(counts)},
-              {"list", dartText(array).toStdString()}};
+              {"list", displayText(array).toStdString()}};
 }
 
 PushInfo PushInfo::fromJson(const Json& json) { return {text(object(json, "PushInfo"), "url")}; }
