@@ -30,12 +30,10 @@ size_t QueuedTaskRunner::RunPending() {
 }
 
 bool QueuedTaskRunner::RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (!done()) {
-    if (RunOne()) {
-      deadline = std::chrono::steady_clock::now() + timeout;
-      continue;
-    }
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    if (RunOne()) continue;
     std::unique_lock lock(mutex_);
     if (!posted_.wait_until(lock, deadline, [this] { return !tasks_.empty(); })) return done();
   }

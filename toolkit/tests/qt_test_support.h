@@ -25,6 +25,13 @@ class QtTestApplication {
   QApplication& application() { return application_; }
 
  private:
+  // Tests draw offscreen unless the caller chose a platform.
+  static bool chooseOffscreenPlatform() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    return true;
+  }
+
+  bool platformChosen_ = chooseOffscreenPlatform();
   int argc_ = 1;
   char name_[16] = "toolkit_test";
   char* argv_[2] = {name_, nullptr};

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "qt_test_support.h"
@@ -22,12 +24,16 @@ class SolidFrame {
       pixels_.insert(pixels_.end(), {static_cast<uint8_t>(colour.red()), static_cast<uint8_t>(colour.green()),
                                      static_cast<uint8_t>(colour.blue()), 255});
     }
-    record_ = PixelBuffer{pixels_.data(), width, height, nullptr, nullptr};
+    record_ = PixelBuffer{pixels_.data(), width, height,
+                          [](void* self) { static_cast<SolidFrame*>(self)->mutex_.unlock(); }, this};
   }
+  // Like a plug-in's renderer: locked from the copy callback until the release.
   PixelBufferTexture texture() {
     return PixelBufferTexture([this](size_t, size_t) -> const PixelBuffer* {
-      std::lock_guard lock(mutex_);
-      return record_.buffer ? &record_ : nullptr;
+      mutex_.lock();
+      if (record_.buffer) return &record_;
+      mutex_.unlock();
+      return nullptr;
     });
   }
 
@@ -91,6 +97,26 @@ TEST_F(TextureViewTest, FitDecidesWhatTheWidgetShows) {
   host.textures().UnregisterTexture(id);
   view.setTextureId(id);
   EXPECT_NE(grab(view).pixelColor(20, 20), QColor(Qt::blue)) << "unregistered texture draws nothing";
+}
+
+TEST_F(TextureViewTest, FollowsFramesMarkedOnANativeThread) {
+  const int64_t id = host.textures().RegisterTexture(renderer.texture());
+  TextureView view(host.textures(), id);
+  view.resize(32, 32);
+  std::atomic<bool> stop{false};
+  std::jthread render([&] {  // joined when the test ends, after `stop`
+    for (int frame = 0; !stop; ++frame) {
+      renderer.set(8, 8, frame < 50 ? QColor(Qt::red) : QColor(Qt::green));
+      host.textures().MarkTextureFrameAvailable(id);
+      std::this_thread::yield();
+    }
+  });
+  const bool green = QtTestApplication::processUntil(
+      [&] { return !view.frame().isNull() && view.frame().pixelColor(0, 0) == QColor(Qt::green); });
+  stop = true;
+  render.join();
+  EXPECT_TRUE(green);
+  host.textures().UnregisterTexture(id);
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ class TOOLKIT_EXPORT QueuedTaskRunner final : public TaskRunner {
   // Runs tasks (including those that the tasks post) until the queue is empty;
   // returns how many ran.
   size_t RunPending();
-  // Runs tasks as they arrive until `done` holds or `timeout` passes without it;
+  // Runs tasks as they arrive until `done` holds or `timeout` has passed;
   // returns whether it held.
   bool RunUntil(const std::function<bool()>& done,
                 std::chrono::milliseconds timeout = std::chrono::milliseconds(10000));
