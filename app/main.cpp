@@ -1,7 +1,8 @@
 // The application's process entry: starts the host with the plug-ins and the application.
-#include <QWidget>
 #include <memory>
 
+#include "app_startup.h"
+#include "root_window.h"
 #include "toolkit_qt/host.h"
 #include "vantro_common_plugin/vantro_common_plugin_registration.h"
 #include "vantro_interactive_plugin/vantro_interactive_plugin_registration.h"
@@ -12,11 +13,7 @@ int main(int argc, char** argv) {
   host.registerPlugin(VantroInteractivePluginRegisterWithRegistrar);
   host.registerPlugin(ZevoPlayerPluginRegisterWithRegistrar);
   host.registerPlugin(VantroCommonPluginRegisterWithRegistrar);
-  return host.run([](toolkit::app::Host&) -> std::unique_ptr<QObject> {
-    auto root = std::make_unique<QWidget>();
-    root->setWindowTitle(QStringLiteral("Kelvo"));
-    root->resize(1280, 720);
-    root->show();
-    return root;
+  return host.run([](toolkit::app::Host& running) -> std::unique_ptr<QObject> {
+    return kelvo::startApplication(running.messenger());
   });
 }

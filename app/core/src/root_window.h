@@ -1,0 +1,38 @@
+// The application's window: the root view under the overlay layer.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+namespace kelvo {
+
+class MyApp;
+class OverlayLayer;
+
+class RootWindow : public QWidget {
+  Q_OBJECT
+public:
+  explicit RootWindow(QWidget* parent = nullptr);
+
+  // Makes a new root view in place of the current one and shows the window.
+  void startRootView();
+  MyApp* rootView() const { return _root; }
+  OverlayLayer* overlay() const { return _overlay; }
+  int rootViewStarts() const { return _starts; }
+
+  // The window of the running application.
+  static RootWindow* current();
+
+Q_SIGNALS:
+  void rootViewStarted(kelvo::MyApp* root);
+
+protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+private:
+  MyApp* _root = nullptr;        // a child, replaced by startRootView
+  OverlayLayer* _overlay;        // a child, always on top
+  int _starts = 0;
+};
+
+}  // namespace kelvo

@@ -1,0 +1,136 @@
+// Log line forms, level filter, the log folder's clean-up and file recovery.
+#include "app_config.h"
+#include "app_paths.h"
+#include "fake_clock.h"
+#include "log.h"
+#include "log_storage.h"
+#include "log_utils.h"
+#include "logger.h"
+#include "qt_test_env.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace kelvo;
+using namespace std::chrono_literals;
+
+namespace {
+
+QString readAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+void touch(const QString& path) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+}
+
+class LogTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    kelvo::testing::resetAppState();
+    Logger::setConsoleSink([this](const QString& line) { console << line; });
+  }
+  void TearDown() override {
+    Logger::setConsoleSink([](const QString&) {});
+    Logger::setLogLevel(LogLevel::none);
+  }
+  // Sets the folder and waits until the new file is prepared.
+  void startLogging(const QString& folder) {
+    QFuture<void> set = Logger::setLogDirectory(folder);
+    ASSERT_TRUE(kelvo::testing::waitFor(set));
+    ASSERT_TRUE(kelvo::testing::spinUntil([] { return !LogStorage::instance().currentFile().isEmpty(); }));
+  }
+
+  kelvo::testing::FakeClockGuard time;
+  QStringList console;
+};
+
+}  // namespace
+
+TEST(LogUtils, LineFormsAndTimes) {
+  const QDateTime at(QDate(2023, 5, 4), QTime(9, 30, 0, 123));
+  EXPECT_EQ(LogUtils::fileLine(at, LogLevel::info, "[RoomSystem] ", "start preview"),
+            "2023-05-04 09:30:00.123 I/ [RoomSystem]  start preview\n");
+  EXPECT_EQ(LogUtils::consoleLine(at, LogLevel::error, "[Log]", "x", true),
+            "2023-05-04 09:30:00.123 \x1b[35mE/\x1b[0m \x1b[36m[Log]\x1b[0m \x1b[31mx\x1b[0m");
+  EXPECT_EQ(LogUtils::consoleLine(at, LogLevel::debug, "t", "x", false), "2023-05-04 09:30:00.123 D/ t x");
+  EXPECT_EQ(LogUtils::formatTime(QDateTime(QDate(987, 1, 2), QTime(3, 4, 5, 6)), true), "987-01-02 03:04:05.006");
+  EXPECT_EQ(LogUtils::fileName(at), "2023-05-04_09-30-00.log");
+  EXPECT_EQ(LogUtils::messageText(QVariantMap{{"a", 1}, {"b", "课"}}), QString::fromUtf8("{\"a\":1,\"b\":\"课\"}"));
+  EXPECT_EQ(LogUtils::messageText(42), "42");
+  EXPECT_EQ(toString(LogLevel::warn), "LogLevel.warn");
+}
+
+TEST_F(LogTest, LevelFilterTable) {
+  struct Case { LogLevel level; const char* written; };
+  for (const Case& c : {Case{LogLevel::none, ""}, Case{LogLevel::error, "E"}, Case{LogLevel::warn, "EW"},
+                        Case{LogLevel::info, "EWI"}, Case{LogLevel::debug, "EWID"}}) {
+    console.clear();
+    Logger::setLogLevel(c.level);
+    logE("t", "E");
+    logW("t", "W");
+    logI("t", "I");
+    logD("t", "D");
+    QString written;
+    for (const QString& line : console) written += line.right(5).left(1);
+    EXPECT_EQ(written, QString::fromLatin1(c.written)) << toString(c.level).toStdString();
+  }
+}
+
+TEST_F(LogTest, CleanUpKeepsTheNewestFourLogFilesOnly) {
+  const QString folder = AppPaths::dataDir();
+  const QString logs = folder + "/vantro_log/";
+  ASSERT_TRUE(QDir().mkpath(logs));
+  const QStringList dated = {"2023-05-01_08-00-00.log", "2023-05-02_08-00-00.log", "2023-05-03_08-00-00.log",
+                             "2023-05-03_09-00-00.log", "2023-05-03_10-00-00.log", "2023-05-04_08-00-00.log"};
+  for (const QString& name : dated) touch(logs + name);
+  touch(logs + "notes.txt");
+  ASSERT_TRUE(QDir().mkpath(logs + "archive"));
+  Logger::setLogLevel(LogLevel::debug);
+  startLogging(folder);
+  logI("[Test] ", "first");
+
+  QStringList left = QDir(logs).entryList(QDir::Files, QDir::Name);
+  EXPECT_EQ(left, QStringList({"2023-05-03_08-00-00.log", "2023-05-03_09-00-00.log", "2023-05-03_10-00-00.log",
+                               "2023-05-04_08-00-00.log", "2023-05-04_09-30-00.log", "notes.txt"}));
+  EXPECT_TRUE(QDir(logs + "archive").exists());
+  EXPECT_EQ(QFileInfo(logs).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
+  EXPECT_TRUE(readAll(logs + "2023-05-04_09-30-00.log").endsWith(" I/ [Test]  first\n"));
+}
+
+TEST_F(LogTest, RecoversFromARemovedFileOrFolder) {
+  const QString folder = AppPaths::dataDir();
+  Logger::setLogLevel(LogLevel::info);
+  startLogging(folder);
+  const QString first = LogStorage::instance().currentFile();
+  logI("t", "one");
+  ASSERT_TRUE(QFile::remove(first));
+  logI("t", "two");
+  EXPECT_TRUE(readAll(first).endsWith(" I/ t two\n"));
+
+  ASSERT_TRUE(QDir(folder + "/vantro_log").removeRecursively());
+  time.clock.advance(61s);
+  logI("t", "lost");
+  const QString second = LogStorage::instance().currentFile();
+  EXPECT_NE(second, first);
+  logI("t", "three");
+  EXPECT_EQ(readAll(second).count('\n'), 1);
+  EXPECT_TRUE(readAll(second).endsWith(" I/ t three\n"));
+}
+
+TEST_F(LogTest, SetLogLevelOpensTheFolderAndLogsIt) {
+  QFuture<void> done = setLogLevel(LogLevel::info);
+  EXPECT_EQ(Logger::logLevel(), LogLevel::info);
+  ASSERT_TRUE(kelvo::testing::waitFor(done));
+  EXPECT_TRUE(Logger::isWriteToFile());
+  ASSERT_FALSE(console.isEmpty());
+  EXPECT_TRUE(console.last().contains("log dir: " + AppPaths::dataDir()));
+  logD("t", "dropped");
+  logI("t", "kept");
+  ASSERT_TRUE(kelvo::testing::spinUntil([] { return !LogStorage::instance().currentFile().isEmpty(); }));
+  logI("t", "kept");
+  EXPECT_FALSE(readAll(LogStorage::instance().currentFile()).contains("dropped"));
+}

@@ -1,0 +1,185 @@
+// Start-up order against a recording native side: the awaited SDK call, the
+// calls not waited for, the first page, and the mobile first run.
+#include "app_config.h"
+#include "app_startup.h"
+#include "cache_system.h"
+#include "fake_clock.h"
+#include "intro_screen.h"
+#include "my_app.h"
+#include "navigator.h"
+#include "pages.h"
+#include "platform.h"
+#include "preferences.h"
+#include "qt_test_env.h"
+#include "recording_native_side.h"
+#include "root_window.h"
+#include "tabbar_page.h"
+#include "user_manager.h"
+#include "zevo_sdk.h"
+
+#include <gtest/gtest.h>
+
+using namespace kelvo;
+using namespace kelvo::testing;
+using namespace std::chrono_literals;
+using toolkit::EncodableMap;
+using toolkit::EncodableValue;
+
+namespace {
+
+const std::string sdk = "com.norvane.hearthnet/zevoplayer/sdk";
+const std::string common = "com.zevocast.common";
+const std::string interactive = "com.zevocast.interactive";
+
+class StartupTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    resetAppState();
+    UserManager::instance().resetForTesting();
+    ZevoSdk::instance().resetForTesting();
+    AppConfig::selectIndex = 0;
+    native = std::make_unique<RecordingNativeSide>();
+    for (const std::string& channel : {sdk, common, interactive}) native->serve(channel);
+  }
+  void TearDown() override {
+    window.reset();
+    native.reset();
+    Platform::setOverride(std::nullopt);
+  }
+  // Starts a new "process": fresh caches, a new window.
+  void start() {
+    window.reset();
+    UserManager::instance().resetForTesting();
+    CacheSystem::_getInstance().resetForTesting();
+    window = std::make_unique<RootWindow>();
+    appMain(*window);
+  }
+  bool started() {
+    return spinUntil([&] { return window->rootViewStarts() == 2; });
+  }
+  QWidget* firstPage() const {
+    Navigator* navigator = window->rootView()->navigator();
+    return navigator->depth() ? navigator->topPage() : nullptr;
+  }
+  QString firstPageName() const {
+    auto* page = qobject_cast<PlaceholderPage*>(firstPage());
+    return page ? page->name() : QString();
+  }
+
+  FakeClockGuard time;
+  std::unique_ptr<RecordingNativeSide> native;
+  std::unique_ptr<RootWindow> window;
+};
+
+}  // namespace
+
+TEST_F(StartupTest, DesktopWaitsForTheSdkOnlyAndOpensTheLoginPage) {
+  native->hold(sdk, "setDebugUtils");
+  native->hold(common, "coreOnAppStart");  // never answered: nobody waits for it
+  start();
+  EXPECT_EQ(window->windowTitle(), "KelvoV1.7.0");
+  ASSERT_TRUE(spinUntil([&] { return native->find(sdk, "setDebugUtils") && native->find(interactive, "setLogLevel"); }));
+  spinUntil([] { return false; }, 100);
+  EXPECT_EQ(window->rootViewStarts(), 0);
+
+  native->release(sdk, "setDebugUtils");
+  ASSERT_TRUE(started());
+  EXPECT_EQ(firstPageName(), "LoginPage");
+  EXPECT_TRUE(window->isVisible());
+  ASSERT_TRUE(ZevoSdk::instance().settings());
+  EXPECT_EQ(ZevoSdk::instance().settings()->deviceId, "vantro");
+  EXPECT_EQ(ZevoSdk::instance().settings()->serviceCacheSize, 200);
+
+  EXPECT_EQ(native->find(sdk, "setDebugUtils")->arguments,
+            EncodableValue(EncodableMap{{"writeLogs", false}, {"playerLogLevel", 6}, {"transportLogLevel", 6}}));
+  EXPECT_EQ(native->find(common, "coreOnAppStart")->arguments,
+            EncodableValue(EncodableMap{{"appId", AppConfig::appId().toStdString()},
+                                        {"appVer", "1.7.0"},
+                                        {"logLevel", 2},
+                                        {"ops", EncodableMap{{"logFolder", "education"}}}}));
+  EXPECT_EQ(native->find(interactive, "setLogLevel")->arguments, EncodableValue(EncodableMap{{"logLevel", 2}}));
+  // The common plug-in is told before the interactive one; each exactly once.
+  const auto names = native->callNames();
+  EXPECT_EQ(std::count(names.begin(), names.end(), common + "/coreOnAppStart"), 1);
+  EXPECT_LT(std::find(names.begin(), names.end(), common + "/coreOnAppStart"),
+            std::find(names.begin(), names.end(), interactive + "/setLogLevel"));
+}
+
+TEST_F(StartupTest, AStoredUserOpensTheCourseSelection) {
+  QFuture<void> initialised = UserManager::instance().initialize();
+  ASSERT_TRUE(waitFor(initialised));
+  UserInfo info;
+  info.userTarn.n = QStringLiteral("n");
+  info.userTarn.t = QStringLiteral("t");
+  UserEdu edu;
+  edu.id = QStringLiteral("601");
+  edu.teacherNumber = QStringLiteral("T1");
+  info.userEdus = {edu};
+  info.selectUserEdu = edu;
+  UserManager::instance().storeUserInfo(info);
+  start();
+  ASSERT_TRUE(started());
+  EXPECT_EQ(firstPageName(), "TeacherCourseSelect");
+}
+
+TEST_F(StartupTest, CachedLogLevelNoneIsSentAsSeven) {
+  ASSERT_TRUE(waitFor(CacheSystem::_getInstance().loadCacheInfo()));
+  CacheSystem::_getInstance().cacheModel().debugParam.sdkLogLevel = SDKLogLevelType::none;
+  CacheSystem::_getInstance().saveCacheInfo();
+  start();
+  ASSERT_TRUE(started());
+  ASSERT_TRUE(spinUntil([&] { return native->find(interactive, "setLogLevel"); }));
+  EXPECT_EQ(native->find(interactive, "setLogLevel")->arguments, EncodableValue(EncodableMap{{"logLevel", 7}}));
+  const auto& args = std::get<EncodableMap>(native->find(common, "coreOnAppStart")->arguments.variant());
+  EXPECT_EQ(args.at("logLevel"), EncodableValue(7));
+}
+
+TEST_F(StartupTest, FailedStepsStillEndOnTheRootView) {
+  native.reset();  // no plug-in answers: the SDK step fails
+  start();
+  ASSERT_TRUE(started());
+  EXPECT_EQ(firstPageName(), "LoginPage");
+  EXPECT_FALSE(ZevoSdk::instance().settings());
+  EXPECT_EQ(SDKLogLevel::info, pluginLogLevel(SDKLogLevelType::info));
+  EXPECT_EQ(SDKLogLevel::error, pluginLogLevel(SDKLogLevelType::error));
+  EXPECT_EQ(SDKLogLevel::debug, pluginLogLevel(SDKLogLevelType::debug));
+}
+
+TEST_F(StartupTest, MobileFirstRunShowsTheIntroAndTheConsentInitialisesTheSdk) {
+  Platform::setOverride(PlatformKind::android);
+  start();
+  ASSERT_TRUE(started());
+  auto* intro = qobject_cast<IntroScreen*>(firstPage());
+  ASSERT_TRUE(intro);
+  EXPECT_FALSE(native->find(sdk, "setDebugUtils"));
+
+  Navigator* navigator = window->rootView()->navigator();
+  time.clock.advance(99ms);
+  EXPECT_EQ(navigator->depth(), 1);
+  time.clock.advance(1ms);
+  ASSERT_EQ(navigator->depth(), 2);
+  auto* dialog = qobject_cast<ProtocolDialog*>(navigator->topPage());
+  ASSERT_TRUE(dialog);
+  EXPECT_FALSE(navigator->maybePop());  // the back action cannot close it
+  dialog->acknowledge();                // not ticked: nothing
+  EXPECT_EQ(navigator->depth(), 2);
+  EXPECT_FALSE(Preferences::instance().getBool("isShowIntroPageKey"));
+  dialog->toggleConsent();
+  dialog->acknowledge();
+  EXPECT_EQ(navigator->depth(), 1);
+  EXPECT_EQ(Preferences::instance().getBool("isShowIntroPageKey"), false);
+  ASSERT_TRUE(spinUntil([&] { return native->find(sdk, "setDebugUtils"); }));
+
+  intro->onDonePress();
+  ASSERT_TRUE(qobject_cast<TabbarPage*>(navigator->topPage()));
+  EXPECT_EQ(navigator->routeNames(), QStringList({"home"}));
+
+  // The next start goes straight to the tab shell and initialises the SDK itself.
+  ZevoSdk::instance().resetForTesting();
+  native = std::make_unique<RecordingNativeSide>();
+  native->serve(sdk);
+  start();
+  ASSERT_TRUE(started());
+  EXPECT_TRUE(qobject_cast<TabbarPage*>(firstPage()));
+  EXPECT_TRUE(native->find(sdk, "setDebugUtils"));
+}

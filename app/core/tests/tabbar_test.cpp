@@ -1,0 +1,113 @@
+// The mobile tab shell's events: tab changes, connectivity, interruptions,
+// lifecycle, the tab bar's visibility, and its subscriptions going with it.
+#include "app_config.h"
+#include "event_bus.h"
+#include "fake_clock.h"
+#include "intro_slider.h"
+#include "platform.h"
+#include "qt_test_env.h"
+#include "tabbar_page.h"
+#include "toast.h"
+#include "user_manager.h"
+
+#include <gtest/gtest.h>
+
+using namespace kelvo;
+using namespace kelvo::testing;
+
+namespace {
+
+const QStringList watched = {EventNames::liveStart, EventNames::liveStop, EventNames::vodPause, EventNames::vodRefresh,
+                             EventNames::showTabbar};
+
+class TabbarTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    resetAppState();
+    UserManager::instance().resetForTesting();
+    Platform::setOverride(PlatformKind::android);
+    AppConfig::selectIndex = 0;
+    for (const QString& name : watched) {
+      subscriptions.on(name, this, name.toUtf8().constData(), [this, name](const QVariant&) {
+        events << QString(name).remove(QStringLiteral("eventName"));
+      });
+    }
+    toastConnection = QObject::connect(&Toast::instance(), &Toast::shown, [this](const QString& t) { toasts << t; });
+    page = std::make_unique<TabbarPage>();
+    events.clear();
+  }
+  void TearDown() override {
+    page.reset();
+    QObject::disconnect(toastConnection);
+    Platform::setOverride(std::nullopt);
+    AppConfig::selectIndex = 0;
+  }
+
+  FakeClockGuard time;  // the native sign-in waits on it and never gets further
+  EventSubscriptions subscriptions;
+  QMetaObject::Connection toastConnection;
+  QStringList events;
+  QStringList toasts;
+  std::unique_ptr<TabbarPage> page;
+};
+
+}  // namespace
+
+TEST_F(TabbarTest, TabChangesTellThePlayers) {
+  page->selectTab(1);
+  EXPECT_EQ(events, QStringList({"LiveStop", "VodRefresh"}));
+  events.clear();
+  page->selectTab(1);  // the same tab: nothing
+  EXPECT_TRUE(events.isEmpty());
+  page->selectTab(0);  // not signed in: no live start
+  EXPECT_EQ(events, QStringList({"VodPause"}));
+  events.clear();
+  page->selectTab(2);
+  EXPECT_EQ(events, QStringList({"LiveStop", "VodPause"}));
+  EXPECT_EQ(AppConfig::selectIndex, 2);
+}
+
+TEST_F(TabbarTest, NetworkComingBackOnTheLiveTabRestartsLive) {
+  using C = TabbarPage::Connection;
+  page->updateConnectionStatus(C::wifi);
+  EXPECT_TRUE(events.isEmpty());
+  page->updateConnectionStatus(C::none);
+  EXPECT_EQ(events, QStringList({"LiveStop", "VodPause"}));
+  EXPECT_EQ(toasts.last(), "网络不可用");
+  events.clear();
+  // The remembered state stays "no network": every later change restarts live.
+  page->updateConnectionStatus(C::wifi);
+  page->updateConnectionStatus(C::mobile);
+  EXPECT_EQ(events, QStringList({"LiveStart", "LiveStart"}));
+  EXPECT_EQ(toasts.last(), "正在使用流量");
+  events.clear();
+  page->updateConnectionStatus(C::other);
+  EXPECT_TRUE(events.isEmpty());
+}
+
+TEST_F(TabbarTest, InterruptionsLifecycleAndTabbarVisibility) {
+  page->handleInterruption("AVAudioSessionInterruptionTypeBegan");
+  page->handleInterruption("AVAudioSessionInterruptionTypeEnded");
+  EXPECT_EQ(events, QStringList({"LiveStart"}));
+  events.clear();
+  page->handleApplicationState(Qt::ApplicationInactive);
+  page->handleApplicationState(Qt::ApplicationActive);
+  EXPECT_EQ(events, QStringList({"LiveStop", "LiveStart"}));
+
+  EventBus::instance().emit(EventNames::hideTabbar);
+  EXPECT_TRUE(page->isTabbarHidden());
+  EventBus::instance().emit(EventNames::showTabbar);
+  EXPECT_FALSE(page->isTabbarHidden());
+
+  page.reset();
+  for (const QString& name : {EventNames::login, EventNames::logout, EventNames::hideTabbar}) {
+    EXPECT_EQ(EventBus::instance().listenerCount(name), 0) << name.toStdString();
+  }
+}
+
+TEST(IntroSlider, MovingDotSitsOnTheFirstAndLastDot) {
+  EXPECT_EQ(IntroSlider::movingDotMargins(3, 8, 0, false), std::make_pair(0.0, 32.0));
+  EXPECT_EQ(IntroSlider::movingDotMargins(3, 8, 2, false), std::make_pair(32.0, 0.0));
+  EXPECT_EQ(IntroSlider::movingDotMargins(3, 8, 0, true), std::make_pair(32.0, 0.0));
+  EXPECT_EQ(IntroSlider::movingDotMargins(3, 8, 0.5, false), std::make_pair(8.0, 24.0));
+}

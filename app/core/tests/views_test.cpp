@@ -1,0 +1,169 @@
+// Overlays, the shared dialogs and small views, and the debug page.
+#include "app_config.h"
+#include "balance_shape.h"
+#include "cache_system.h"
+#include "custom_position_dialog.h"
+#include "debug_page.h"
+#include "event_bus.h"
+#include "fake_clock.h"
+#include "info_dialog.h"
+#include "mouse_region_container.h"
+#include "my_app.h"
+#include "navigator.h"
+#include "overlay_layer.h"
+#include "preferences.h"
+#include "qt_test_env.h"
+#include "root_window.h"
+#include "toast.h"
+#include "user_manager.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace kelvo;
+using namespace kelvo::testing;
+using namespace std::chrono_literals;
+
+TEST(CustomPositionDialog, PlacementTable) {
+  struct Case { QSizeF screen; double width, height; std::optional<RelativeRect> position; QPointF expected; };
+  const Case cases[] = {
+      {{1024, 768}, 80, 100, RelativeRect{1000, 0, 0, 0}, {934, 10}},
+      {{1024, 768}, 80, 100, RelativeRect{0, 0, 40, 0}, {904, 10}},
+      {{1024, 768}, 80, 100, RelativeRect{0, 0, 0, 0}, {10, 10}},
+      {{1024, 768}, 80, 190, RelativeRect{0, 600, 0, 0}, {10, 568}},
+      {{1024, 768}, 80, 100, RelativeRect{0, 0, 0, 50}, {10, 618}},
+      {{1024, 768}, 80, 100, RelativeRect{200, 300, 0, 0}, {200, 300}},
+      {{1024, 768}, 80, 100, std::nullopt, {472, 334}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CustomPositionDialog::placement(c.screen, c.width, c.height, c.position), c.expected);
+  }
+  EXPECT_EQ(BalanceShape::preferredRect({5, 10}, {300, 40}, 0), QRectF(5, 29.5, 300, 1));
+  EXPECT_EQ(BalanceShape::preferredRect({0, 0}, {300, 40}, 4), QRectF(0, 18, 300, 4));
+}
+
+class ViewsTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    resetAppState();
+    UserManager::instance().resetForTesting();
+    window = std::make_unique<RootWindow>();
+    window->resize(960, 640);
+    window->startRootView();
+  }
+  Navigator& nav() { return *window->rootView()->navigator(); }
+  FakeClockGuard time;
+  std::unique_ptr<RootWindow> window;
+};
+
+TEST_F(ViewsTest, ToastsShowForTwoSecondsOverAUsablePage) {
+  Toast::show(QStringLiteral("登录凭证已过期，请重新登录"));
+  EXPECT_EQ(window->overlay()->toastText(), "登录凭证已过期，请重新登录");
+  EXPECT_TRUE(window->overlay()->testAttribute(Qt::WA_TransparentForMouseEvents));
+  time.clock.advance(1999ms);
+  EXPECT_FALSE(window->overlay()->toastText().isEmpty());
+  time.clock.advance(1ms);
+  EXPECT_TRUE(window->overlay()->toastText().isEmpty());
+
+  window->overlay()->showLoading();
+  EXPECT_TRUE(window->overlay()->isLoadingShown());
+  window->overlay()->dismissLoading();
+  EXPECT_FALSE(window->overlay()->isLoadingShown());
+
+  window->overlay()->showNotice("a", 1000ms);
+  window->overlay()->showNotice("b", 3000ms);
+  EXPECT_EQ(window->overlay()->noticeTexts(), QStringList({"a", "b"}));
+  time.clock.advance(1000ms);
+  EXPECT_EQ(window->overlay()->noticeTexts(), QStringList({"b"}));
+}
+
+TEST_F(ViewsTest, InfoDialogConfirmsThenCloses) {
+  int confirmed = 0;
+  auto* dialog = new InfoDialog(QStringLiteral("确定要退出登录吗?"), QStringLiteral("确定"), [&] { ++confirmed; });
+  nav().showDialog(dialog, true);
+  EXPECT_EQ(dialog->size(), QSize(460, 256));
+  EXPECT_EQ(dialog->cancelButton()->text(), "取消");
+  EXPECT_EQ(dialog->cancelButton()->size(), QSize(104, 36));
+  dialog->confirmButton()->click();
+  EXPECT_EQ(confirmed, 1);
+  EXPECT_EQ(nav().depth(), 1);
+
+  auto* withoutAction = new InfoDialog(QStringLiteral("x"), QStringLiteral("确定"));
+  nav().showDialog(withoutAction, true);
+  withoutAction->confirmButton()->click();
+  EXPECT_EQ(nav().depth(), 1);
+  auto* cancelled = new InfoDialog(QStringLiteral("x"), QStringLiteral("确定"), [&] { ++confirmed; });
+  nav().showDialog(cancelled, true);
+  cancelled->cancelButton()->click();
+  EXPECT_EQ(nav().depth(), 1);
+  EXPECT_EQ(confirmed, 1);
+}
+
+TEST_F(ViewsTest, MouseRegionRebuildsOnEveryPointerEvent) {
+  QList<MouseState> seen;
+  auto* region = new MouseRegionContainer2([&](QWidget* parent, MouseState state) {
+    seen << state;
+    return new QLabel(state == MouseState::hover ? "hover" : "normal", parent);
+  });
+  nav().push(region);
+  QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+  QCoreApplication::sendEvent(region, &enter);
+  QTest::mouseMove(region, QPoint(6, 6));
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(region, &leave);
+  EXPECT_EQ(region->state(), MouseState::normal);
+  EXPECT_GE(seen.size(), 3);
+  EXPECT_EQ(seen.first(), MouseState::normal);
+  EXPECT_EQ(seen.at(1), MouseState::hover);
+  EXPECT_EQ(seen.last(), MouseState::normal);
+  EXPECT_EQ(region->builds(), seen.size());
+}
+
+TEST_F(ViewsTest, DebugPageSwitchesToTheTestEnvironment) {
+  ASSERT_TRUE(waitFor(CacheSystem::_getInstance().loadCacheInfo()));
+  ASSERT_TRUE(nav().pushNamed("debug"));
+  auto* page = qobject_cast<DebugPage*>(nav().topPage());
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->banner(), "现在是正式环境");
+  ASSERT_TRUE(spinUntil([&] { return page->cells().size() == 2; }));
+
+  int signedOut = 0;
+  EventSubscriptions subscriptions;
+  subscriptions.on(EventNames::logoutDesktop, this, "out", [&](const QVariant&) { ++signedOut; });
+  page->tapCell(7);   // no such row
+  page->tapCell(-1);
+  page->tapCell(1);   // the test cell
+  ASSERT_TRUE(spinUntil([&] { return signedOut == 1; }));
+  EXPECT_EQ(Preferences::instance().getBool(DebugPage::environmentKey), false);
+  QFile cache(AppConfig::cacheInfoPath);
+  ASSERT_TRUE(cache.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(cache.readAll().contains("\"environment\":1"));
+  EXPECT_EQ(nav().depth(), 2);
+  time.clock.advance(500ms);
+  EXPECT_EQ(nav().depth(), 1);
+}
+
+TEST_F(ViewsTest, DebugPageRedrawsOnResizeWhileShown) {
+  Preferences::instance().setBool(DebugPage::environmentKey, false);
+  ASSERT_TRUE(nav().pushNamed("debug"));
+  auto* page = qobject_cast<DebugPage*>(nav().topPage());
+  EXPECT_EQ(page->banner(), "现在是测试环境");
+  const int before = page->builds();
+  window->resize(1000, 700);
+  EXPECT_GT(page->builds(), before);
+  auto* dialog = new InfoDialog(QStringLiteral("确定要退出登录吗?"), QStringLiteral("确定"));
+  nav().showDialog(dialog, true);
+  const QImage shot = window->grab().toImage();
+  EXPECT_EQ(shot.size(), QSize(1000, 700));
+  // Pictures for a look at the CJK text, when asked for.
+  if (const QString folder = qEnvironmentVariable("KELVO_TEST_SCREENSHOTS"); !folder.isEmpty()) {
+    shot.save(folder + QStringLiteral("/debug_page.png"));
+  }
+  nav().pop();
+  nav().pop();
+  spinUntil([] { return false; }, 50);
+  window->resize(900, 600);  // the closed page is gone and no longer watches
+}

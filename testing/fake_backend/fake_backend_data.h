@@ -1,0 +1,17 @@
+// The small data set the fake education backend serves, per endpoint path.
+#pragma once
+
+#include <QString>
+#include <nlohmann/json.hpp>
+
+namespace kelvo::testing {
+
+using Json = nlohmann::ordered_json;
+
+// The reply data of `path`, or null when the path is not an endpoint.
+Json fakeBackendData(const QString& path);
+
+// The account of the data set as the user centre hands it out.
+Json fakeBackendAccount();
+
+}  // namespace kelvo::testing
