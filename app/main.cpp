@@ -1,12 +1,22 @@
-// The application's process entry: starts the host and the application.
-#include <QApplication>
+// The application's process entry: starts the host with the plug-ins and the application.
 #include <QWidget>
+#include <memory>
+
+#include "toolkit_qt/host.h"
+#include "vantro_common_plugin/vantro_common_plugin_registration.h"
+#include "vantro_interactive_plugin/vantro_interactive_plugin_registration.h"
+#include "zevoplayer_plugin/zevo_player_plugin_registration.h"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  QWidget root;
-  root.setWindowTitle(QStringLiteral("Kelvo"));
-  root.resize(1280, 720);
-  root.show();
-  return QApplication::exec();
+  toolkit::app::Host host(argc, argv);
+  host.registerPlugin(VantroInteractivePluginRegisterWithRegistrar);
+  host.registerPlugin(ZevoPlayerPluginRegisterWithRegistrar);
+  host.registerPlugin(VantroCommonPluginRegisterWithRegistrar);
+  return host.run([](toolkit::app::Host&) -> std::unique_ptr<QObject> {
+    auto root = std::make_unique<QWidget>();
+    root->setWindowTitle(QStringLiteral("Kelvo"));
+    root->resize(1280, 720);
+    root->show();
+    return root;
+  });
 }

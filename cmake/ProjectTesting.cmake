@@ -54,7 +54,11 @@ function(kelvo_add_fuzzer name)
   if(KELVO_FUZZ)
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
-    add_test(NAME ${name} COMMAND ${name} -runs=200000 -max_len=4096 ${ARG_CORPUS})
+    # libFuzzer adds new inputs to its first corpus folder: a scratch folder in
+    # the build tree, so that the committed seeds stay as they are.
+    set(scratch ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
+    file(MAKE_DIRECTORY ${scratch})
+    add_test(NAME ${name} COMMAND ${name} -runs=200000 -max_len=4096 ${scratch} ${ARG_CORPUS})
   else()
     target_link_libraries(${name} PRIVATE kelvo_fuzz_replay)
     add_test(NAME ${name} COMMAND ${name} ${ARG_CORPUS})
