@@ -12,8 +12,11 @@
 namespace vel::test {
 namespace {
 
-constexpr const char* kHeader = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n#EXT-X-MEDIA-SEQUENCE:0\n"
-                                "#EXT-X-PLAYLIST-TYPE:VOD\n";
+std::string header(int targetDuration)
+{
+    return "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:" + std::to_string(targetDuration) +
+           "\n#EXT-X-MEDIA-SEQUENCE:0\n#EXT-X-PLAYLIST-TYPE:VOD\n";
+}
 
 // (#EXTINF line, segment name) of the fixture's playlist.
 std::vector<std::pair<std::string, std::string>> segmentsOf(const std::filesystem::path& playlist)
@@ -39,7 +42,7 @@ HlsPlaylists::HlsPlaylists()
         std::filesystem::copy_file(entry.path(), root() / entry.path().filename());
     const auto segments = segmentsOf(vod);
 
-    std::string discontinuity = kHeader;
+    std::string discontinuity = header(2);
     for (int round = 0; round < 2; ++round) {
         if (round == 1)
             discontinuity += "#EXT-X-DISCONTINUITY\n";
@@ -48,10 +51,15 @@ HlsPlaylists::HlsPlaylists()
     }
     kelvo::testing::writeFile(root() / "discontinuity.m3u8", discontinuity + "#EXT-X-ENDLIST\n");
 
-    std::string expired = kHeader;
+    std::string expired = header(2);
     for (size_t i = 0; i < segments.size(); ++i)
         expired += segments[i].first + "\n" + (i == 0 ? "" : "/forbidden/") + segments[i].second + "\n";
     kelvo::testing::writeFile(root() / "expired.m3u8", expired + "#EXT-X-ENDLIST\n");
+
+    std::string shortened = header(10);
+    for (size_t i = 0; i < 2 && i < segments.size(); ++i)
+        shortened += "#EXTINF:10.000000,\n" + segments[i].second + "\n";
+    kelvo::testing::writeFile(root() / "short.m3u8", shortened + "#EXT-X-ENDLIST\n");
 }
 
 }  // namespace vel::test

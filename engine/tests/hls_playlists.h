@@ -21,6 +21,8 @@ public:
     static constexpr const char* kDiscontinuity = "/discontinuity.m3u8";
     // Segment 0, then every further segment under /forbidden/ (403, an expired signature).
     static constexpr const char* kExpired = "/expired.m3u8";
+    // Segments 0 and 1 announced as 10 s each: the input ends 16 s before its duration.
+    static constexpr const char* kShort = "/short.m3u8";
 
 private:
     kelvo::testing::TemporaryDirectory dir_{"engine-hls"};
