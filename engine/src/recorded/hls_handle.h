@@ -29,14 +29,23 @@ void dropRef(HlsHandle* handle);
 // Ends the open state once (no new call enters), then drops the caller's ref.
 void closeHandle(HlsHandle* handle);
 
-// Holds one user for a scope.
+// Holds one user (and the record, against a close that runs meanwhile) for a call.
 class HandleUser {
 public:
-    explicit HandleUser(HlsHandle* handle) : handle_(handle), target_(handle ? enter(handle) : nullptr) {}
+    explicit HandleUser(HlsHandle* handle) : handle_(handle)
+    {
+        if (!handle_)
+            return;
+        addRef(handle_);
+        target_ = enter(handle_);
+    }
     ~HandleUser()
     {
+        if (!handle_)
+            return;
         if (target_)
             leave(handle_);
+        dropRef(handle_);
     }
     HandleUser(const HandleUser&) = delete;
     HandleUser& operator=(const HandleUser&) = delete;
@@ -50,7 +59,7 @@ public:
 
 private:
     HlsHandle* handle_;
-    void* target_;
+    void* target_ = nullptr;
 };
 
 }  // namespace vel::hls

@@ -296,10 +296,17 @@ int executeSeek(Context* ctx)
         }
     }
     engineLog(2, "%s do_hls_seek finish \n", kTag);
-    ctx->seekRequested.store(false, std::memory_order_release);
     {
         std::lock_guard lock(ctx->positionLock);
         ctx->gotData = false;
+        if (result >= 0)
+            ctx->buffering.positionMs = target;
+        // The seek is over before its owner hears of it; a request made meanwhile stays pending.
+        if (ctx->pendingSeek == target) {
+            ctx->pendingSeek = -1;
+            ctx->seekRequested.store(false, std::memory_order_release);
+        }
+        ctx->downloadComplete = false;
     }
     int64_t done = result < 0 ? -1 : target;
     emit(ctx, kEventSeekDone, &done);
@@ -395,20 +402,9 @@ void readLoop(HlsHandle* handle)
                     ctx->downloadComplete = false;
             }
             if (seekPending) {
-                int64_t target;
-                {
-                    std::lock_guard lock(ctx->positionLock);
-                    target = ctx->pendingSeek;
-                }
-                const int result = executeSeek(ctx);
-                loop.reflost = true;
-                std::lock_guard lock(ctx->positionLock);
-                if (result < 0)
+                if (executeSeek(ctx) < 0)
                     engineLog(4, "%s do_hls_seek failed skip \n", kTag);
-                else
-                    ctx->buffering.positionMs = target;
-                ctx->pendingSeek = -1;
-                ctx->downloadComplete = false;
+                loop.reflost = true;
             }
             bool idle = false;
             bool enough = false;
