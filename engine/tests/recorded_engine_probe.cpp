@@ -34,8 +34,10 @@ RecordedEngineProbe::RecordedEngineProbe()
 RecordedEngineProbe::~RecordedEngineProbe()
 {
     close();
-    for (HlsHandle* stream : streams_)
-        vel::hls::streamRelease(stream);
+    for (HlsHandle* stream : streams_) {
+        if (stream)
+            reader_->release(stream);
+    }
 }
 
 bool RecordedEngineProbe::open(const std::string& url, const EngineSettings& settings, int64_t startMs, bool accurate)
@@ -71,6 +73,7 @@ void RecordedEngineProbe::onEvent(void* user, int event, void* data)
     case hls::kEventStreamAdded: {
         const auto* info = static_cast<const hls::StreamInfo*>(data);
         self->streams_[info->kind == 1 ? 1 : 0] = info->stream;
+        self->reader_ = info->reader;
         break;
     }
     case hls::kEventSeekDone:
@@ -163,7 +166,12 @@ int RecordedEngineProbe::read(int kind, std::vector<ReadPacket>& out)
         return 0;
     MediaBuffer list{};
     list.next = list.prev = &list;
-    const int result = hls::streamRead(handle, 1000, &list);
+    const hls::StreamReaderOps* reader;
+    {
+        std::lock_guard lock(mutex_);
+        reader = reader_;
+    }
+    const int result = reader->read(handle, 1000, &list);
     while (list.next != &list) {
         MediaBuffer* buffer = list.next;
         list.next = buffer->next;

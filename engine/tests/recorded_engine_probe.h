@@ -77,6 +77,7 @@ private:
     std::vector<int64_t> seekResults_;
     std::vector<std::pair<int32_t, int64_t>> accurate_;
     HlsHandle* streams_[2] = {nullptr, nullptr};
+    const hls::StreamReaderOps* reader_ = nullptr;
     int32_t code_ = 0;
     VelMediaInfo info_{};
     HlsHandle* handle_ = nullptr;

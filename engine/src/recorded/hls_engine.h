@@ -51,6 +51,13 @@ constexpr int64_t kNoAudioCached = INT64_MAX;
 constexpr int kProbeNoStreams = -580123;
 constexpr int kUndecodableVideo = 1128612933;  // "EDEC"
 
+// What the player calls for each announced stream: one packet at a time into its
+// list (positive: moved, 0: none now, -1: the stream's end), and letting go of it.
+struct StreamReaderOps {
+    int (*read)(HlsHandle* stream, int64_t wantedMs, MediaBuffer* out);
+    void (*release)(HlsHandle* stream);
+};
+
 // Event 1's record.
 struct StreamInfo {
     HlsHandle* stream = nullptr;
@@ -63,6 +70,7 @@ struct StreamInfo {
     int64_t bitsPerSample = 0;
     int32_t sampleFormat = 0;
     uint64_t channelLayout = 0;
+    const StreamReaderOps* reader = nullptr;  // copied by the player with the record
 };
 
 // Event 16's record.
@@ -168,7 +176,8 @@ bool createStreamQueue(Context* ctx, int index, VelMediaInfo* info);
 // Frees the context once its last user left.
 void freeContext(void* context);
 
-// The reader operations the player gets for each stream of event 1.
+// The reader operations the player gets for each stream of event 1 (StreamInfo::reader).
+extern const StreamReaderOps kStreamReaderOps;
 int streamRead(HlsHandle* stream, int64_t wantedMs, MediaBuffer* out);
 void streamRelease(HlsHandle* stream);
 // The packet record of a queued packet's buffer.

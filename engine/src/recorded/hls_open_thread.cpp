@@ -262,6 +262,7 @@ bool createStreamQueue(Context* ctx, int index, VelMediaInfo* info)
     StreamInfo record;
     record.stream = queue->handle;
     record.codecId = par->codec_id;
+    record.reader = &kStreamReaderOps;
     if (queue->audio) {
         record.kind = 0;
         record.channels = par->ch_layout.nb_channels;

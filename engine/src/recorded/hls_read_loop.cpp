@@ -12,6 +12,8 @@ namespace vel::hls {
 namespace {
 
 constexpr const char* kTag = "[MediaPlayer]";
+// AV_TIME_BASE_Q is a C compound literal.
+constexpr AVRational kMicroseconds{1, AV_TIME_BASE};
 constexpr int kMaxHevcNal = 5 * 1024 * 1024;
 
 MediaBuffer* clonePacket(MediaBuffer* buffer);
@@ -173,7 +175,7 @@ bool filterPacket(Context* ctx, LoopState& loop, AVPacket* av, MediaPacket& pack
     if (queue->startPts == AV_NOPTS_VALUE && av->pts != AV_NOPTS_VALUE) {
         queue->startPts = av->pts;
         if (ctx->input->start_time == AV_NOPTS_VALUE)
-            ctx->input->start_time = av_rescale_q(av->pts, queue->timeBase, AV_TIME_BASE_Q);
+            ctx->input->start_time = av_rescale_q(av->pts, queue->timeBase, kMicroseconds);
     }
     const AVRational ms{1, 1000};
     const int64_t start = ctx->input->start_time != AV_NOPTS_VALUE ? ctx->input->start_time / 1000 : 0;

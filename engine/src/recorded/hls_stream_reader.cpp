@@ -188,6 +188,8 @@ int readAudio(Context* ctx, StreamQueue* queue, bool isMaster, int64_t wantedMs,
 
 }  // namespace
 
+const StreamReaderOps kStreamReaderOps{&streamRead, &streamRelease};
+
 int streamRead(HlsHandle* stream, int64_t wantedMs, MediaBuffer* out)
 {
     HandleUser streamUser(stream);
