@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <kelvo_testing/fixtures.h>
 #include <kelvo_testing/nginx_server.h>
+#include <kelvo_testing/test_certificates.h>
 
 #include <algorithm>
 #include <chrono>
@@ -73,6 +74,8 @@ protected:
              {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=3", "-f", "lavfi", "-i",
               "sine=duration=3", "-c:v", "libx264", "-g", "25", "-c:a", "aac", "-f", "matroska", "-live", "1"}});
         std::filesystem::copy_file(live, playlists_->root() / "live.mkv");
+        std::filesystem::copy_file(kelvo::testing::videoOnlyMp4(), playlists_->root() / "video-only.mp4");
+        std::filesystem::copy_file(kelvo::testing::audioOnlyM4a(), playlists_->root() / "audio-only.m4a");
         NginxOptions options;
         options.slowLocations.push_back({"/slow/", 40 * 1024});
         nginx_ = new NginxServer(playlists_->root(), options);
@@ -361,6 +364,78 @@ TEST_F(RecordedEngineTest, AddressesReachTheLogWithoutTheirQuery)
     readToEnd(probe, 0, [](const ReadOutcome& so) { return so.video.size() >= 60; });
     EXPECT_GT(RecordedEngineProbe::logLines("/index.m3u8"), 0);
     EXPECT_EQ(RecordedEngineProbe::logLines("SECRET-TOKEN"), 0);
+}
+
+TEST_F(RecordedEngineTest, AnInputWithOneKindOfStreamReadsFromThatOne)
+{
+    {
+        RecordedEngineProbe probe;
+        ASSERT_TRUE(probe.open(url("/video-only.mp4")));
+        ASSERT_TRUE(probe.waitForEvent(vel::hls::kEventInputReady));
+        EXPECT_EQ(probe.count(vel::hls::kEventNoAudio), 1);
+        EXPECT_EQ(probe.stream(0), nullptr);
+        const ReadOutcome all = readToEnd(probe, 0, [](const ReadOutcome& so) { return so.videoEnded; });
+        EXPECT_EQ(all.video.size(), 100u);
+        int64_t position = 0;
+        int64_t duration = 0;
+        hls_pos_get(probe.handle(), &position, &duration);
+        EXPECT_GE(position, duration - 100) << "the video drives the position without audio";
+    }
+    {
+        RecordedEngineProbe probe;
+        ASSERT_TRUE(probe.open(url("/audio-only.m4a")));
+        ASSERT_TRUE(probe.waitForEvent(vel::hls::kEventInputReady));
+        EXPECT_EQ(probe.count(vel::hls::kEventNoAudio), 0);
+        EXPECT_EQ(probe.stream(1), nullptr);
+        const ReadOutcome all = readToEnd(probe, 0, [](const ReadOutcome& so) { return so.audioEnded; });
+        EXPECT_GT(all.audio.size(), 150u) << "4 s of AAC frames of 1024 samples at 44.1 kHz";
+    }
+}
+
+TEST_F(RecordedEngineTest, CacheStopsAtTheLastQueuedKeyFrameAndResumes)
+{
+    RecordedEngineProbe probe;
+    ASSERT_TRUE(probe.open(url(HlsPlaylists::kVod)));
+    int64_t position = 0;
+    EXPECT_EQ(hls_stop_cache(probe.handle(), &position, 0), -1) << "nothing queued before the streams exist";
+    ASSERT_TRUE(probe.waitForEvent(vel::hls::kEventInputReady));
+    const ReadOutcome before = readToEnd(probe, 0, [](const ReadOutcome& so) { return so.video.size() >= 5; });
+    // Wait until more than one picture group is queued, so a key frame lies ahead of the reader.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (hls_cache_duration(probe.handle()) < 3000 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(hls_stop_cache(probe.handle(), &position, 0), 0);
+    EXPECT_EQ(position % 2000, before.video.front().pts % 2000) << "a key frame's time";
+    EXPECT_EQ(hls_resume_cache(probe.handle()), 0);
+    const ReadOutcome rest = readToEnd(probe);
+    EXPECT_EQ(before.video.size() + rest.video.size(), 250u);
+}
+
+TEST(RecordedEngineTls, PeersAreVerifiedAgainstTheTrustedAuthorities)
+{
+    HlsPlaylists playlists;
+    NginxOptions options;
+    options.https = true;
+    NginxServer nginx(playlists.root(), options);
+    const std::string url = nginx.url(HlsPlaylists::kVod);
+    ASSERT_EQ(url.rfind("https://", 0), 0u);
+    EngineSettings settings;
+    settings.reopenTimeoutMs = 2000;
+    {
+        RecordedEngineProbe probe;
+        ASSERT_TRUE(probe.open(url, settings));
+        ASSERT_TRUE(probe.waitForEvent(vel::hls::kEventOpenFailed)) << "the test authority is not the system's";
+    }
+    const std::string systemAuthorities = vel::ffx::trustedCaFile();
+    vel::ffx::setTrustedCaFile(kelvo::testing::TestCertificates::shared().caCertificate.string());
+    {
+        RecordedEngineProbe probe;
+        ASSERT_TRUE(probe.open(url, settings));
+        ASSERT_TRUE(probe.waitForEvent(vel::hls::kEventInputReady));
+        // Segments are fetched by nested opens, which must verify as well.
+        EXPECT_EQ(readToEnd(probe).video.size(), 250u);
+    }
+    vel::ffx::setTrustedCaFile(systemAuthorities);
 }
 
 TEST(RecordedEngineTimeouts, APeerThatNeverAnswersTimesOutTheFirstThreeAttempts)
