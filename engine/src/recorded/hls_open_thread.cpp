@@ -312,7 +312,12 @@ bool createStreamQueue(Context* ctx, int index, VelMediaInfo* info)
     if (info)
         fillMediaInfo(info, stream);
     ctx->streamsOpen.store(true, std::memory_order_release);
-    emit(ctx, kEventStreamAdded, &record);
+    // The receiver of the announcement owns one ref; after a close nobody receives it.
+    void* user = ctx->eventUser.load(std::memory_order_acquire);
+    if (ctx->callback && user)
+        ctx->callback(user, kEventStreamAdded, &record);
+    else
+        dropRef(queue->handle);
     return true;
 }
 
