@@ -366,6 +366,23 @@ TEST_F(RecordedEngineTest, AddressesReachTheLogWithoutTheirQuery)
     EXPECT_EQ(RecordedEngineProbe::logLines("SECRET-TOKEN"), 0);
 }
 
+TEST_F(RecordedEngineTest, TimestampsStayContinuousAcrossADiscontinuity)
+{
+    RecordedEngineProbe probe;
+    ASSERT_TRUE(probe.open(url(HlsPlaylists::kDiscontinuity)));
+    ASSERT_TRUE(probe.waitForEvent(vel::hls::kEventInputReady));
+    EXPECT_EQ(durationOf(probe.handle()), 8000);
+    const ReadOutcome all = readToEnd(probe);
+    ASSERT_EQ(all.video.size(), 200u);
+    for (size_t i = 1; i < all.video.size(); ++i)
+        ASSERT_GT(all.video[i].dts, all.video[i - 1].dts) << "packet " << i;
+    EXPECT_NEAR(static_cast<double>(all.video.back().dts), 7960.0, 150.0);
+    int64_t position = 0;
+    int64_t duration = 0;
+    hls_pos_get(probe.handle(), &position, &duration);
+    EXPECT_GT(position, 7500) << "the position follows the content to its end, not the clock's restart";
+}
+
 TEST_F(RecordedEngineTest, AnInputWithOneKindOfStreamReadsFromThatOne)
 {
     {
