@@ -366,6 +366,25 @@ TEST_F(RecordedEngineTest, AddressesReachTheLogWithoutTheirQuery)
     EXPECT_EQ(RecordedEngineProbe::logLines("SECRET-TOKEN"), 0);
 }
 
+TEST_F(RecordedEngineTest, ReadingPausesAtTheReadLimitAndGoesOnAsThePlayerTakes)
+{
+    RecordedEngineProbe probe;
+    EngineSettings settings;
+    settings.readLimitMs = 2000;
+    ASSERT_TRUE(probe.open(url(HlsPlaylists::kVod), settings));
+    ASSERT_TRUE(probe.waitForEvent(vel::hls::kEventInputReady));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (hls_cache_duration(probe.handle()) <= 2000 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_GT(hls_cache_duration(probe.handle()), 2000);
+    // Nothing is taken: the queues stay at the limit (plus the packet that crossed it).
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_LT(hls_cache_duration(probe.handle()), 2200);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(readToEnd(probe).video.size(), 250u);
+}
+
 TEST_F(RecordedEngineTest, TimestampsStayContinuousAcrossADiscontinuity)
 {
     RecordedEngineProbe probe;

@@ -328,9 +328,7 @@ void reportEarlyEnd(Context* ctx)
     emit(ctx, kEventEndedEarly, nullptr);
 }
 
-enum class Pass { kNext, kStop };
-
-Pass handleEndOfInput(Context* ctx, int result)
+void handleEndOfInput(Context* ctx, int result)
 {
     bool downloaded = false;
     bool bufferingEnded = false;
@@ -361,7 +359,6 @@ Pass handleEndOfInput(Context* ctx, int result)
         emitBuffering(ctx);
     if (unknownDuration)
         reportEarlyEnd(ctx);
-    return Pass::kNext;
 }
 
 }  // namespace
@@ -408,20 +405,18 @@ void readLoop(HlsHandle* handle)
                     engineLog(4, "%s do_hls_seek failed skip \n", kTag);
                 loop.reflost = true;
             }
+            StreamQueue* master;
+            {
+                std::lock_guard streamsLock(ctx->streamsLock);
+                master = ctx->master;
+            }
             bool idle = false;
             bool enough = false;
             {
                 std::lock_guard lock(ctx->positionLock);
                 idle = ctx->buffering.positionMs == ctx->buffering.durationMs;
-                if (!idle && loop.errorCount == 0 && ctx->audioCached != 0 && ctx->videoCached != 0 &&
-                    ctx->buffering.buffering == 0) {
-                    StreamQueue* master;
-                    {
-                        std::lock_guard streamsLock(ctx->streamsLock);
-                        master = ctx->master;
-                    }
-                    enough = master && master->cachedMs > ctx->readLimit;
-                }
+                enough = !idle && loop.errorCount == 0 && ctx->audioCached != 0 && ctx->videoCached != 0 &&
+                         ctx->buffering.buffering == 0 && master && master->cachedMs > ctx->readLimit;
             }
             if (idle) {
                 sleepFor = 50;
