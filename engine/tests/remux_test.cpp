@@ -1,6 +1,7 @@
 // Remux through the exports against HLS and MP4 served by a local nginx, checked with ffprobe/ffmpeg.
 #include "hls_playlists.h"
 #include "media_checks.h"
+#include "silent_listener.h"
 #include "velplayer_api.h"
 
 #include <gtest/gtest.h>
@@ -184,26 +185,32 @@ TEST_F(RemuxTest, DiscontinuityKeepsTimestampsContinuous)
 
 TEST_F(RemuxTest, FailuresAreReportedOnceAsMinusOne)
 {
+    vel::test::SilentListener peer;
     const struct {
         const char* name;
         std::string input;
         int64_t startMs;
         int64_t endMs;
+        std::string output;
     } cases[] = {
-        {"closed port", "http://127.0.0.1:1/index.m3u8", 0, 0},
-        {"missing file", url("/missing.m3u8"), 0, 0},
-        {"local file", kelvo::testing::h264AacMp4().string(), 0, 0},
-        {"end before start", url(HlsPlaylists::kVod), 4000, 2000},
-        {"expired segment", url(HlsPlaylists::kExpired), 0, 0},
+        {"closed port", "http://127.0.0.1:1/index.m3u8", 0, 0, out("failed.mp4")},
+        {"missing file", url("/missing.m3u8"), 0, 0, out("failed.mp4")},
+        {"local file", kelvo::testing::h264AacMp4().string(), 0, 0, out("failed.mp4")},
+        {"end before start", url(HlsPlaylists::kVod), 4000, 2000, out("failed.mp4")},
+        {"expired segment", url(HlsPlaylists::kExpired), 0, 0, out("failed.mp4")},
+        {"network output", url(HlsPlaylists::kVod), 0, 0,
+         "tcp://127.0.0.1:" + std::to_string(peer.port()) + "/lesson.mp4"},
+        {"unwritable output", url(HlsPlaylists::kVod), 0, 0, out("no-such-folder/lesson.mp4")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto events = remux(c.input, c.startMs, c.endMs, out("failed.mp4"));
+        const auto events = remux(c.input, c.startMs, c.endMs, c.output);
         ASSERT_EQ(events.size() > 0 ? events.back() : std::make_pair(int64_t{9}, int64_t{9}),
                   std::make_pair(int64_t{-1}, int64_t{0}));
         for (size_t i = 0; i + 1 < events.size(); ++i)
             EXPECT_EQ(events[i].first, 1) << "only progress before the failure";
     }
+    EXPECT_EQ(peer.connections(), 0) << "a copy never leaves for the network";
 }
 
 TEST_F(RemuxTest, WithoutACallbackTheCallerGetsTheResult)

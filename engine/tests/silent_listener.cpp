@@ -46,6 +46,12 @@ bool SilentListener::waitForConnections(int count)
                               [&] { return static_cast<int>(connections_.size()) >= count; });
 }
 
+int SilentListener::connections()
+{
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(connections_.size());
+}
+
 void SilentListener::acceptLoop()
 {
     for (;;) {

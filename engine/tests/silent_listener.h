@@ -19,6 +19,7 @@ public:
     uint16_t port() const { return port_; }
     // True once `count` connections were accepted (90 s at most).
     bool waitForConnections(int count);
+    int connections();
 
 private:
     void acceptLoop();

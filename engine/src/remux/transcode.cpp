@@ -213,8 +213,13 @@ int Transcode::process()
             break;
         lastDts.assign(output->nb_streams, AV_NOPTS_VALUE);
         av_dump_format(output, 0, request_.outputPath.c_str(), 1);
+        // The copy goes into local files only, whatever the path names.
+        output->protocol_whitelist = av_strdup("file");
         if (!(output->oformat->flags & AVFMT_NOFILE)) {
-            result = avio_open(&output->pb, request_.outputPath.c_str(), AVIO_FLAG_WRITE);
+            AVDictionary* outputOptions = nullptr;
+            av_dict_set(&outputOptions, "protocol_whitelist", "file", 0);
+            result = avio_open2(&output->pb, request_.outputPath.c_str(), AVIO_FLAG_WRITE, nullptr, &outputOptions);
+            av_dict_free(&outputOptions);
             if (result < 0) {
                 vel::engineLog(4, "%s avio_open failed \n", kTag);
                 break;
