@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 #include <kelvo_testing/fixtures.h>
+#include <kelvo_testing/files.h>
 #include <kelvo_testing/nginx_server.h>
+#include <kelvo_testing/process.h>
+#include <kelvo_testing/temporary_directory.h>
 #include <kelvo_testing/test_certificates.h>
 
 #include <algorithm>
@@ -445,6 +448,25 @@ TEST_F(RecordedEngineTest, CacheStopsAtTheLastQueuedKeyFrameAndResumes)
     EXPECT_EQ(hls_resume_cache(probe.handle()), 0);
     const ReadOutcome rest = readToEnd(probe);
     EXPECT_EQ(before.video.size() + rest.video.size(), 250u);
+}
+
+TEST(RecordedEngineEncryption, AesSegmentsPlayThroughTheProtocolWhitelist)
+{
+    kelvo::testing::TemporaryDirectory served("engine-aes");
+    kelvo::testing::writeFile(served.path() / "lesson.key", "0123456789abcdef");
+    kelvo::testing::writeFile(served.path() / "keyinfo",
+                              "lesson.key\n" + (served.path() / "lesson.key").string() + "\n");
+    const auto made = kelvo::testing::runProcess(
+        {"ffmpeg", "-v", "error", "-nostdin", "-i", kelvo::testing::h264AacMp4().string(), "-c", "copy", "-hls_time",
+         "2", "-hls_playlist_type", "vod", "-hls_key_info_file", (served.path() / "keyinfo").string(), "-f", "hls",
+         (served.path() / "index.m3u8").string()});
+    ASSERT_TRUE(made.ok()) << made.describe();
+    NginxServer nginx(served.path());
+
+    RecordedEngineProbe probe;
+    ASSERT_TRUE(probe.open(nginx.url("/index.m3u8")));
+    ASSERT_TRUE(probe.waitForEvent(vel::hls::kEventInputReady));
+    EXPECT_EQ(readToEnd(probe).video.size(), 100u) << "4 s at 25 fps, decrypted";
 }
 
 TEST(RecordedEngineTls, PeersAreVerifiedAgainstTheTrustedAuthorities)
