@@ -111,6 +111,11 @@ bool RecordedEngineProbe::waitForEvent(int event, int count)
     return waitFor([&] { return std::count(events_.begin(), events_.end(), event) >= count; });
 }
 
+bool RecordedEngineProbe::waitForBufferingRecord(const std::function<bool(const BufferingInfo&)>& pred)
+{
+    return waitFor([&] { return std::any_of(buffering_.begin(), buffering_.end(), pred); });
+}
+
 int RecordedEngineProbe::count(int event)
 {
     std::lock_guard lock(mutex_);

@@ -46,6 +46,8 @@ public:
     // Waits until pred holds for the events so far (90 s at most); false when it never did.
     bool waitFor(const std::function<bool()>& pred);
     bool waitForEvent(int event, int count = 1);
+    // Waits until some buffering record so far satisfies pred.
+    bool waitForBufferingRecord(const std::function<bool(const BufferingInfo&)>& pred);
     int count(int event);
     std::vector<int> events();
     std::vector<BufferingInfo> bufferingRecords();

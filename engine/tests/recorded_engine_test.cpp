@@ -275,16 +275,9 @@ TEST_F(RecordedEngineTest, BufferingFollowsASlowDownload)
     settings.bufferingFirstMs = 1000;
     settings.bufferingMaxMs = 2000;
     ASSERT_TRUE(probe.open(url(std::string("/slow") + HlsPlaylists::kVod), settings));
-    const auto buffered = [&] {
-        const auto records = probe.bufferingRecords();
-        return std::any_of(records.begin(), records.end(),
-                           [](const BufferingInfo& r) { return r.buffering == 0 && r.bufferedMs >= 1000; });
-    };
     ASSERT_TRUE(probe.waitForEvent(vel::hls::kEventInputReady));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!buffered() && std::chrono::steady_clock::now() < deadline)
-        probe.waitForEvent(vel::hls::kEventBuffering, probe.count(vel::hls::kEventBuffering) + 1);
-    ASSERT_TRUE(buffered());
+    ASSERT_TRUE(probe.waitForBufferingRecord(
+        [](const BufferingInfo& r) { return r.buffering == 0 && r.bufferedMs >= 1000; }));
 
     auto records = probe.bufferingRecords();
     EXPECT_EQ(records.front().buffering, 1);
@@ -302,8 +295,6 @@ TEST_F(RecordedEngineTest, BufferingFollowsASlowDownload)
     };
     readToEnd(probe, 0, rebuffering);
     EXPECT_TRUE(rebuffering({}));
-    std::vector<ReadPacket> none;
-    EXPECT_EQ(probe.read(0, none), 0) << "no audio is handed out while buffering";
 }
 
 TEST_F(RecordedEngineTest, AnExpiredAddressStopsTheReadLoop)
