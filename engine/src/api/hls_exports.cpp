@@ -1,74 +1,251 @@
-// Recorded-stream engine exports. The engine behind them is not part of this build:
-// opening answers null, and every call on a handle answers its failure value.
+// Recorded-stream engine exports: each call holds a user on the handle while it works.
 #include "velplayer_api.h"
 
+#include "ffmpeg/ffmpeg_extras.h"
 #include "foundation/engine_log.h"
+#include "recorded/hls_engine.h"
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+using vel::hls::Context;
+using vel::hls::HandleUser;
+
+constexpr const char* kTag = "[MediaPlayer]";
+
+}  // namespace
 
 extern "C" {
 
 void* hls_player_create(const char*, void*, int64_t, void*, void*, int32_t)
 {
-    vel::engineLog(4, "%s recorded-stream player unavailable\n", "[MediaPlayer]");
+    vel::engineLog(4, "%s recorded-stream player unavailable\n", kTag);
     return nullptr;
 }
 
-HlsHandle* hls_open(const char*, HlsEventCallback, void*, int64_t, int32_t, const char*, const char*, const char*)
+HlsHandle* hls_open(const char* url, HlsEventCallback callback, void* user, int64_t startPositionMs,
+                    int32_t accurateSeek, const char* sid, const char* referer, const char* headers)
 {
-    return nullptr;
+    if (!callback || !url)
+        return nullptr;
+    const size_t length = std::strlen(url);
+    if (length >= vel::hls::kUrlField) {
+        vel::engineLog(4, "%s hls_open refused an address of %zu characters (at most %zu)\n", kTag, length,
+                       vel::hls::kUrlField - 1);
+        return nullptr;
+    }
+    vel::engineLog(2, "%s hls hls_open test  %s \n", kTag, vel::ffx::addressForLog(url).c_str());
+    avformat_network_init();
+    auto* ctx = new (std::nothrow) Context();
+    if (!ctx) {
+        avformat_network_deinit();
+        return nullptr;
+    }
+    std::memcpy(ctx->url, url, length + 1);
+    ctx->callback = callback;
+    ctx->eventUser.store(user, std::memory_order_release);
+    ctx->startPosition = startPositionMs;
+    ctx->startAccurate = accurateSeek != 0;
+    ctx->sid = sid ? sid : "";
+    ctx->referer = referer ? referer : "";
+    ctx->headers = headers ? headers : "";
+    ctx->handle = vel::hls::makeHandle(ctx, &vel::hls::freeContext, 1);
+    ctx->input = ctx->handle ? avformat_alloc_context() : nullptr;
+    if (!ctx->input) {
+        if (ctx->handle) {
+            // Closing frees the context through the handle; nobody holds this handle to hear of it.
+            ctx->callback = nullptr;
+            vel::hls::closeHandle(ctx->handle);
+        } else {
+            delete ctx;
+            avformat_network_deinit();
+        }
+        return nullptr;
+    }
+    vel::hls::emitBuffering(ctx);
+    return ctx->handle;
 }
 
-void* hls_setting(HlsHandle*, int32_t, int32_t, int32_t, const char*, int64_t, int64_t, int32_t, int32_t, int32_t,
-                  int32_t, int32_t, void*)
+void* hls_setting(HlsHandle* handle, int32_t fastOpen, int32_t bufferingFirstMs, int32_t bufferingMaxMs,
+                  const char* cachePath, int64_t readLimitMs, int64_t maxCacheFileSize, int32_t reopenTimeoutMs,
+                  int32_t useDiscontinuity, int32_t useIpv4, int32_t, int32_t, void* sharedSource)
 {
-    return nullptr;
+    if (!handle)
+        return nullptr;
+    HandleUser user(handle);
+    if (!user)
+        return nullptr;
+    auto* ctx = user.get<Context>();
+    if (ctx->threadStarted.exchange(true))
+        return &ctx->thread;
+    vel::engineLog(2, "%s hls_setting fastopen=%d,buffering_first=%d,buffer_max=%d \n", kTag, fastOpen,
+                   bufferingFirstMs, bufferingMaxMs);
+    if (sharedSource)
+        vel::engineLog(3, "%s shared sources are not available, reading the input alone\n", kTag);
+    ctx->fastOpen = fastOpen;
+    ctx->bufferingFirst = bufferingFirstMs;
+    ctx->bufferingMax = bufferingMaxMs;
+    ctx->cachePath = cachePath ? cachePath : "";
+    if (readLimitMs != 0)
+        ctx->readLimit = readLimitMs;
+    ctx->maxCacheFileSize = maxCacheFileSize;
+    ctx->reopenTimeout = reopenTimeoutMs;
+    ctx->useDiscontinuity = useDiscontinuity;
+    ctx->useIpv4 = useIpv4;
+    {
+        std::lock_guard lock(ctx->positionLock);
+        ctx->buffering.targetMs = bufferingFirstMs;
+    }
+    vel::engineLog(2, "%s init set buffering time %d\n", kTag, bufferingFirstMs);
+    // The open thread holds a ref on the record until it ends; hls_close joins it.
+    vel::hls::addRef(handle);
+    if (!ctx->thread.start(0, [handle] { vel::hls::openThread(handle); })) {
+        vel::hls::dropRef(handle);
+        ctx->threadStarted.store(false);
+        return nullptr;
+    }
+    return &ctx->thread;
 }
 
-void hls_set_decrypt_key(HlsHandle*, const char*, int32_t) {}
-
-int hls_pos_get(HlsHandle*, int64_t*, int64_t*)
+void hls_set_decrypt_key(HlsHandle* handle, const char* key, int32_t keyType)
 {
-    return -1;
+    if (!handle)
+        return;
+    HandleUser user(handle);
+    if (!user)
+        return;
+    auto* ctx = user.get<Context>();
+    ctx->key = key ? key : "";
+    ctx->keyType = keyType;
 }
 
-int64_t hls_cache_duration(HlsHandle*)
+int hls_pos_get(HlsHandle* handle, int64_t* positionMs, int64_t* durationMs)
 {
-    return -1;
-}
-
-int hls_seek(HlsHandle*, int64_t, int32_t)
-{
-    return -1;
-}
-
-int hls_seek_wait(HlsHandle*)
-{
+    if (!handle)
+        return -1;
+    HandleUser user(handle);
+    if (!user)
+        return -1;
+    auto* ctx = user.get<Context>();
+    std::lock_guard lock(ctx->positionLock);
+    if (positionMs)
+        *positionMs = ctx->pendingSeek >= 0 ? ctx->pendingSeek : ctx->buffering.positionMs;
+    if (durationMs)
+        *durationMs = ctx->buffering.durationMs;
     return 0;
 }
 
-void hls_seek_complete(HlsHandle*) {}
-
-int hls_close(HlsHandle*)
+int64_t hls_cache_duration(HlsHandle* handle)
 {
+    if (!handle)
+        return -1;
+    HandleUser user(handle);
+    return user ? vel::hls::cacheDuration(user.get<Context>()) : -1;
+}
+
+int hls_seek(HlsHandle* handle, int64_t positionMs, int32_t accurate)
+{
+    if (!handle)
+        return -1;
+    HandleUser user(handle);
+    return user ? vel::hls::requestSeek(user.get<Context>(), positionMs, accurate) : -1;
+}
+
+int hls_seek_wait(HlsHandle* handle)
+{
+    if (!handle)
+        return 0;
+    HandleUser user(handle);
+    if (!user)
+        return 0;
+    auto* ctx = user.get<Context>();
+    std::lock_guard lock(ctx->positionLock);
+    return ctx->pendingSeek >= 0 ? 1 : 0;
+}
+
+void hls_seek_complete(HlsHandle* handle)
+{
+    if (!handle)
+        return;
+    HandleUser user(handle);
+    if (!user)
+        return;
+    auto* ctx = user.get<Context>();
+    std::lock_guard lock(ctx->positionLock);
+    ctx->accurateSeek = false;
+}
+
+int hls_close(HlsHandle* handle)
+{
+    if (!handle)
+        return 0;
+    Context* ctx = nullptr;
+    {
+        HandleUser user(handle);
+        ctx = user.get<Context>();
+        if (ctx) {
+            ctx->state.store(vel::hls::kAborting, std::memory_order_release);
+            ctx->eventUser.store(nullptr, std::memory_order_release);
+        }
+    }
+    // The context lives on while the open thread holds its user, so its thread is safe to join.
+    if (ctx && ctx->threadStarted.load(std::memory_order_acquire)) {
+        const uint32_t tid = ctx->threadId.load(std::memory_order_acquire);
+        vel::engineLog(2, "%s hls_close wait object tid %u start \n", kTag, tid);
+        ctx->thread.join();
+        vel::engineLog(2, "%s hls_close wait object tid %u end \n", kTag, tid);
+    }
+    const int32_t refsLeft = handle->refs.load(std::memory_order_acquire) - 1;
+    vel::hls::closeHandle(handle);
+    return refsLeft;
+}
+
+void hls_abort(HlsHandle* handle)
+{
+    if (!handle)
+        return;
+    HandleUser user(handle);
+    if (user)
+        user.get<Context>()->state.store(vel::hls::kAborting, std::memory_order_release);
+}
+
+int hls_has_stream(HlsHandle* handle)
+{
+    if (!handle)
+        return 0;
+    HandleUser user(handle);
+    return user && user.get<Context>()->streamsOpen.load(std::memory_order_acquire) ? 1 : 0;
+}
+
+int hls_stop_cache(HlsHandle* handle, int64_t* positionMs, int32_t force)
+{
+    if (!handle)
+        return -1;
+    HandleUser user(handle);
+    return user ? vel::hls::stopCache(user.get<Context>(), positionMs, force) : -1;
+}
+
+int hls_resume_cache(HlsHandle* handle)
+{
+    if (!handle)
+        return -1;
+    HandleUser user(handle);
+    if (!user)
+        return -1;
+    int32_t stopped = vel::hls::kCacheStopped;
+    user.get<Context>()->state.compare_exchange_strong(stopped, vel::hls::kRunning, std::memory_order_acq_rel);
     return 0;
 }
 
-void hls_abort(HlsHandle*) {}
-
-int hls_has_stream(HlsHandle*)
+void hls_set_velpacket_callback(HlsHandle* handle, int32_t enable)
 {
-    return 0;
+    if (!handle)
+        return;
+    HandleUser user(handle);
+    if (user)
+        user.get<Context>()->packetEvent.store(enable != 0, std::memory_order_release);
 }
-
-int hls_stop_cache(HlsHandle*, int64_t*, int32_t)
-{
-    return -1;
-}
-
-int hls_resume_cache(HlsHandle*)
-{
-    return -1;
-}
-
-void hls_set_velpacket_callback(HlsHandle*, int32_t) {}
 
 }  // extern "C"

@@ -1,28 +1,50 @@
-// Remux exports. The remux worker is not part of this build: no job can be made,
-// and every call on a job answers its failure value.
+// Remux exports: look after the job record and forward to it.
 #include "velplayer_api.h"
+
+#include "foundation/engine_log.h"
+#include "remux/transcode.h"
+
+#include <new>
 
 extern "C" {
 
 Transcode* ZU_ROVAR_Transcode_create(void)
 {
-    return nullptr;
+    return new (std::nothrow) Transcode();
 }
 
-int32_t ZU_ROVAR_Trancode_startRemux(Transcode*, const char*, int64_t, int64_t, const char*, int32_t, const char*,
-                                     TranscodeCallback, int64_t)
+int32_t ZU_ROVAR_Trancode_startRemux(Transcode* job, const char* url, int64_t startMs, int64_t endMs, const char* key,
+                                     int32_t keyType, const char* outputPath, TranscodeCallback callback, int64_t user)
 {
-    return -1;
+    if (!job || !url || !outputPath)
+        return -1;
+    Transcode::Request request;
+    request.url = url;
+    request.outputPath = outputPath;
+    request.key = key ? key : "";
+    request.startMs = startMs;
+    request.endMs = endMs;
+    request.keyType = keyType;
+    request.callback = callback;
+    request.user = user;
+    return job->start(std::move(request));
 }
 
-int32_t ZU_ROVAR_Transcode_stopRemux(Transcode*)
+int32_t ZU_ROVAR_Transcode_stopRemux(Transcode* job)
 {
-    return -1;
+    if (!job)
+        return -1;
+    vel::engineLog(2, "%s cancel download %p \n", "[transcode]", static_cast<void*>(job));
+    job->stop();
+    return 0;
 }
 
-int32_t ZU_ROVAR_Transcode_close(Transcode*)
+int32_t ZU_ROVAR_Transcode_close(Transcode* job)
 {
-    return -1;
+    if (!job)
+        return -1;
+    delete job;
+    return 0;
 }
 
 }  // extern "C"

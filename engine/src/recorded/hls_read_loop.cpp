@@ -1,0 +1,511 @@
+// The read loop: packets from the input into the stream queues, with the read
+// limit, buffering, seeks and the end of the input.
+#include "recorded/hls_engine.h"
+
+#include "foundation/engine_log.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace vel::hls {
+namespace {
+
+constexpr const char* kTag = "[MediaPlayer]";
+// AV_TIME_BASE_Q is a C compound literal.
+constexpr AVRational kMicroseconds{1, AV_TIME_BASE};
+constexpr int kMaxHevcNal = 5 * 1024 * 1024;
+
+MediaBuffer* clonePacket(MediaBuffer* buffer);
+void freePacket(MediaBuffer* buffer);
+const MediaBufferOps kPacketOps{&clonePacket, &freePacket};
+
+PacketDescription* descriptionOf(const MediaBuffer* buffer)
+{
+    return reinterpret_cast<PacketDescription*>(buffer->start);
+}
+
+MediaBuffer* clonePacket(MediaBuffer* buffer)
+{
+    PacketDescription* description = descriptionOf(buffer);
+    MediaBuffer* clone = description->replacedOps->clone(buffer);
+    if (!clone)
+        return nullptr;
+    description->useCount.fetch_add(1, std::memory_order_acq_rel);
+    clone->ops = &kPacketOps;
+    return clone;
+}
+
+void freePacket(MediaBuffer* buffer)
+{
+    PacketDescription* description = descriptionOf(buffer);
+    const MediaBufferOps* replaced = description->replacedOps;
+    if (description->useCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        av_packet_free(&description->av);
+    replaced->free(buffer);
+}
+
+MediaBuffer* makePacket()
+{
+    MediaBuffer* buffer = do_mbuf_alloc_2(sizeof(PacketDescription), "hls_read_loop", __LINE__);
+    if (!buffer)
+        return nullptr;
+    auto* description = new (buffer->start) PacketDescription{};
+    description->useCount.store(1, std::memory_order_release);
+    description->av = av_packet_alloc();
+    description->replacedOps = buffer->ops;
+    buffer->ops = &kPacketOps;
+    if (!description->av) {
+        freePacket(buffer);
+        return nullptr;
+    }
+    return buffer;
+}
+
+bool startsWithStartCode(const uint8_t* data, int size)
+{
+    return (size >= 4 && data[0] == 0 && data[1] == 0 && data[2] == 0 && data[3] == 1) ||
+           (size >= 3 && data[0] == 0 && data[1] == 0 && data[2] == 1);
+}
+
+bool validHevcLengths(const uint8_t* data, int size)
+{
+    int offset = 0;
+    while (offset + 4 <= size) {
+        const uint32_t length = (uint32_t{data[offset]} << 24) | (uint32_t{data[offset + 1]} << 16) |
+                                (uint32_t{data[offset + 2]} << 8) | uint32_t{data[offset + 3]};
+        if (length > static_cast<uint32_t>(kMaxHevcNal))
+            return false;
+        offset += 4 + static_cast<int>(length);
+    }
+    return true;
+}
+
+struct LoopState {
+    int errorCount = 0;
+    bool reflost = false;
+};
+
+StreamQueue* queueFor(Context* ctx, int index)
+{
+    std::lock_guard lock(ctx->streamsLock);
+    for (StreamQueue* queue : ctx->streams) {
+        if (queue->streamIndex == index)
+            return queue;
+    }
+    return nullptr;
+}
+
+// Runs the video filter over the packet; false when the packet must be dropped.
+bool filterVideo(Context* ctx, AVPacket* packet)
+{
+    if (ctx->input->streams[packet->stream_index]->codecpar->codec_id == AV_CODEC_ID_HEVC &&
+        !startsWithStartCode(packet->data, packet->size) && !validHevcLengths(packet->data, packet->size)) {
+        engineLog(3, "%s video packet is invalid pts = %lld \n", kTag, static_cast<long long>(packet->pts));
+        return false;
+    }
+    AVPacket* copy = av_packet_clone(packet);
+    if (!copy) {
+        engineLog(4, "%s failed to av_buffer_alloc \n", kTag);
+        return false;
+    }
+    AVPacket* filtered = av_packet_alloc();
+    if (filtered && av_bsf_send_packet(ctx->filter, copy) >= 0 && av_bsf_receive_packet(ctx->filter, filtered) >= 0) {
+        av_packet_unref(packet);
+        av_packet_move_ref(packet, filtered);
+    } else {
+        engineLog(0, "%s failed to filter \n", kTag);
+        av_bsf_flush(ctx->filter);
+    }
+    av_packet_free(&filtered);
+    av_packet_free(&copy);
+    return true;
+}
+
+// Turns the demuxed packet into its queue's record; false drops it.
+bool filterPacket(Context* ctx, LoopState& loop, AVPacket* av, MediaPacket& packet, StreamQueue*& queueOut)
+{
+    StreamQueue* queue = queueFor(ctx, av->stream_index);
+    if (!queue) {
+        const int bestVideo = av_find_best_stream(ctx->input, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        const int bestAudio = av_find_best_stream(ctx->input, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+        if (av->stream_index != bestVideo && av->stream_index != bestAudio) {
+            engineLog(3, "%s can not add new stream for index %d \n", kTag, av->stream_index);
+            return false;
+        }
+        if (!createStreamQueue(ctx, av->stream_index, nullptr))
+            return false;
+        queue = queueFor(ctx, av->stream_index);
+        if (!queue)
+            return false;
+    }
+    queueOut = queue;
+    if (ctx->packetEvent.load(std::memory_order_acquire))
+        emit(ctx, kEventDemuxedPacket, av);
+
+    if (queue->audio) {
+        packet.kind = kPacketAudio;
+        packet.key = 1;
+        if (loop.reflost && std::strcmp(ctx->input->iformat->name, "concat") == 0 && ctx->localVideoIndex >= 0) {
+            engineLog(3, "%s drop audio packet pts = %lld as reflost \n", kTag, static_cast<long long>(av->pts));
+            return false;
+        }
+    } else {
+        bool isVideoQueue;
+        {
+            std::lock_guard lock(ctx->streamsLock);
+            isVideoQueue = queue == ctx->video;
+        }
+        if (ctx->filter && isVideoQueue && !filterVideo(ctx, av))
+            return false;
+        packet.kind = kPacketVideo;
+        packet.key = (av->flags & AV_PKT_FLAG_KEY) ? 1 : 0;
+        if (packet.key) {
+            loop.reflost = false;
+        } else if (loop.reflost) {
+            engineLog(3, "%s drop video packet pts = %lld as reflost \n", kTag, static_cast<long long>(av->pts));
+            return false;
+        }
+    }
+
+    if (av->pts == AV_NOPTS_VALUE)
+        av->pts = av->dts;
+    if (ctx->fileStartPts == AV_NOPTS_VALUE && av->pts != AV_NOPTS_VALUE)
+        ctx->fileStartPts = av->pts;
+    if (queue->startPts == AV_NOPTS_VALUE && av->pts != AV_NOPTS_VALUE) {
+        queue->startPts = av->pts;
+        if (ctx->input->start_time == AV_NOPTS_VALUE)
+            ctx->input->start_time = av_rescale_q(av->pts, queue->timeBase, kMicroseconds);
+    }
+    const AVRational ms{1, 1000};
+    const int64_t start = ctx->input->start_time != AV_NOPTS_VALUE ? ctx->input->start_time / 1000 : 0;
+    packet.pts = av->pts != AV_NOPTS_VALUE ? av_rescale_q(av->pts, queue->timeBase, ms) - start : 0;
+    packet.dts = av->dts != AV_NOPTS_VALUE ? av_rescale_q(av->dts, queue->timeBase, ms) - start : packet.pts;
+    packet.duration = av_rescale_q(av->duration, queue->timeBase, ms);
+    engineLog(0, "%s  pts sync index = %d key=%d pts=%lld base=%lld packet pts = %lld start_time = %lld size = %d \n",
+              kTag, av->stream_index, packet.key, static_cast<long long>(packet.pts),
+              static_cast<long long>(queue->timeBase.den), static_cast<long long>(av->pts),
+              static_cast<long long>(start), av->size);
+    packet.sequence = queue->packetCount++;
+    packet.payload = av->data;
+    packet.size = av->size;
+    return true;
+}
+
+// Appends to the queue and updates the cached amounts and the buffering record.
+void append(Context* ctx, StreamQueue* queue, MediaBuffer* buffer)
+{
+    const MediaPacket& packet = descriptionOf(buffer)->packet;
+    bool sendBuffering = false;
+    {
+        std::lock_guard queueLock(queue->lock);
+        int64_t cached = 0;
+        if (queue->packets.next != &queue->packets) {
+            cached = packet.pts - descriptionOf(queue->packets.next)->packet.pts;
+            if (cached < 0)
+                cached = 5000;
+        }
+        queue->cachedMs = cached;
+        buffer->prev = queue->packets.prev;
+        buffer->next = &queue->packets;
+        queue->packets.prev->next = buffer;
+        queue->packets.prev = buffer;
+
+        std::lock_guard lock(ctx->positionLock);
+        if (queue->audio)
+            ctx->audioCached = cached;
+        else if (ctx->videoCached != -1)
+            ctx->videoCached = cached;
+        if (ctx->audioCached != -1 && ctx->videoCached != -1 && ctx->audioCached != kNoAudioCached) {
+            const int64_t difference = std::llabs(ctx->audioCached - ctx->videoCached);
+            if (difference < 15000)
+                queue->cachedMs = std::min(ctx->audioCached, ctx->videoCached);
+        }
+        BufferingInfo& record = ctx->buffering;
+        if (queue->cachedMs > record.bufferedMs) {
+            record.bufferedMs = queue->cachedMs;
+            if (record.buffering == 1) {
+                sendBuffering = true;
+                if (record.bufferedMs >= record.targetMs)
+                    record.buffering = 0;
+            }
+        }
+    }
+    if (sendBuffering)
+        emitBuffering(ctx);
+}
+
+int executeSeek(Context* ctx)
+{
+    engineLog(2, "%s do_hls_seek \n", kTag);
+    int64_t target;
+    {
+        std::lock_guard lock(ctx->positionLock);
+        target = ctx->pendingSeek;
+    }
+    ctx->seekRequested.store(false, std::memory_order_release);
+    const int64_t start = ctx->input->start_time != AV_NOPTS_VALUE ? ctx->input->start_time : 0;
+    if (ctx->input->start_time != AV_NOPTS_VALUE)
+        engineLog(2, "%s fmt start time is valid  %lld \n", kTag, static_cast<long long>(start));
+    const int64_t timestamp = start + target * 1000;
+    int result = av_seek_frame(ctx->input, -1, timestamp, AVSEEK_FLAG_BACKWARD);
+    if (result < 0 && target == 0)
+        result = av_seek_frame(ctx->input, -1, timestamp + 500000, AVSEEK_FLAG_BACKWARD);
+    if (result < 0) {
+        engineLog(4, "%s av_seek_frame(%d, %lld) failed\n", kTag, -1, static_cast<long long>(timestamp));
+        std::lock_guard lock(ctx->positionLock);
+        if (target == ctx->startPosition) {
+            ctx->pendingSeek = -1;
+            ctx->startPosition = -1;
+            ctx->accurateSeek = false;
+        }
+    } else {
+        std::vector<StreamQueue*> streams;
+        {
+            std::lock_guard lock(ctx->streamsLock);
+            streams = ctx->streams;
+        }
+        for (StreamQueue* queue : streams) {
+            std::lock_guard lock(queue->lock);
+            while (queue->packets.next != &queue->packets) {
+                MediaBuffer* buffer = queue->packets.next;
+                buffer->prev->next = buffer->next;
+                buffer->next->prev = buffer->prev;
+                buffer->ops->free(buffer);
+            }
+            queue->cachedMs = 0;
+        }
+        if (ctx->filter)
+            av_bsf_flush(ctx->filter);
+        ctx->continuity.reset();
+        emit(ctx, kEventQueuesFlushed, nullptr);
+        bool accurate;
+        {
+            std::lock_guard lock(ctx->positionLock);
+            ctx->lastSeekTarget = target;
+            ctx->buffering.buffering = 1;
+            ctx->buffering.bufferedMs = 0;
+            ctx->downloadComplete = target == ctx->buffering.durationMs;
+            if (ctx->audioCached != kNoAudioCached)
+                ctx->audioCached = 0;
+            ctx->videoCached = 0;
+            ctx->endReported = false;
+            accurate = ctx->accurateSeek;
+        }
+        if (accurate) {
+            AccurateSeekProgress progress{1, nullptr};
+            emit(ctx, kEventAccurateSeek, &progress);
+        }
+    }
+    engineLog(2, "%s do_hls_seek finish \n", kTag);
+    {
+        std::lock_guard lock(ctx->positionLock);
+        ctx->gotData = false;
+        if (result >= 0)
+            ctx->buffering.positionMs = target;
+        // The seek is over before its owner hears of it; a request made meanwhile stays pending.
+        if (ctx->pendingSeek == target) {
+            ctx->pendingSeek = -1;
+            ctx->seekRequested.store(false, std::memory_order_release);
+        }
+        ctx->downloadComplete = false;
+    }
+    int64_t done = result < 0 ? -1 : target;
+    emit(ctx, kEventSeekDone, &done);
+    emitBuffering(ctx);
+    return result;
+}
+
+// Event 5 goes out once per end of the input.
+void reportEarlyEnd(Context* ctx)
+{
+    {
+        std::lock_guard lock(ctx->positionLock);
+        if (ctx->endReported)
+            return;
+        ctx->endReported = true;
+    }
+    emit(ctx, kEventEndedEarly, nullptr);
+}
+
+void handleEndOfInput(Context* ctx, int result)
+{
+    bool downloaded = false;
+    bool bufferingEnded = false;
+    bool unknownDuration = false;
+    const bool running = ctx->state.load(std::memory_order_acquire) == kRunning;
+    const bool seeking = ctx->seekRequested.load(std::memory_order_acquire);
+    {
+        std::lock_guard lock(ctx->positionLock);
+        const BufferingInfo& record = ctx->buffering;
+        if (!ctx->downloadComplete && record.durationMs != -1 &&
+            std::llabs(ctx->videoCached + record.positionMs - record.durationMs) < 1000)
+            downloaded = true;
+        if (running && !seeking && !ctx->downloadComplete) {
+            engineLog(2, "%s ffmpeg av_read_frame return %d,failed\n", kTag, result);
+            ctx->downloadComplete = true;
+        }
+        if (ctx->buffering.buffering == 1) {
+            ctx->buffering.buffering = 0;
+            bufferingEnded = true;
+        }
+        unknownDuration = record.durationMs == -1;
+    }
+    if (downloaded) {
+        engineLog(2, "%s video download complete \n", kTag);
+        emit(ctx, kEventDownloaded, nullptr);
+    }
+    if (bufferingEnded)
+        emitBuffering(ctx);
+    if (unknownDuration)
+        reportEarlyEnd(ctx);
+}
+
+}  // namespace
+
+const MediaPacket* packetOf(const MediaBuffer* buffer)
+{
+    return &descriptionOf(buffer)->packet;
+}
+
+AVPacket* avPacketOf(const MediaBuffer* buffer)
+{
+    return descriptionOf(buffer)->av;
+}
+
+void readLoop(HlsHandle* handle)
+{
+    LoopState loop;
+    for (;;) {
+        auto* ctx = static_cast<Context*>(enter(handle));
+        if (!ctx)
+            break;
+        // Every pass gives its user back before it sleeps or ends.
+        uint32_t sleepFor = 0;
+        bool stop = false;
+        do {
+            const int32_t state = ctx->state.load(std::memory_order_acquire);
+            if (state == kAborting) {
+                stop = true;
+                break;
+            }
+            if (state == kCacheStopped) {
+                sleepFor = 100;
+                break;
+            }
+            bool seekPending;
+            {
+                std::lock_guard lock(ctx->positionLock);
+                seekPending = ctx->pendingSeek >= 0 && ctx->fileStartPts != AV_NOPTS_VALUE;
+                if (seekPending)
+                    ctx->downloadComplete = false;
+            }
+            if (seekPending) {
+                if (executeSeek(ctx) < 0)
+                    engineLog(4, "%s do_hls_seek failed skip \n", kTag);
+                loop.reflost = true;
+            }
+            StreamQueue* master;
+            {
+                std::lock_guard streamsLock(ctx->streamsLock);
+                master = ctx->master;
+            }
+            bool idle = false;
+            bool enough = false;
+            {
+                std::lock_guard lock(ctx->positionLock);
+                idle = ctx->buffering.positionMs == ctx->buffering.durationMs;
+                enough = !idle && loop.errorCount == 0 && ctx->audioCached != 0 && ctx->videoCached != 0 &&
+                         ctx->buffering.buffering == 0 && master && master->cachedMs > ctx->readLimit;
+            }
+            if (idle) {
+                sleepFor = 50;
+                break;
+            }
+            if (enough) {
+                sleepFor = 10;
+                break;
+            }
+
+            MediaBuffer* buffer = makePacket();
+            if (!buffer)
+                break;
+            AVPacket* av = avPacketOf(buffer);
+            int result = av_read_frame(ctx->input, av);
+            if (result >= 0 && ctx->extras.discontinuityFix())
+                ctx->continuity.apply(av, ctx->input->streams[av->stream_index]->time_base);
+            if (result < 0) {
+                buffer->ops->free(buffer);
+                if (ctx->extras.unrecoverable())
+                    result = ffx::kUnrecoverableIoError;
+                if (result == AVERROR_EOF || result == -5) {
+                    handleEndOfInput(ctx, result);
+                    sleepFor = 50;
+                } else if (loop.errorCount < 11) {
+                    if (ctx->extras.classify(ctx->input, result) == ffx::kUnrecoverableIoError) {
+                        reportEarlyEnd(ctx);
+                        engineLog(2, "%s av_read_frame ret = -58012,stop read thread \n", kTag);
+                        stop = true;
+                    } else {
+                        ++loop.errorCount;
+                        sleepFor = 10;
+                    }
+                } else {
+                    sleepFor = 50;
+                }
+                break;
+            }
+            {
+                std::lock_guard lock(ctx->positionLock);
+                ctx->gotData = true;
+            }
+            loop.errorCount = 0;
+            PacketDescription* description = descriptionOf(buffer);
+            StreamQueue* queue = nullptr;
+            if (!filterPacket(ctx, loop, av, description->packet, queue)) {
+                buffer->ops->free(buffer);
+                break;
+            }
+            emit(ctx, kEventPacketRead, &description->packet);
+
+            bool drop = false;
+            int progressKind = 0;
+            {
+                std::lock_guard lock(ctx->positionLock);
+                if (ctx->accurateSeek && ctx->pendingSeek < 0) {
+                    if (description->packet.pts < ctx->lastSeekTarget) {
+                        drop = true;
+                        if (!queue->audio)
+                            progressKind = 2;
+                    } else if (!queue->audio) {
+                        ctx->accurateSeek = false;
+                        ctx->firstKeyPts = description->packet.pts;
+                        progressKind = 3;
+                    }
+                }
+                if (!drop && ctx->firstKeyPts > 0 && queue->audio) {
+                    if (description->packet.pts < ctx->firstKeyPts)
+                        drop = true;
+                    else
+                        ctx->firstKeyPts = -1;
+                }
+            }
+            if (progressKind != 0) {
+                AccurateSeekProgress progress{progressKind, &description->packet};
+                emit(ctx, kEventAccurateSeek, &progress);
+            }
+            if (drop) {
+                buffer->ops->free(buffer);
+                break;
+            }
+            append(ctx, queue, buffer);
+        } while (false);
+        leave(handle);
+        if (stop)
+            break;
+        if (sleepFor)
+            sleepMs(sleepFor);
+    }
+}
+
+}  // namespace vel::hls

@@ -1,0 +1,338 @@
+// Remux worker.
+#include "remux/transcode.h"
+
+#include "ffmpeg/ffmpeg_extras.h"
+#include "ffmpeg/timestamp_continuity.h"
+#include "foundation/engine_log.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/mathematics.h>
+}
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr const char* kTag = "[transcode]";
+constexpr const char* kWhere = "Transcode::process";
+constexpr AVRational kMs{1, 1000};
+
+struct InterruptState {
+    const std::atomic<int32_t>* cancel;
+    const vel::ffx::InputExtras* extras;
+};
+
+int interrupted(void* opaque)
+{
+    const auto* state = static_cast<const InterruptState*>(opaque);
+    return state->cancel->load(std::memory_order_acquire) != 0 || state->extras->unrecoverable();
+}
+
+// The hvc1 tag tells players of the MP4 family how the parameter sets are kept;
+// other containers have no such tag or refuse it.
+bool takesHvc1Tag(const AVOutputFormat* format)
+{
+    static constexpr const char* kMp4Family[] = {"mp4", "mov", "ipod", "ismv", "3gp", "3g2"};
+    for (const char* name : kMp4Family) {
+        if (std::strcmp(format->name, name) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool keepsStream(const AVStream* stream)
+{
+    const AVCodecParameters* par = stream->codecpar;
+    if (par->codec_type == AVMEDIA_TYPE_AUDIO) {
+        const bool known = par->sample_rate > 0 && par->ch_layout.nb_channels > 0;
+        if (!known)
+            vel::engineLog(4, "%s,audio param can not find,remove stream \n", kTag);
+        return known;
+    }
+    if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
+        const bool known = par->width >= 1 && par->height >= 1;
+        if (!known)
+            vel::engineLog(4, "%s,video param can not find,remove stream \n", kTag);
+        return known;
+    }
+    return par->codec_type == AVMEDIA_TYPE_SUBTITLE;
+}
+
+int64_t rebased(int64_t value, int64_t rebaseInStream, AVRational from, AVRational to)
+{
+    if (value == AV_NOPTS_VALUE)
+        return AV_NOPTS_VALUE;
+    return av_rescale_q_rnd(value - rebaseInStream, from, to,
+                            static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+}
+
+}  // namespace
+
+Transcode::~Transcode()
+{
+    stop();
+}
+
+int32_t Transcode::start(Request request)
+{
+    if (worker_.joinable() && worker_.get_id() == std::this_thread::get_id()) {
+        vel::engineLog(4, "%s a remux cannot restart itself from its own callback\n", kTag);
+        return -1;
+    }
+    // The previous remux has ended or been stopped; its worker may still need joining.
+    joinWorker();
+    request_ = std::move(request);
+    cancel_.store(0, std::memory_order_release);
+    lastProgress_ = 0;
+    if (!request_.callback)
+        return process() == 0 ? 0 : -1;
+    worker_ = std::thread([this] { process(); });
+    return 0;
+}
+
+void Transcode::stop()
+{
+    cancel_.store(1, std::memory_order_release);
+    joinWorker();
+}
+
+void Transcode::joinWorker()
+{
+    if (worker_.joinable())
+        worker_.join();
+}
+
+void Transcode::report(int64_t kind, int64_t value) const
+{
+    if (request_.callback)
+        request_.callback(kind, value, request_.user);
+}
+
+int Transcode::process()
+{
+    const bool cancelledAtStart = cancel_.load(std::memory_order_acquire) != 0;
+    if ((request_.endMs < request_.startMs) || cancelledAtStart) {
+        if (!cancelledAtStart) {
+            vel::engineLog(4, "%s %s parameters invalid \n", kTag, kWhere);
+            report(-1, 0);
+        }
+        return -1;
+    }
+
+    // FFmpeg's own lines name addresses; they go through our scrubbing sink.
+    vel::ffx::installFfmpegLogSink();
+    vel::ffx::InputExtras extras;
+    InterruptState interruptState{&cancel_, &extras};
+    AVDictionary* options = nullptr;
+    if (!request_.key.empty()) {
+        if (request_.keyType == 2)
+            av_dict_set(&options, "decryption_key_vossel", request_.key.c_str(), 0);
+        else if (request_.keyType == 1)
+            av_dict_set(&options, "decryption_key_Tarn", request_.key.c_str(), 0);
+        else
+            vel::engineLog(4, "%s %s decrypt key type is unkown \n", kTag, kWhere);
+    }
+    av_dict_set(&options, "use_discont_fix", "1", 0);
+    av_dict_set(&options, "http_persistent", "0", 0);
+    extras.takeOptions(&options);
+
+    AVFormatContext* input = avformat_alloc_context();
+    AVFormatContext* output = nullptr;
+    bool outputOpened = false;
+    bool headerWritten = false;
+    std::vector<int> streamMap;
+    std::vector<int64_t> lastDts;
+    int result = 0;
+    vel::engineLog(2, "%s remux %s from %lld to %lld ms\n", kTag, vel::ffx::addressForLog(request_.url.c_str()).c_str(),
+                   static_cast<long long>(request_.startMs), static_cast<long long>(request_.endMs));
+
+    do {
+        if (!input) {
+            result = AVERROR(ENOMEM);
+            break;
+        }
+        input->interrupt_callback = {&interrupted, &interruptState};
+        extras.attach(input);
+        result = avformat_open_input(&input, request_.url.c_str(), nullptr, &options);
+        if (result < 0) {
+            vel::engineLog(4, "%s avformat_open_input failed ret = %d \n", kTag, result);
+            break;
+        }
+        result = avformat_find_stream_info(input, nullptr);
+        if (result < 0) {
+            vel::engineLog(4, "%s avformat_find_stream_info failed ret = %d \n", kTag, result);
+            break;
+        }
+        if (request_.startMs != 0 && input->start_time != AV_NOPTS_VALUE) {
+            result = av_seek_frame(input, -1, input->start_time + request_.startMs * 1000, AVSEEK_FLAG_BACKWARD);
+            if (result < 0) {
+                vel::engineLog(4, "%s av_seek_frame failed \n", kTag);
+                break;
+            }
+        }
+        int64_t totalMs = request_.endMs - request_.startMs;
+        if (request_.endMs == 0)
+            totalMs = input->duration > 0 ? input->duration / 1000 : 0;
+        av_dump_format(input, 0, "input", 0);
+
+        result = avformat_alloc_output_context2(&output, nullptr, nullptr, request_.outputPath.c_str());
+        if (result < 0 || !output) {
+            vel::engineLog(4, "%s avformat_alloc_output_context2 failed \n", kTag);
+            result = result < 0 ? result : AVERROR_UNKNOWN;
+            break;
+        }
+        streamMap.assign(input->nb_streams, -1);
+        int referenceVideo = -1;
+        int nextIndex = 0;
+        for (unsigned i = 0; i < input->nb_streams && result >= 0; ++i) {
+            AVStream* in = input->streams[i];
+            if (!keepsStream(in))
+                continue;
+            AVStream* out = avformat_new_stream(output, nullptr);
+            if (!out) {
+                vel::engineLog(4, "%s avformat_new_stream failed \n", kTag);
+                result = AVERROR_UNKNOWN;
+                break;
+            }
+            result = avcodec_parameters_copy(out->codecpar, in->codecpar);
+            if (result < 0) {
+                vel::engineLog(4, "%s avcodec_parameters_copy failed \n", kTag);
+                break;
+            }
+            out->codecpar->codec_tag = 0;
+            if (in->codecpar->codec_id == AV_CODEC_ID_HEVC && takesHvc1Tag(output->oformat))
+                out->codecpar->codec_tag = MKTAG('h', 'v', 'c', '1');
+            streamMap[i] = nextIndex++;
+            if (in->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+                referenceVideo = static_cast<int>(i);
+        }
+        if (result < 0)
+            break;
+        lastDts.assign(output->nb_streams, AV_NOPTS_VALUE);
+        av_dump_format(output, 0, request_.outputPath.c_str(), 1);
+        // The copy goes into local files only, whatever the path names.
+        output->protocol_whitelist = av_strdup("file");
+        if (!(output->oformat->flags & AVFMT_NOFILE)) {
+            AVDictionary* outputOptions = nullptr;
+            av_dict_set(&outputOptions, "protocol_whitelist", "file", 0);
+            result = avio_open2(&output->pb, request_.outputPath.c_str(), AVIO_FLAG_WRITE, nullptr, &outputOptions);
+            av_dict_free(&outputOptions);
+            if (result < 0) {
+                vel::engineLog(4, "%s avio_open failed \n", kTag);
+                break;
+            }
+            outputOpened = true;
+        }
+        result = avformat_write_header(output, nullptr);
+        if (result < 0) {
+            vel::engineLog(4, "%s avformat_write_header failed \n", kTag);
+            break;
+        }
+        headerWritten = true;
+
+        int64_t rebaseMs = input->start_time != AV_NOPTS_VALUE ? input->start_time / 1000 : 0;
+        for (unsigned i = 0; i < input->nb_streams; ++i) {
+            const AVStream* in = input->streams[i];
+            if (in->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && in->start_time != AV_NOPTS_VALUE) {
+                rebaseMs = av_rescale_q(in->start_time, in->time_base, kMs);
+                break;
+            }
+        }
+        bool rebaseTaken = false;
+        vel::ffx::TimestampContinuity continuity;
+        AVPacket* packet = av_packet_alloc();
+        if (!packet) {
+            result = AVERROR(ENOMEM);
+            break;
+        }
+        while (cancel_.load(std::memory_order_acquire) == 0) {
+            result = extras.classify(input, av_read_frame(input, packet));
+            if (result < 0)
+                break;
+            const int outIndex = packet->stream_index < static_cast<int>(streamMap.size())
+                                     ? streamMap[static_cast<size_t>(packet->stream_index)]
+                                     : -1;
+            if (outIndex < 0) {
+                av_packet_unref(packet);
+                continue;
+            }
+            const AVStream* in = input->streams[packet->stream_index];
+            AVStream* out = output->streams[outIndex];
+            if (extras.discontinuityFix())
+                continuity.apply(packet, in->time_base);
+            if (request_.startMs != 0 && !rebaseTaken) {
+                const int64_t first = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+                if (first != AV_NOPTS_VALUE)
+                    rebaseMs = av_rescale_q(first, in->time_base, kMs);
+                rebaseTaken = true;
+            }
+            const int64_t rebaseInStream = av_rescale_q(rebaseMs, kMs, in->time_base);
+            packet->pts = rebased(packet->pts, rebaseInStream, in->time_base, out->time_base);
+            packet->dts = rebased(packet->dts, rebaseInStream, in->time_base, out->time_base);
+            packet->duration = av_rescale_q(packet->duration, in->time_base, out->time_base);
+            packet->pos = -1;
+            packet->stream_index = outIndex;
+
+            // The range is measured from its own start, as the timestamps now are.
+            const bool cutPoint = referenceVideo < 0 ||
+                                  (streamMap[static_cast<size_t>(referenceVideo)] == outIndex &&
+                                   (packet->flags & AV_PKT_FLAG_KEY));
+            if (request_.endMs > 0 && cutPoint && packet->pts != AV_NOPTS_VALUE &&
+                packet->pts >= av_rescale_q(request_.endMs - request_.startMs, kMs, out->time_base)) {
+                av_packet_unref(packet);
+                result = 0;
+                break;
+            }
+            const int64_t ptsMs = packet->pts != AV_NOPTS_VALUE ? av_rescale_q(packet->pts, out->time_base, kMs) : 0;
+            const int32_t progress =
+                totalMs > 0 ? static_cast<int32_t>(std::min<int64_t>(99, std::max<int64_t>(0, ptsMs * 100 / totalMs)))
+                            : 0;
+            if (progress > lastProgress_) {
+                report(1, progress);
+                lastProgress_ = progress;
+            }
+            int64_t& last = lastDts[static_cast<size_t>(outIndex)];
+            if (last != AV_NOPTS_VALUE && packet->dts != AV_NOPTS_VALUE && last >= packet->dts) {
+                vel::engineLog(3, "%s trans muxer stream [%d] dts[%lld] > pkt dts[%lld] pts[%lld] \n", kTag, outIndex,
+                               static_cast<long long>(last), static_cast<long long>(packet->dts),
+                               static_cast<long long>(packet->pts));
+                packet->dts = last + 1;
+                if (packet->pts != AV_NOPTS_VALUE)
+                    packet->pts = std::max(packet->pts, packet->dts);
+            }
+            if (packet->dts != AV_NOPTS_VALUE)
+                last = packet->dts;
+            result = av_interleaved_write_frame(output, packet);
+            av_packet_unref(packet);
+            if (result < 0)
+                break;
+        }
+        av_packet_free(&packet);
+    } while (false);
+
+    if (headerWritten) {
+        const int trailer = av_write_trailer(output);
+        if (trailer < 0 && (result >= 0 || result == AVERROR_EOF))
+            result = trailer;
+    }
+    avformat_close_input(&input);
+    if (outputOpened)
+        avio_closep(&output->pb);
+    avformat_free_context(output);
+    av_dict_free(&options);
+
+    const bool cancelled = cancel_.load(std::memory_order_acquire) != 0;
+    if (!cancelled && (result >= 0 || result == AVERROR_EOF)) {
+        report(1, 100);
+        report(0, 0);
+        return 0;
+    }
+    if (!cancelled) {
+        vel::engineLog(4, "%s remux failed ret = %d \n", kTag, result);
+        report(-1, 0);
+    }
+    return -1;
+}

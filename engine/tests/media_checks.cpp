@@ -1,0 +1,75 @@
+// Media checks through the ffmpeg and ffprobe commands.
+#include "media_checks.h"
+
+#include <kelvo_testing/process.h>
+
+#include <sstream>
+#include <stdexcept>
+
+namespace vel::test {
+namespace {
+
+std::string run(const std::vector<std::string>& argv)
+{
+    const kelvo::testing::ProcessResult result = kelvo::testing::runProcess(argv);
+    if (!result.ok())
+        throw std::runtime_error(result.describe());
+    return result.out;
+}
+
+}  // namespace
+
+std::vector<long long> packetDts(const std::string& input, const std::string& stream)
+{
+    const std::string out = run({"ffprobe", "-v", "error", "-select_streams", stream, "-show_entries", "packet=dts",
+                                 "-of", "csv=p=0", input});
+    std::vector<long long> values;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line != "N/A")
+            values.push_back(std::stoll(line));
+    }
+    return values;
+}
+
+bool strictlyIncreasing(const std::vector<long long>& values)
+{
+    for (size_t i = 1; i < values.size(); ++i) {
+        if (values[i] <= values[i - 1])
+            return false;
+    }
+    return true;
+}
+
+std::map<int, std::vector<std::string>> frameHashes(const std::vector<std::string>& inputArgs)
+{
+    std::vector<std::string> argv{"ffmpeg", "-v", "error", "-nostdin"};
+    argv.insert(argv.end(), inputArgs.begin(), inputArgs.end());
+    argv.insert(argv.end(), {"-f", "framemd5", "-"});
+    const std::string out = run(argv);
+    std::map<int, std::vector<std::string>> hashes;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        const size_t comma = line.find(',');
+        const size_t last = line.rfind(',');
+        if (comma == std::string::npos || last == comma)
+            continue;
+        std::string hash = line.substr(last + 1);
+        hash.erase(0, hash.find_first_not_of(' '));
+        hashes[std::stoi(line.substr(0, comma))].push_back(hash);
+    }
+    return hashes;
+}
+
+std::string codecTag(const std::string& input, const std::string& stream)
+{
+    std::string out = run({"ffprobe", "-v", "error", "-select_streams", stream, "-show_entries",
+                           "stream=codec_tag_string", "-of", "csv=p=0", input});
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+        out.pop_back();
+    return out;
+}
+
+}  // namespace vel::test
