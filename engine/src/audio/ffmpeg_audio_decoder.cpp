@@ -1,6 +1,7 @@
 // FFmpeg audio decoding, resampling to 16-bit PCM and tempo change.
 #include "audio/ffmpeg_audio_decoder.h"
 
+#include "ffmpeg/ffmpeg_error.h"
 #include "foundation/engine_log.h"
 
 #include <cmath>
@@ -18,13 +19,6 @@ namespace vel {
 namespace {
 
 constexpr const char* kTag = "[AudioDecode]";
-
-std::string errorText(int code)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
 
 // A layout whose channel count disagrees with the count it claims is replaced
 // by the default layout for that count.
@@ -251,7 +245,7 @@ bool FFmpeg_AudioDecoder::decode(const MediaPacket& packet, DecodedAudio& out)
         if (sendResult == AVERROR(EAGAIN)) {
             // The decoder holds frames of earlier packets: drain them, then send again.
         } else if (sendResult < 0) {
-            engineLog(4, "%s avcodec_decode_audio4 fail err=%s\n", kTag, errorText(sendResult).c_str());
+            engineLog(4, "%s avcodec_decode_audio4 fail err=%s\n", kTag, ffmpegErrorText(sendResult).c_str());
             packet_->data = nullptr;
             packet_->size = 0;
             return false;
@@ -263,7 +257,7 @@ bool FFmpeg_AudioDecoder::decode(const MediaPacket& packet, DecodedAudio& out)
             if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
                 break;
             if (received < 0) {
-                engineLog(4, "%s avcodec_decode_audio4 fail err=%s\n", kTag, errorText(received).c_str());
+                engineLog(4, "%s avcodec_decode_audio4 fail err=%s\n", kTag, ffmpegErrorText(received).c_str());
                 packet_->data = nullptr;
                 packet_->size = 0;
                 return false;

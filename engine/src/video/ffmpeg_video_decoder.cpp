@@ -1,6 +1,7 @@
 // Video decoding with FFmpeg's send/receive interface.
 #include "video/ffmpeg_video_decoder.h"
 
+#include "ffmpeg/ffmpeg_error.h"
 #include "foundation/engine_log.h"
 #include "port/tick_clock.h"
 #include "video/colour_details.h"
@@ -24,13 +25,6 @@ namespace vel {
 namespace {
 
 constexpr const char* kTag = "[VideoDecoder(ff)]";
-
-std::string errorText(int code)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
 
 const AVCodec* findDecoder(int32_t codecId)
 {
@@ -103,7 +97,7 @@ bool FFmpeg_VideoDecoder::openDecoder(int32_t codecId, const AVCodecParameters* 
     context->pkt_timebase = AVRational{1, 1000};
     const int opened = avcodec_open2(context, codec, nullptr);
     if (opened < 0) {
-        engineLog(4, "%s avcodec_open2 failed: %s\n", kTag, errorText(opened).c_str());
+        engineLog(4, "%s avcodec_open2 failed: %s\n", kTag, ffmpegErrorText(opened).c_str());
         avcodec_free_context(&context);
         return false;
     }
@@ -243,7 +237,7 @@ int FFmpeg_VideoDecoder::decode(const MediaPacket& packet)
     packet_->size = 0;
     if (produced == 0 && sent < 0) {
         engineLog(3, "Decode video frame %lld fail ret: %s\n", static_cast<long long>(packet.pts),
-                  errorText(sent).c_str());
+                  ffmpegErrorText(sent).c_str());
         return -1;
     }
     return produced;
