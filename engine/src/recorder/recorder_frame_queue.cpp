@@ -6,15 +6,14 @@ namespace vel {
 
 RecorderFrameQueue::RecorderFrameQueue(size_t limit) : limit_(limit) {}
 
+// A deep copy, not a reference: a reference would keep the decoder's buffer
+// pool alive from the encoder threads, and release its buffers to the pool
+// from there.
 FramePtr copyFrame(const AVFrame& frame)
 {
     FramePtr copy(av_frame_alloc());
     if (!copy)
         return nullptr;
-    // Decoded frames are reference-counted and never written again: a reference
-    // is an independent copy without moving the pixels.
-    if (frame.buf[0])
-        return av_frame_ref(copy.get(), &frame) == 0 ? std::move(copy) : nullptr;
     copy->format = frame.format;
     copy->width = frame.width;
     copy->height = frame.height;

@@ -160,15 +160,18 @@ std::optional<int64_t> VelRecorder::sinceStart(int64_t ptsMs)
 void VelRecorder::videoLoop()
 {
     while (!stopFlag_.load(std::memory_order_acquire)) {
+        // Read before the queue: an empty queue then means that every frame
+        // queued before the stop has been taken.
+        const int32_t before = state();
         FramePtr frame = videoQueue_.waitPop(kIdleWait);
         if (stopFlag_.load(std::memory_order_acquire))
             break;
-        const int32_t current = state();
         if (frame) {
             // A frame that came in while the last recording was finishing is let go.
+            const int32_t current = state();
             if (current == kRecording || current == kStopping)
                 encodeVideoFrame(*frame);
-        } else if (current == kStopping) {
+        } else if (before == kStopping) {
             if (audioFinished_.load(std::memory_order_acquire))
                 finishRecording();
             else
@@ -180,6 +183,8 @@ void VelRecorder::videoLoop()
 void VelRecorder::audioLoop()
 {
     while (!stopFlag_.load(std::memory_order_acquire)) {
+        // Read before the queue, as in the video thread.
+        const int32_t before = state();
         FramePtr frame = audioQueue_.waitPop(kIdleWait);
         if (stopFlag_.load(std::memory_order_acquire))
             break;
@@ -188,7 +193,7 @@ void VelRecorder::audioLoop()
             continue;
         if (frame) {
             encodeAudioFrame(*frame);
-        } else if (state() == kStopping) {
+        } else if (before == kStopping) {
             finishAudio();
             engineLog(1, "VelRecorder::audioThread() m_audioFinish = 1");
             audioFinished_.store(true, std::memory_order_release);
