@@ -132,6 +132,18 @@ void recordFile(VelRecorder& recorder, StopMessages& messages, const fs::path& s
     ASSERT_TRUE(messages.waitForOne());
 }
 
+// Records all of h264AacMp4() into an MP4 with the given record.
+fs::path recordMp4(const TemporaryDirectory& folder, const RecorderParams& given)
+{
+    const fs::path out = folder.path() / "lesson.mp4";
+    StopMessages messages;
+    VelRecorder recorder(messages.callback());
+    recorder.init(out.c_str(), "mp4", &given, mediaInfo(320, 240, 25, 2, 44100));
+    EXPECT_TRUE(recorder.recordsAudio());
+    recordFile(recorder, messages, h264AacMp4());
+    return out;
+}
+
 TEST(RecorderSettings, TakesTheRecordOnlyWithBothBitRatesAndTheStreamsAudioAlways)
 {
     const VelMediaInfo media = mediaInfo(640, 360, 30, 6, 48000);
@@ -176,13 +188,7 @@ TEST(RecorderSettings, ChannelCountsOfTheEncoder)
 TEST(VelRecorder, RecordsBaselineH264AndAacWithTheStreamsRateAndTheRotationAskedFor)
 {
     TemporaryDirectory folder;
-    const fs::path out = folder.path() / "lesson.mp4";
-    StopMessages messages;
-    VelRecorder recorder(messages.callback());
-    const RecorderParams given = params(320, 240, 90, 0, 0);
-    recorder.init(out.c_str(), "mp4", &given, mediaInfo(320, 240, 25, 2, 44100));
-    ASSERT_TRUE(recorder.recordsAudio());
-    recordFile(recorder, messages, h264AacMp4());
+    const fs::path out = recordMp4(folder, params(320, 240, 90, 0, 0));
 
     const MediaInfo info = probeMedia(out.string());
     ASSERT_NE(info.video(), nullptr);
@@ -206,12 +212,7 @@ TEST(VelRecorder, RecordsBaselineH264AndAacWithTheStreamsRateAndTheRotationAsked
 TEST(VelRecorder, WithoutRotationWritesNoDisplayMatrixAndTakesTheRequestedRate)
 {
     TemporaryDirectory folder;
-    const fs::path out = folder.path() / "plain.mp4";
-    StopMessages messages;
-    VelRecorder recorder(messages.callback());
-    const RecorderParams given = params(160, 120, 0, 0, 12);
-    recorder.init(out.c_str(), "mp4", &given, mediaInfo(320, 240, 25, 2, 44100));
-    recordFile(recorder, messages, h264AacMp4());
+    const fs::path out = recordMp4(folder, params(160, 120, 0, 0, 12));
 
     auto video = streamEntries(out, "v:0", "stream=width,height,r_frame_rate:stream_side_data=rotation");
     EXPECT_EQ(video["width"], "160");
