@@ -3,6 +3,7 @@
 
 #include "ffmpeg/ffmpeg_error.h"
 #include "foundation/engine_log.h"
+#include "recorder/decoded_frame_recorder.h"
 
 #include <cmath>
 #include <mutex>
@@ -264,6 +265,11 @@ bool FFmpeg_AudioDecoder::decode(const MediaPacket& packet, DecodedAudio& out)
             }
             if (pts == AV_NOPTS_VALUE)
                 pts = frame_->best_effort_timestamp;
+            if (DecodedFrameRecorder* recorder = recorder_.load(std::memory_order_acquire);
+                recorder && recorder->recording()) {
+                frame_->pts = packet.pts;
+                recorder->queueAudioFrame(frame_);
+            }
             const bool converted = convertFrame(fill);
             av_frame_unref(frame_);
             if (!converted) {

@@ -6,6 +6,7 @@
 #include "audio/time_stretcher.h"
 #include "port/critical_section.h"
 
+#include <atomic>
 #include <memory>
 
 extern "C" {
@@ -19,6 +20,8 @@ struct AVPacket;
 struct SwrContext;
 
 namespace vel {
+
+class DecodedFrameRecorder;
 
 class FFmpeg_AudioDecoder : public decoder_base {
 public:
@@ -37,6 +40,8 @@ public:
     void setPlaybackRate(float rate);
     int32_t outputChannels();
     int32_t outputSampleRate();
+    // While set and recording, every decoded frame goes to the recorder too.
+    void setRecorder(DecodedFrameRecorder* recorder) { recorder_.store(recorder, std::memory_order_release); }
 
 private:
     bool rebuildResampler();
@@ -64,6 +69,7 @@ private:
     std::unique_ptr<uint8_t[]> buffer_;
     TimeStretcher stretcher_;
     float rate_ = 1.0f;
+    std::atomic<DecodedFrameRecorder*> recorder_{nullptr};
 };
 
 }  // namespace vel

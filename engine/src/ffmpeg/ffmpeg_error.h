@@ -3,17 +3,8 @@
 
 #include <string>
 
-extern "C" {
-#include <libavutil/error.h>
-}
-
 namespace vel {
 
-inline std::string ffmpegErrorText(int code)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
+std::string ffmpegErrorText(int code);
 
 }  // namespace vel

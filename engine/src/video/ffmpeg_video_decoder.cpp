@@ -5,7 +5,7 @@
 #include "foundation/engine_log.h"
 #include "port/tick_clock.h"
 #include "video/colour_details.h"
-#include "video/decoded_frame_recorder.h"
+#include "recorder/decoded_frame_recorder.h"
 #include "video/skip_level.h"
 #include "video/sps_parser.h"
 
