@@ -4,6 +4,7 @@
 #include "recorded_engine_probe.h"
 #include "registry/shared_source_table.h"
 #include "shared/shared_source.h"
+#include "silent_listener.h"
 
 #include <gtest/gtest.h>
 #include <kelvo_testing/files.h>
@@ -295,6 +296,38 @@ TEST_F(SharedSourceTest, TheMastersSeekMovesTheSourceForEverySink)
 
     master.close();
     second.close();
+    table.remove(kUid, &master);
+    table.remove(kUid, &second);
+    EXPECT_EQ(table.size(), 0u);
+}
+
+TEST(SharedSourceClose, ClosingTheEnginesWhileTheSourceHangsInItsOpenEndsAtOnce)
+{
+    RecordedEngineProbe::clearLog();
+    vel::test::SilentListener silent;
+    const std::string url = "http://127.0.0.1:" + std::to_string(silent.port()) + "/two-cameras.ts";
+    SharedSourceTable table;
+    RecordedEngineProbe master;
+    RecordedEngineProbe second;
+    const auto first = table.attach(kUid, url.c_str(), &master, 0);
+    EXPECT_EQ(table.attach(kUid, url.c_str(), &second, 1).source, first.source);
+    EngineSettings settings;
+    settings.reopenTimeoutMs = 0;  // no time limit: only the close can end the attempt
+    settings.sharedSource = first.source;
+    settings.sharedStreamId = 0;
+    settings.sharedMaster = 1;
+    ASSERT_TRUE(master.open(url, settings));
+    settings.sharedStreamId = 1;
+    settings.sharedMaster = 0;
+    ASSERT_TRUE(second.open(url, settings));
+    ASSERT_TRUE(silent.waitForConnections(1));
+
+    // The source's open listens to the master engine's abort.
+    master.close();
+    second.close();
+    EXPECT_EQ(master.count(vel::hls::kEventOpenFailed), 0);
+    EXPECT_EQ(second.count(vel::hls::kEventOpenFailed), 0);
+    EXPECT_EQ(first.source->stats().opens, 0);
     table.remove(kUid, &master);
     table.remove(kUid, &second);
     EXPECT_EQ(table.size(), 0u);
