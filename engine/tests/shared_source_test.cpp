@@ -1,5 +1,6 @@
 // Shared sources: one input with two camera streams and one audio track, served
 // by a local nginx and read once for two recorded-stream engines.
+#include "hls_playlists.h"
 #include "media_checks.h"
 #include "recorded_engine_probe.h"
 #include "registry/shared_source_table.h"
@@ -330,6 +331,41 @@ TEST(SharedSourceClose, ClosingTheEnginesWhileTheSourceHangsInItsOpenEndsAtOnce)
     EXPECT_EQ(first.source->stats().opens, 0);
     table.remove(kUid, &master);
     table.remove(kUid, &second);
+    EXPECT_EQ(table.size(), 0u);
+}
+
+TEST(SharedSourceExpiry, AnExpiredAddressStopsTheSinksThatReadThroughTheSource)
+{
+    RecordedEngineProbe::clearLog();
+    vel::test::HlsPlaylists playlists;
+    NginxServer nginx(playlists.root());
+    const std::string url = nginx.url(vel::test::HlsPlaylists::kExpired);
+    SharedSourceTable table;
+    RecordedEngineProbe master;
+    RecordedEngineProbe absent;  // its stream id names no stream of the input
+    const auto first = table.attach(kUid, url.c_str(), &master, 0);
+    table.attach(kUid, url.c_str(), &absent, 1);
+    EngineSettings settings;
+    settings.sharedSource = first.source;
+    settings.sharedStreamId = 0;
+    settings.sharedMaster = 1;
+    ASSERT_TRUE(master.open(url, settings));
+    settings.sharedStreamId = 1;
+    settings.sharedMaster = 0;
+    ASSERT_TRUE(absent.open(url, settings));
+    ASSERT_TRUE(absent.waitForEvent(vel::hls::kEventProbeFailed)) << RecordedEngineProbe::logText();
+
+    // The first segment still plays; the 403 of the next one ends the master's reading.
+    ASSERT_TRUE(RecordedEngineProbe::waitForLog("stop read thread")) << RecordedEngineProbe::logText();
+    EXPECT_EQ(master.count(vel::hls::kEventEndedEarly), 1);
+    Outcome mine;
+    ASSERT_TRUE(readUntil(master, mine, [&](int, int) { return mine.video.size() >= 50; }));
+    EXPECT_EQ(mine.video.size(), 50u);
+
+    master.close();
+    absent.close();
+    table.remove(kUid, &master);
+    table.remove(kUid, &absent);
     EXPECT_EQ(table.size(), 0u);
 }
 

@@ -196,7 +196,7 @@ const AVCodecContext* streamCodec(HlsHandle* stream);
 
 // Reading through a shared source (ctx->shared set).
 // One open attempt: the master opens the source's input, others see whether it is open.
-int openThroughSource(Context* ctx, HlsHandle* handle);
+int openThroughSource(Context* ctx, HlsHandle* handle, const AVDictionary* options);
 // The probe: the master probes the source; every sink copies the streams it plays.
 int probeThroughSource(Context* ctx, HlsHandle* handle);
 // The next packet of this engine's stream id, mapped onto its own stream indexes.

@@ -381,7 +381,7 @@ void openThread(HlsHandle* handle)
         if (!ctx->input) {
             result = AVERROR(ENOMEM);
         } else if (ctx->shared) {
-            result = openThroughSource(ctx, handle);
+            result = openThroughSource(ctx, handle, options);
             if (result < 0)
                 sleepMs(100);
         } else {

@@ -449,6 +449,13 @@ void readLoop(HlsHandle* handle)
             int result = ctx->shared ? readThroughSource(ctx, av) : av_read_frame(ctx->input, av);
             if (result >= 0 && ctx->extras.discontinuityFix())
                 ctx->continuity.apply(av, ctx->input->streams[av->stream_index]->time_base);
+            if (result == AVERROR(EAGAIN) && ctx->shared) {
+                // Nothing from the source yet is no read error: it must not use up the
+                // errors within which a refused input is recognised.
+                buffer->ops->free(buffer);
+                sleepFor = 10;
+                break;
+            }
             if (result < 0) {
                 buffer->ops->free(buffer);
                 if (ctx->extras.unrecoverable())

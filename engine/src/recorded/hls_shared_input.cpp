@@ -11,11 +11,13 @@ constexpr const char* kTag = "SharedSource";
 
 }  // namespace
 
-int openThroughSource(Context* ctx, HlsHandle* handle)
+int openThroughSource(Context* ctx, HlsHandle* handle, const AVDictionary* options)
 {
     if (!ctx->sharedMaster)
         return ctx->shared->opened() ? 0 : -1;
-    return ctx->shared->open(ctx->sharedStreamId, engineInterrupt(handle));
+    // The source's input is opened as the master's own would be (segments one at
+    // a time, referer, headers), with the keys other sinks gave laid over it.
+    return ctx->shared->open(ctx->sharedStreamId, options, engineInterrupt(handle));
 }
 
 int probeThroughSource(Context* ctx, HlsHandle* handle)

@@ -120,11 +120,12 @@ int SharedSource::interrupt(void* opaque)
     return self->opener_.callback && self->opener_.callback(self->opener_.opaque) ? 1 : 0;
 }
 
-int SharedSource::open(int32_t masterStreamId, const AVIOInterruptCB& opener)
+int SharedSource::open(int32_t masterStreamId, const AVDictionary* masterOptions, const AVIOInterruptCB& opener)
 {
     stopReading(false);
     closeInput();
     AVDictionary* options = nullptr;
+    av_dict_copy(&options, masterOptions, 0);
     {
         std::lock_guard lock(mutex_);
         masterStreamId_ = masterStreamId;
@@ -200,7 +201,7 @@ int SharedSource::copyStreams(AVFormatContext* into, int32_t streamId, bool mast
 int SharedSource::take(int32_t streamId, AVPacket* out)
 {
     if (streamId < 0 || streamId >= kStreamIds)
-        return -1;
+        return AVERROR(EAGAIN);
     std::lock_guard lock(mutex_);
     ++stats_.takes;
     const std::shared_ptr<SharedPacketQueue>& queue = queues_[streamId];
@@ -210,7 +211,7 @@ int SharedSource::take(int32_t streamId, AVPacket* out)
             changed_.notify_all();
         return 0;
     }
-    return lastReadError_ < 0 ? lastReadError_ : -1;
+    return lastReadError_ < 0 ? lastReadError_ : AVERROR(EAGAIN);
 }
 
 void SharedSource::requestSeek(int64_t targetMs)
@@ -307,10 +308,11 @@ void SharedSource::readingLoop()
         if (result < 0) {
             if (interrupted())
                 continue;
-            lastReadError_ = extras_.classify(input_, result);
+            // A segment refused for good may look like the end to the demuxer.
+            lastReadError_ = extras_.unrecoverable() ? ffx::kUnrecoverableIoError : extras_.classify(input_, result);
             ++stats_.waits;
-            // An ended input stays ended until a seek; other failures are retried.
-            if (result == AVERROR_EOF)
+            // An ended or refused input stays so until a seek; other failures are retried.
+            if (lastReadError_ == AVERROR_EOF || lastReadError_ == ffx::kUnrecoverableIoError)
                 changed_.wait(lock, interrupted);
             else
                 changed_.wait_for(lock, kRetryStep, interrupted);

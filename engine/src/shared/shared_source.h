@@ -55,9 +55,10 @@ public:
     void setOption(const char* name, const char* value);
 
     // The master's open: ends reading of an earlier input, closes it, remembers
-    // the master's stream id and opens the URL. `opener` is asked as well while
-    // this call and probe() block, so the master's abort and time-out reach them.
-    int open(int32_t masterStreamId, const AVIOInterruptCB& opener);
+    // the master's stream id and opens the URL with the master's input options and
+    // the source's own over them. `opener` is asked as well while this call and
+    // probe() block, so the master's abort and time-out reach them.
+    int open(int32_t masterStreamId, const AVDictionary* masterOptions, const AVIOInterruptCB& opener);
     // The master's probe; on success the source counts as opened and reading starts.
     int probe(const AVIOInterruptCB& opener);
     bool opened() const { return opened_.load(std::memory_order_acquire); }
@@ -67,7 +68,7 @@ public:
     int copyStreams(AVFormatContext* into, int32_t streamId, bool master) const;
 
     // The oldest packet of the stream id's queue (its stream index is the source's).
-    // 0, or when none is queued the last read error when negative, else -1.
+    // 0, or when none is queued the last read error when negative, else AVERROR(EAGAIN).
     int take(int32_t streamId, AVPacket* out);
 
     // The master's seek: the reading thread seeks and flushes every queue.
