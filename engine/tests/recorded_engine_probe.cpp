@@ -47,7 +47,8 @@ bool RecordedEngineProbe::open(const std::string& url, const EngineSettings& set
     if (!handle_)
         return false;
     return hls_setting(handle_, 0, settings.bufferingFirstMs, settings.bufferingMaxMs, nullptr, settings.readLimitMs,
-                       0, settings.reopenTimeoutMs, 1, 0, -1, 0, nullptr) != nullptr;
+                       0, settings.reopenTimeoutMs, 1, 0, settings.sharedStreamId, settings.sharedMaster,
+                       settings.sharedSource) != nullptr;
 }
 
 int RecordedEngineProbe::close()

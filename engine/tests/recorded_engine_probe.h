@@ -20,6 +20,10 @@ struct EngineSettings {
     int32_t bufferingMaxMs = 1000;
     int32_t reopenTimeoutMs = 5000;
     int64_t readLimitMs = 0;
+    // Reading through a shared source: its address, this engine's stream id, master or not.
+    void* sharedSource = nullptr;
+    int32_t sharedStreamId = -1;
+    int32_t sharedMaster = 0;
 };
 
 // A packet as the reader got it.

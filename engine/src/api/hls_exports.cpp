@@ -70,7 +70,8 @@ HlsHandle* hls_open(const char* url, HlsEventCallback callback, void* user, int6
 
 void* hls_setting(HlsHandle* handle, int32_t fastOpen, int32_t bufferingFirstMs, int32_t bufferingMaxMs,
                   const char* cachePath, int64_t readLimitMs, int64_t maxCacheFileSize, int32_t reopenTimeoutMs,
-                  int32_t useDiscontinuity, int32_t useIpv4, int32_t, int32_t, void* sharedSource)
+                  int32_t useDiscontinuity, int32_t useIpv4, int32_t sharedStreamId, int32_t sharedMaster,
+                  void* sharedSource)
 {
     if (!handle)
         return nullptr;
@@ -82,11 +83,16 @@ void* hls_setting(HlsHandle* handle, int32_t fastOpen, int32_t bufferingFirstMs,
         return &ctx->thread;
     vel::engineLog(2, "%s hls_setting fastopen=%d,buffering_first=%d,buffer_max=%d \n", kTag, fastOpen,
                    bufferingFirstMs, bufferingMaxMs);
-    if (sharedSource)
-        vel::engineLog(3, "%s shared sources are not available, reading the input alone\n", kTag);
     ctx->fastOpen = fastOpen;
     ctx->bufferingFirst = bufferingFirstMs;
     ctx->bufferingMax = bufferingMaxMs;
+    if (sharedSource) {
+        ctx->shared = static_cast<vel::SharedSource*>(sharedSource);
+        ctx->sharedStreamId = sharedStreamId;
+        ctx->sharedMaster = sharedMaster != 0;
+        // Every sink of a shared input rebuffers only up to the first-buffering amount.
+        ctx->bufferingMax = bufferingFirstMs;
+    }
     ctx->cachePath = cachePath ? cachePath : "";
     if (readLimitMs != 0)
         ctx->readLimit = readLimitMs;

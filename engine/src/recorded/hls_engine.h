@@ -21,6 +21,10 @@ extern "C" {
 #include <string>
 #include <vector>
 
+namespace vel {
+class SharedSource;
+}
+
 namespace vel::hls {
 
 // Events of the engine's callback; see the owner's event map for what each carries.
@@ -156,6 +160,10 @@ struct Context {
     std::atomic<uint32_t> attemptStart{0};
     std::atomic<bool> attemptTimedOut{false};
 
+    // The source this engine reads through instead of its own input; set by hls_setting.
+    SharedSource* shared = nullptr;
+    int32_t sharedStreamId = -1;
+    bool sharedMaster = false;
     int localAudioIndex = -1;
     int localVideoIndex = -1;
     VelMediaInfo mediaInfo{};
@@ -185,6 +193,18 @@ const MediaPacket* packetOf(const MediaBuffer* buffer);
 AVPacket* avPacketOf(const MediaBuffer* buffer);
 // The stream's FFmpeg parameters (codec, extradata) for the player's decoders.
 const AVCodecContext* streamCodec(HlsHandle* stream);
+
+// Reading through a shared source (ctx->shared set).
+// One open attempt: the master opens the source's input, others see whether it is open.
+int openThroughSource(Context* ctx, HlsHandle* handle, const AVDictionary* options);
+// The probe: the master probes the source; every sink copies the streams it plays.
+int probeThroughSource(Context* ctx, HlsHandle* handle);
+// The next packet of this engine's stream id, mapped onto its own stream indexes.
+int readThroughSource(Context* ctx, AVPacket* packet);
+// The master asks for the seek; every sink waits until the source has done it.
+int seekThroughSource(Context* ctx, int64_t targetMs);
+// The interrupt callback of the engine's own inputs.
+AVIOInterruptCB engineInterrupt(HlsHandle* handle);
 
 // Control operations behind the exports.
 int requestSeek(Context* ctx, int64_t positionMs, int32_t accurate);

@@ -3,6 +3,7 @@
 
 #include "foundation/engine_log.h"
 #include "port/tick_clock.h"
+#include "shared/shared_source.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -43,7 +44,7 @@ AVFormatContext* allocInput(HlsHandle* handle)
 {
     AVFormatContext* input = avformat_alloc_context();
     if (input)
-        input->interrupt_callback = {&interruptInput, handle};
+        input->interrupt_callback = engineInterrupt(handle);
     return input;
 }
 
@@ -69,6 +70,9 @@ AVDictionary* inputOptions(Context* ctx)
                            : ctx->keyType == 2 ? "decryption_key_vossel"
                                                : "decryption_key";
         av_dict_set(&options, name, ctx->key.c_str(), 0);
+        // The flavoured keys open the shared input too, whichever sink knows them.
+        if (ctx->shared && (ctx->keyType == 1 || ctx->keyType == 2))
+            ctx->shared->setOption(name, ctx->key.c_str());
     }
     if (ctx->maxCacheFileSize != 0)
         av_dict_set_int(&options, "max_cache_filesize", ctx->maxCacheFileSize, 0);
@@ -85,7 +89,7 @@ int64_t bitrateKbytes(const AVCodecParameters* par)
 }
 
 // Parses the opened input: probe, best streams, queues, media info, duration.
-int parseInput(Context* ctx)
+int parseInput(Context* ctx, HlsHandle* handle)
 {
     AVFormatContext* input = ctx->input;
     input->max_analyze_duration = 50'000'000;
@@ -93,7 +97,9 @@ int parseInput(Context* ctx)
         input->fps_probe_size = 1;
         engineLog(2, "%s setting is skip full streaminfo detect!! \n", kTag);
     }
-    const int probe = my_avformat_find_stream_info(input, nullptr);
+    const int probe = ctx->shared ? probeThroughSource(ctx, handle) : my_avformat_find_stream_info(input, nullptr);
+    if (ctx->shared && probe < 0)
+        return probe;
     if (input->nb_streams == 0)
         return kProbeNoStreams;
     if (probe < 0)
@@ -209,6 +215,11 @@ void freeStreamQueue(void* target)
 }
 
 }  // namespace
+
+AVIOInterruptCB engineInterrupt(HlsHandle* handle)
+{
+    return {&interruptInput, handle};
+}
 
 void emit(Context* ctx, int event, void* data)
 {
@@ -349,14 +360,15 @@ void openThread(HlsHandle* handle)
     }
     ctx->threadId.store(OsThread::currentId(), std::memory_order_release);
     if (ctx->input)
-        ctx->input->interrupt_callback = {&interruptInput, handle};
+        ctx->input->interrupt_callback = engineInterrupt(handle);
     ffx::installFfmpegLogSink();
     AVDictionary* options = inputOptions(ctx);
     engineLog(2, "%s hls avformat_open_input \n", kTag);
 
     ctx->retryCount = 0;
     ctx->attemptTimedOut.store(false, std::memory_order_release);
-    int attemptsLeft = 10;
+    // A sink that does not open the source waits for the master this much longer.
+    int attemptsLeft = ctx->shared && !ctx->sharedMaster ? 100 : 10;
     int result = -1;
     bool openedInput = false;
     do {
@@ -368,6 +380,10 @@ void openThread(HlsHandle* handle)
             ctx->input = allocInput(handle);
         if (!ctx->input) {
             result = AVERROR(ENOMEM);
+        } else if (ctx->shared) {
+            result = openThroughSource(ctx, handle, options);
+            if (result < 0)
+                sleepMs(100);
         } else {
             ctx->extras.attach(ctx->input);
             AVDictionary* attempt = nullptr;
@@ -408,7 +424,7 @@ void openThread(HlsHandle* handle)
         ctx->attemptTimedOut.store(false, std::memory_order_release);
         engineLog(2, "%s hls hls_parse_pat \n", kTag);
         if (ctx->state.load(std::memory_order_acquire) == kRunning) {
-            const int parsed = parseInput(ctx);
+            const int parsed = parseInput(ctx, handle);
             if (parsed == 0) {
                 engineLog(2, "%s hls avformatcontext ready \n", kTag);
                 emit(ctx, kEventInputReady, ctx->input);

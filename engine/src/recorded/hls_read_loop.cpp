@@ -146,7 +146,9 @@ bool filterPacket(Context* ctx, LoopState& loop, AVPacket* av, MediaPacket& pack
     if (queue->audio) {
         packet.kind = kPacketAudio;
         packet.key = 1;
-        if (loop.reflost && std::strcmp(ctx->input->iformat->name, "concat") == 0 && ctx->localVideoIndex >= 0) {
+        // An engine reading through a shared source never opened an input of its own.
+        const bool concat = ctx->input->iformat && std::strcmp(ctx->input->iformat->name, "concat") == 0;
+        if (loop.reflost && concat && ctx->localVideoIndex >= 0) {
             engineLog(3, "%s drop audio packet pts = %lld as reflost \n", kTag, static_cast<long long>(av->pts));
             return false;
         }
@@ -244,13 +246,19 @@ int executeSeek(Context* ctx)
         target = ctx->pendingSeek;
     }
     ctx->seekRequested.store(false, std::memory_order_release);
-    const int64_t start = ctx->input->start_time != AV_NOPTS_VALUE ? ctx->input->start_time : 0;
-    if (ctx->input->start_time != AV_NOPTS_VALUE)
-        engineLog(2, "%s fmt start time is valid  %lld \n", kTag, static_cast<long long>(start));
-    const int64_t timestamp = start + target * 1000;
-    int result = av_seek_frame(ctx->input, -1, timestamp, AVSEEK_FLAG_BACKWARD);
-    if (result < 0 && target == 0)
-        result = av_seek_frame(ctx->input, -1, timestamp + 500000, AVSEEK_FLAG_BACKWARD);
+    int result = 0;
+    int64_t timestamp = target * 1000;
+    if (ctx->shared) {
+        result = seekThroughSource(ctx, target);
+    } else {
+        const int64_t start = ctx->input->start_time != AV_NOPTS_VALUE ? ctx->input->start_time : 0;
+        if (ctx->input->start_time != AV_NOPTS_VALUE)
+            engineLog(2, "%s fmt start time is valid  %lld \n", kTag, static_cast<long long>(start));
+        timestamp += start;
+        result = av_seek_frame(ctx->input, -1, timestamp, AVSEEK_FLAG_BACKWARD);
+        if (result < 0 && target == 0)
+            result = av_seek_frame(ctx->input, -1, timestamp + 500000, AVSEEK_FLAG_BACKWARD);
+    }
     if (result < 0) {
         engineLog(4, "%s av_seek_frame(%d, %lld) failed\n", kTag, -1, static_cast<long long>(timestamp));
         std::lock_guard lock(ctx->positionLock);
@@ -342,8 +350,15 @@ void handleEndOfInput(Context* ctx, int result)
             std::llabs(ctx->videoCached + record.positionMs - record.durationMs) < 1000)
             downloaded = true;
         if (running && !seeking && !ctx->downloadComplete) {
-            engineLog(2, "%s ffmpeg av_read_frame return %d,failed\n", kTag, result);
-            ctx->downloadComplete = true;
+            if (!ctx->shared) {
+                engineLog(2, "%s ffmpeg av_read_frame return %d,failed\n", kTag, result);
+                ctx->downloadComplete = true;
+            } else if (ctx->gotData) {
+                engineLog(2, "%s shared source read frame return %d,failed\n", kTag, result);
+                ctx->downloadComplete = true;
+            } else {
+                engineLog(3, "%s eof? \n", kTag);
+            }
         }
         if (ctx->buffering.buffering == 1) {
             ctx->buffering.buffering = 0;
@@ -431,9 +446,16 @@ void readLoop(HlsHandle* handle)
             if (!buffer)
                 break;
             AVPacket* av = avPacketOf(buffer);
-            int result = av_read_frame(ctx->input, av);
+            int result = ctx->shared ? readThroughSource(ctx, av) : av_read_frame(ctx->input, av);
             if (result >= 0 && ctx->extras.discontinuityFix())
                 ctx->continuity.apply(av, ctx->input->streams[av->stream_index]->time_base);
+            if (result == AVERROR(EAGAIN) && ctx->shared) {
+                // Nothing from the source yet is no read error: it must not use up the
+                // errors within which a refused input is recognised.
+                buffer->ops->free(buffer);
+                sleepFor = 10;
+                break;
+            }
             if (result < 0) {
                 buffer->ops->free(buffer);
                 if (ctx->extras.unrecoverable())

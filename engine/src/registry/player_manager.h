@@ -1,7 +1,8 @@
-// The process-wide registry of players by handle, with the sync-group table.
+// The process-wide registry of players by handle, with the sync-group and shared-source tables.
 #pragma once
 
 #include "registry/group_table.h"
+#include "registry/shared_source_table.h"
 #include "port/critical_section.h"
 
 #include <cstdint>
@@ -27,6 +28,7 @@ public:
     std::shared_ptr<Velplayer> remove(int64_t handle);
 
     GroupTable& groups() { return groups_; }
+    SharedSourceTable& sharedSources() { return sharedSources_; }
 
     PlayerManager(const PlayerManager&) = delete;
     PlayerManager& operator=(const PlayerManager&) = delete;
@@ -38,6 +40,7 @@ private:
     CriticalSection lock_;
     std::vector<std::shared_ptr<Velplayer>> players_;
     GroupTable groups_;
+    SharedSourceTable sharedSources_;
 };
 
 }  // namespace vel
