@@ -32,6 +32,7 @@ Velplayer::Velplayer(bool liveKind, const PlaySession* session)
         audio_ = std::make_unique<AudioManager>(this, &sync_);
     }
     video_ = std::make_unique<VideoManager>(*this);
+    setVideoQueue(&video_->packetQueue());
     if (session) {
         std::memcpy(&session_, session, sizeof session_);
         // The serial is host text: keep it terminated however the block was filled.
