@@ -116,7 +116,11 @@ TEST(PlayerCore, AudioAndVideoStartAfterBufferingAndBufferAgainWhenTheSenderStal
     EXPECT_EQ(test::writeAll(player.handle(), stream, 4000), 0);
     player.messages().waitFor(VEL_MSG_BUFFERING_END, 2);
 
-    const auto buffering = player.messages().codes({VEL_MSG_BUFFERING_START, VEL_MSG_BUFFERING_END});
+    // Starts and ends alternate, beginning with a start. Both paths may report
+    // the same end (the video path does while no audio has come yet), so
+    // repeats of one message count once.
+    auto buffering = player.messages().codes({VEL_MSG_BUFFERING_START, VEL_MSG_BUFFERING_END});
+    buffering.erase(std::unique(buffering.begin(), buffering.end()), buffering.end());
     ASSERT_GE(buffering.size(), 4u);
     for (size_t i = 0; i < buffering.size(); ++i)
         EXPECT_EQ(buffering[i], i % 2 == 0 ? VEL_MSG_BUFFERING_START : VEL_MSG_BUFFERING_END) << "message " << i;
