@@ -325,6 +325,61 @@ TEST(PlayerCore, PreviewReplaysItsFirstSecondAndIgnoresAudio)
     EXPECT_TRUE(player.messages().codes({VEL_MSG_AUDIO_START}).empty());
 }
 
+// Log lines of the engine (its log callback is process-wide).
+struct LogLines {
+    static inline std::mutex mutex;
+    static inline std::vector<std::string> lines;
+    static void sink(int32_t, const char* text, int64_t length)
+    {
+        std::lock_guard lock(mutex);
+        lines.emplace_back(text, length > 0 ? static_cast<size_t>(length) : 0);
+    }
+    static bool contains(const std::string& needle)
+    {
+        std::lock_guard lock(mutex);
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& line) { return line.find(needle) != std::string::npos; });
+    }
+    static void clear()
+    {
+        std::lock_guard lock(mutex);
+        lines.clear();
+    }
+};
+
+TEST(PlayerCore, SkipLevelsFollowHowFarTheVideoLagsBehindTheAudio)
+{
+    const StreamFrames stream = test::readStreamFrames(test::avTransportStream(2));
+    ZU_ROVAR_Velplayer_setLogCallBack(&LogLines::sink);
+    ZU_ROVAR_Velplayer_setLog(1, 0);
+    struct Case {
+        const char* name;
+        int64_t videoShift;
+        bool heaviestSkip;
+    };
+    const std::vector<Case> cases = {
+        {"video in step with the audio", 0, false},
+        {"video a second behind the audio", -1000, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogLines::clear();
+        StreamInputPlayer player;
+        for (const auto& f : stream.frames) {
+            const int64_t shift = f.video() ? c.videoShift : 0;
+            ZU_ROVAR_Velplayer_writeStream(player.handle(), f.type, f.bytes.data(),
+                                           static_cast<int32_t>(f.bytes.size()), f.pts + shift, f.dts + shift, f.key,
+                                           nullptr);
+        }
+        // Played out: the audio has run dry.
+        player.messages().waitFor(VEL_MSG_BUFFERING_START, 2);
+        player.close();
+        EXPECT_EQ(LogLines::contains("VELPLAYER_SKIP_LEVEL3"), c.heaviestSkip);
+    }
+    ZU_ROVAR_Velplayer_setLog(0, 0);
+    ZU_ROVAR_Velplayer_setLogCallBack(nullptr);
+}
+
 struct Reports {
     static void bandwidth(int64_t, int64_t videoBytes, int64_t audioBytes, int64_t videoFrames, int64_t audioFrames,
                           int64_t, int64_t, int64_t, int64_t, int64_t ctx)
