@@ -716,27 +716,38 @@ void Velplayer::updateStatistics(const MediaPacket& packet)
 int64_t Velplayer::writeStream(uint32_t type, const void* data, int32_t length, int64_t pts, int64_t dts, int32_t key,
                                const AudioParams* audioParams)
 {
+    MediaPacket packet;
+    if (!acceptStreamFrame(type, data, length, key, audioParams, packet))
+        return -1;
+    packet.pts = pts;
+    packet.dts = dts;
+    // The push may wait for queue room (a paused player drains nothing), so it
+    // runs without the player lock: a resume or close must still get through.
+    std::lock_guard intake(intakeMutex_);
+    return onPacket(packet);
+}
+
+bool Velplayer::acceptStreamFrame(uint32_t type, const void* data, int32_t length, int32_t key,
+                                  const AudioParams* audioParams, MediaPacket& packet)
+{
     std::lock_guard lock(lock_);
     if (!session_.externalInput) {
         engineLog(4, "%s session srcOutSide is not set,please set it \n", kPlayerTag);
-        return -1;
+        return false;
     }
     const StreamCodec codec = streamCodecOf(type);
     if (codec.kind == 0) {
         engineLog(3, "%s unknown stream data \n", kPlayerTag);
-        return -1;
+        return false;
     }
     if (!data || length <= 0) {
         engineLog(3, "%s empty stream data of type %u \n", kPlayerTag, type);
-        return -1;
+        return false;
     }
-    MediaPacket packet;
     packet.payload = static_cast<uint8_t*>(const_cast<void*>(data));
     packet.size = length;
     packet.kind = codec.kind;
     packet.key = key;
-    packet.pts = pts;
-    packet.dts = dts;
 
     if (codec.kind == kPacketAudio) {
         if (!audioDecoderSet_) {
@@ -756,15 +767,13 @@ int64_t Velplayer::writeStream(uint32_t type, const void* data, int32_t length, 
                       static_cast<unsigned>(codec.codec), format.sampleRate, format.channels);
         }
         // Without a format the audio of this session is left out; video goes on.
-        if (!audioConfigured_)
-            return -1;
-        return onPacket(packet);
+        return audioConfigured_;
     }
 
     if (needKey_.load(std::memory_order_relaxed)) {
         if (!key) {
             engineLog(3, "%s request a key video frame \n", kPlayerTag);
-            return -1;
+            return false;
         }
         needKey_.store(false, std::memory_order_relaxed);
     }
@@ -772,7 +781,7 @@ int64_t Velplayer::writeStream(uint32_t type, const void* data, int32_t length, 
         video_->setVideoCodec(codec.codec);
         videoCodecSet_ = true;
     }
-    return onPacket(packet);
+    return true;
 }
 
 int32_t Velplayer::initRecorder(const char*, const char*, const RecorderParams*)

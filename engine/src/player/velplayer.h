@@ -229,7 +229,9 @@ private:
     void watchPreview(const MediaPacket& packet);
     void closePreviewSource();
     void updateStatistics(const MediaPacket& packet);
-    int64_t configureStreamAudio(uint32_t type, const void* data, int32_t length, const AudioParams* params);
+    // The checks and the first-frame set-up of writeStream, under the player lock.
+    bool acceptStreamFrame(uint32_t type, const void* data, int32_t length, int32_t key,
+                           const AudioParams* audioParams, MediaPacket& packet);
     // Takes the reader out under the player lock; the caller closes it without the lock.
     std::unique_ptr<LiveSource> takeLiveSource();
 
@@ -273,10 +275,12 @@ private:
     std::atomic<bool> rtsp_{false};
     std::atomic<bool> previewDone_{false};
     std::atomic<bool> previewSourceClosed_{false};
-    // Packet path only (the reader's thread, or writeStream under the player lock).
+    // Packet path only (the reader's thread, or writeStream under the intake mutex).
     bool previewStartSet_ = false;
     int64_t previewStartPts_ = 0;
     GroupTimestampRebaser rebaser_;
+    // Serialises host-fed packets on their way in (the packet path state above).
+    std::mutex intakeMutex_;
     // writeStream only, under the player lock.
     bool videoCodecSet_ = false;
     bool audioDecoderSet_ = false;

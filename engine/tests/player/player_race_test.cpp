@@ -59,6 +59,47 @@ TEST(PlayerRace, CloseRacesTheFeederAndTheControlCalls)
     }
 }
 
+TEST(PlayerRace, AWriterWaitingForRoomInAPausedPlayerLetsResumeAndCloseThrough)
+{
+    const test::StreamFrames stream = test::readStreamFrames(test::avTransportStream(2));
+    int64_t loopBytes = 0;
+    for (const auto& f : stream.frames)
+        loopBytes += f.video() ? static_cast<int64_t>(f.bytes.size()) : 0;
+    // More video than the packet queue holds (15 MiB), fed while nothing plays.
+    constexpr int64_t kQueueBytes = 15 * 1024 * 1024;
+    const int loops = static_cast<int>(kQueueBytes / loopBytes) + 2;
+
+    test::StreamInputPlayer player(1);
+    const int64_t h = player.handle();
+    ASSERT_EQ(ZU_ROVAR_Velplayer_Pause(h, 1, 1), 1);
+    std::atomic<int64_t> written{0};
+    // The writer: owned and joined by this test.
+    std::thread writer([&] {
+        for (int loop = 0; loop < loops; ++loop) {
+            for (const auto& f : stream.frames) {
+                if (!f.video())
+                    continue;
+                const int64_t offset = loop * 2000;
+                if (ZU_ROVAR_Velplayer_writeStream(h, f.type, f.bytes.data(), static_cast<int32_t>(f.bytes.size()),
+                                                   f.pts + offset, f.dts + offset, f.key, nullptr) != 0)
+                    return;
+                written += static_cast<int64_t>(f.bytes.size());
+            }
+        }
+    });
+    // Once half a queue's worth went in (the queue's own bookkeeping takes room
+    // too), the writer is about to wait for room, if it does not already.
+    while (written < kQueueBytes / 2)
+        std::this_thread::yield();
+    // Neither call may wait for the writer (ctest's timeout catches a hang).
+    EXPECT_EQ(ZU_ROVAR_Velplayer_Pause(h, 0, 1), 1);
+    PlayerStatus status{};
+    ZU_ROVAR_Velplayer_getStatus(h, &status);
+    EXPECT_GT(status.videoPackets, 0);
+    EXPECT_EQ(player.close(), 0);
+    writer.join();
+}
+
 TEST(PlayerRace, PlayersOpenAndCloseSideBySide)
 {
     const test::StreamFrames stream = test::readStreamFrames(test::avTransportStream(2));
