@@ -135,7 +135,7 @@ void Velplayer::bufferingStarted()
 {
     if (closed())
         return;
-    if (senderInBackground_.load(std::memory_order_relaxed)) {
+    if (senderInBackground()) {
         engineLog(2, "%s report host in background now \n", kTag);
         notify(VEL_MSG_BACKGROUND_BUFFERING, 0, 0);
     }
@@ -294,6 +294,11 @@ StreamCodec streamCodecOf(uint32_t type)
 }
 
 }  // namespace
+
+bool Velplayer::senderInBackground() const
+{
+    return senderInBackground_.load(std::memory_order_relaxed) || video_->connectInBackground();
+}
 
 bool Velplayer::audioQueueEmpty() const
 {

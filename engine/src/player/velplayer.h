@@ -99,9 +99,10 @@ public:
     void setTransport(int32_t protocol) { transport_.store(protocol, std::memory_order_relaxed); }
     int32_t transport() const { return transport_.load(std::memory_order_relaxed); }
 
-    // Set by the video path when the sender signals it went into the background.
+    // The sender signalled (in the video) that it went into the background;
+    // the setter stands in for that signal where there is no video.
     void setSenderInBackground(bool on) { senderInBackground_.store(on, std::memory_order_relaxed); }
-    bool senderInBackground() const { return senderInBackground_.load(std::memory_order_relaxed); }
+    bool senderInBackground() const;
 
     // Called by the audio and video paths around buffering.
     void bufferingStarted() override;

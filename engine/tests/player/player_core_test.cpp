@@ -112,16 +112,21 @@ TEST(PlayerCore, AudioAndVideoStartAfterBufferingAndBufferAgainWhenTheSenderStal
     // The sender stops: once the audio has run out the player buffers again,
     // now for a longer cache (3 s), and enough new data ends that.
     player.messages().waitFor(VEL_MSG_BUFFERING_START, 2);
+    const auto endsBefore = player.messages().codes({VEL_MSG_BUFFERING_END}).size();
     EXPECT_EQ(test::writeAll(player.handle(), stream, 2000), 0);
     EXPECT_EQ(test::writeAll(player.handle(), stream, 4000), 0);
-    player.messages().waitFor(VEL_MSG_BUFFERING_END, 2);
+    player.messages().waitFor(VEL_MSG_BUFFERING_END, static_cast<int>(endsBefore) + 1);
 
-    // Starts and ends alternate, beginning with a start. Both paths may report
+    // Starts and ends alternate and the last is an end. Both paths may report
     // the same end (the video path does while no audio has come yet), so
-    // repeats of one message count once.
+    // repeats of one message count once; and data written faster than the
+    // audio thread first looks may be reported buffered before any start.
     auto buffering = player.messages().codes({VEL_MSG_BUFFERING_START, VEL_MSG_BUFFERING_END});
     buffering.erase(std::unique(buffering.begin(), buffering.end()), buffering.end());
-    ASSERT_GE(buffering.size(), 4u);
+    if (!buffering.empty() && buffering.front() == VEL_MSG_BUFFERING_END)
+        buffering.erase(buffering.begin());
+    ASSERT_GE(buffering.size(), 2u);
+    EXPECT_EQ(buffering.back(), VEL_MSG_BUFFERING_END);
     for (size_t i = 0; i < buffering.size(); ++i)
         EXPECT_EQ(buffering[i], i % 2 == 0 ? VEL_MSG_BUFFERING_START : VEL_MSG_BUFFERING_END) << "message " << i;
 
@@ -323,6 +328,25 @@ TEST(PlayerCore, PreviewReplaysItsFirstSecondAndIgnoresAudio)
     EXPECT_GT(status.videoPackets, 0);
     EXPECT_LE(status.videoCachedMs, 1000);
     EXPECT_TRUE(player.messages().codes({VEL_MSG_AUDIO_START}).empty());
+}
+
+TEST(PlayerCore, BufferingAfterTheSenderSaidItWentIntoTheBackgroundIsReported)
+{
+    const StreamFrames stream = test::readStreamFrames(test::avTransportStream(2));
+    StreamInputPlayer player;
+    EXPECT_EQ(test::writeAll(player.handle(), stream), 0);
+    // The sender's last word: an H.264 unit of type 17, "going into the background".
+    const uint8_t marker[] = {0, 0, 1, 17, 0};
+    EXPECT_EQ(ZU_ROVAR_Velplayer_writeStream(player.handle(), 1, marker, sizeof marker, 2100, 2100, 0, nullptr), 0);
+    player.messages().waitFor(VEL_MSG_BACKGROUND_BUFFERING);
+    // The report comes just before the buffering it explains.
+    auto codes = player.messages().codes({VEL_MSG_BACKGROUND_BUFFERING, VEL_MSG_BUFFERING_START});
+    const auto at = std::find(codes.begin(), codes.end(), VEL_MSG_BACKGROUND_BUFFERING) - codes.begin();
+    player.messages().waitFor(VEL_MSG_BUFFERING_START,
+                              static_cast<int>(std::count(codes.begin(), codes.begin() + at, VEL_MSG_BUFFERING_START)) + 1);
+    codes = player.messages().codes({VEL_MSG_BACKGROUND_BUFFERING, VEL_MSG_BUFFERING_START});
+    ASSERT_LT(static_cast<size_t>(at + 1), codes.size());
+    EXPECT_EQ(codes[static_cast<size_t>(at + 1)], VEL_MSG_BUFFERING_START);
 }
 
 // Log lines of the engine (its log callback is process-wide).
