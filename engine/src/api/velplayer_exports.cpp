@@ -233,14 +233,14 @@ void ZU_ROVAR_Velplayer_set(int64_t h, const PlayerSettings* settings)
 {
     auto player = lookup(h, "Velplayer_set");
     if (player && settings)
-        player->settings().set(*settings);
+        player->settingsStore().set(*settings);
 }
 
 void ZU_ROVAR_Velplayer_getSettings(int64_t h, PlayerSettings* settings)
 {
     auto player = lookup(h, "Velplayer_getSettings");
     if (player && settings)
-        *settings = player->settings().get();
+        *settings = player->settingsStore().get();
 }
 
 void ZU_ROVAR_Velplayer_setDecryptKey(int64_t h, const char* key, const void*, int32_t keyType, const void*)

@@ -216,7 +216,7 @@ void AudioManager::cacheCheck(const MediaPacket& packet)
     int64_t newest = 0;
     if (!queue_.ptsRange(oldest, newest))
         return;
-    const PlayerSettings settings = player_ ? player_->settings().get() : defaultPlayerSettings();
+    const PlayerSettings settings = player_ ? player_->settings() : defaultPlayerSettings();
     const int32_t target = sync_ ? sync_->cacheTarget() : 300;
     bool startRule = false;
     if (player_ && (player_->playMode() & kPlayModePacing))
@@ -363,7 +363,7 @@ bool AudioManager::playOnePacket()
         updateClock(nullptr);
         return false;
     }
-    const PlayerSettings settings = player_ ? player_->settings().get() : defaultPlayerSettings();
+    const PlayerSettings settings = player_ ? player_->settings() : defaultPlayerSettings();
     GroupTable* group = player_ ? player_->groupTable() : nullptr;
     if (group) {
         const int64_t groupTs = player_->groupTimestamp(sync_ ? sync_->audioClock() : 0);

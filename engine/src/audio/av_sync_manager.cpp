@@ -40,7 +40,7 @@ void AvSyncManager::growCacheTarget()
     int32_t playMode = 0;
     bool background = false;
     if (player_) {
-        ceiling = player_->settings().get().maxCacheTime;
+        ceiling = player_->settings().maxCacheTime;
         playMode = player_->playMode();
         background = player_->senderInBackground();
         if (playMode & kPlayModeLateDrop)

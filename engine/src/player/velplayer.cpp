@@ -1,15 +1,21 @@
-// Player state shared by the exports and the playback paths.
+// The player: life, packet path, control operations and the state its paths share.
 #include "player/velplayer.h"
 
 #include "audio/audio_manager.h"
 #include "audio/audio_render_sdl.h"
 #include "foundation/engine_log.h"
 #include "foundation/mem_queue.h"
+#include "player/audio_format_probe.h"
 #include "port/tick_clock.h"
-#include "foundation/media_packet.h"
 #include "registry/group_table.h"
+#include "video/video_manager.h"
 
+#include <algorithm>
 #include <cstring>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
 
 namespace vel {
 namespace {
@@ -25,15 +31,24 @@ Velplayer::Velplayer(bool liveKind, const PlaySession* session)
         std::lock_guard lock(lock_);
         audio_ = std::make_unique<AudioManager>(this, &sync_);
     }
+    video_ = std::make_unique<VideoManager>(*this);
+    setVideoQueue(&video_->packetQueue());
     if (session) {
         std::memcpy(&session_, session, sizeof session_);
         // The serial is host text: keep it terminated however the block was filled.
         session_.serial[sizeof session_.serial - 1] = '\0';
+        if (session_.hevc)
+            video_->setVideoCodec(AV_CODEC_ID_HEVC);
         engineLog(2, "%s Velplayer SN:%s\n", kTag, session_.serial);
     }
 }
 
-Velplayer::~Velplayer() = default;
+Velplayer::~Velplayer()
+{
+    // A player never handed to the registry still ends its threads before its
+    // members go: they call back into it.
+    shutdown();
+}
 
 void Velplayer::shutdown()
 {
@@ -41,17 +56,28 @@ void Velplayer::shutdown()
     // lock while it waits for queue room gives up once it sees the player closed.
     if (state_.exchange(kPlayerClosed, std::memory_order_acq_rel) == kPlayerClosed)
         return;
+    std::unique_ptr<LiveSource> reader;
     {
         // Lets a control operation in progress finish before the paths stop.
         std::lock_guard lock(lock_);
         engineLog(2, "%s Velplayer destroy start..\n", kTag);
+        reader = std::move(reader_);
     }
-    // The threads are joined without the player lock: a message callback on one
+    // Every thread is joined without the player lock: a message callback on one
     // of them may call back into this player and take that lock.
+    stopAgent();
+    if (reader)
+        reader->close();
+    reader.reset();
+    previewCloser_.join();
+    video_->output().stopRender();
+    video_->stop();
     audio_->stop();
     sync_.reset(300);
     removeGroup();
     notify(VEL_MSG_PLAYER_DESTROYED, 0, 0);
+    bandwidth_.stop();
+    playState_.stop();
     engineLog(2, "%s Velplayer destroy end ..\n", kTag);
 }
 
@@ -109,7 +135,7 @@ void Velplayer::bufferingStarted()
 {
     if (closed())
         return;
-    if (senderInBackground_.load(std::memory_order_relaxed)) {
+    if (senderInBackground()) {
         engineLog(2, "%s report host in background now \n", kTag);
         notify(VEL_MSG_BACKGROUND_BUFFERING, 0, 0);
     }
@@ -242,30 +268,111 @@ namespace vel {
 namespace {
 
 constexpr const char* kPlayerTag = "[Velplayer]";
+// The pull export hands out at most one new frame per this many ms.
+constexpr int64_t kPullIntervalMs = 34;
 
-// Maps a writeStream type to the packet kind; 0 for a type the engine does not know.
-int32_t packetKindOf(uint32_t type)
+struct StreamCodec {
+    int32_t kind;
+    AVCodecID codec;
+};
+
+// What a writeStream type carries; kind 0 for a type the engine does not know.
+StreamCodec streamCodecOf(uint32_t type)
 {
     switch (type) {
-    case 1: return kPacketVideo;
-    case 2: return kPacketHevc;
-    case 9: return kPacketMjpeg;
-    case 3: case 4: case 5: case 6: case 7: case 8: return kPacketAudio;
-    default: return 0;
+    case 1: return {kPacketVideo, AV_CODEC_ID_H264};
+    case 2: return {kPacketHevc, AV_CODEC_ID_HEVC};
+    case 9: return {kPacketMjpeg, AV_CODEC_ID_MJPEG};
+    case 3: return {kPacketAudio, AV_CODEC_ID_AAC};
+    case 4: return {kPacketAudio, AV_CODEC_ID_OPUS};
+    case 5: return {kPacketAudio, AV_CODEC_ID_PCM_S16LE};
+    case 6: return {kPacketAudio, AV_CODEC_ID_PCM_MULAW};
+    case 7: return {kPacketAudio, AV_CODEC_ID_PCM_ALAW};
+    case 8: return {kPacketAudio, AV_CODEC_ID_ADPCM_G726LE};
+    default: return {0, AV_CODEC_ID_NONE};
     }
 }
 
 }  // namespace
 
-int64_t Velplayer::setPlaySession(const PlaySession& session)
+bool Velplayer::senderInBackground() const
+{
+    return senderInBackground_.load(std::memory_order_relaxed) || video_->connectInBackground();
+}
+
+bool Velplayer::audioQueueEmpty() const
+{
+    return audio_->queuedPackets() == 0;
+}
+
+void Velplayer::setVideoSize(int32_t width, int32_t height)
+{
+    std::lock_guard lock(mediaInfoMutex_);
+    mediaInfo_.width = width;
+    mediaInfo_.height = height;
+}
+
+void Velplayer::setVideoCodecInfo(const char* codecName, const char* pixelFormatName)
+{
+    std::lock_guard lock(mediaInfoMutex_);
+    mediaInfo_.videoCodec = codecName;
+    if (pixelFormatName)
+        mediaInfo_.pixelFormat = pixelFormatName;
+}
+
+void Velplayer::setLiveSource(std::unique_ptr<LiveSource> source)
 {
     std::lock_guard lock(lock_);
-    std::memcpy(&session_, &session, sizeof session_);
-    session_.serial[sizeof session_.serial - 1] = '\0';
-    return playLive();
+    reader_ = std::move(source);
+}
+
+std::unique_ptr<LiveSource> Velplayer::takeLiveSource()
+{
+    std::lock_guard lock(lock_);
+    return std::move(reader_);
+}
+
+int64_t Velplayer::setPlaySession(const PlaySession& session)
+{
+    stopAgent();
+    {
+        std::lock_guard lock(lock_);
+        std::memcpy(&session_, &session, sizeof session_);
+        session_.serial[sizeof session_.serial - 1] = '\0';
+    }
+    return playAgent();
 }
 
 int64_t Velplayer::playLive()
+{
+    openAgent();
+    return playAgent();
+}
+
+int64_t Velplayer::openAgent()
+{
+    std::lock_guard lock(lock_);
+    if (closed()) {
+        engineLog(2, "%s velplayer openagent fail as state is closed \n", kPlayerTag);
+        return 0;
+    }
+    const PlayerSettings s = settings_.get();
+    int32_t minimumCache = s.minCacheTime;
+    if (s.cacheByPacketCount) {
+        engineLog(2, "%s velplayer getMinCacheTime no playersetting!!!! \n", kPlayerTag);
+        minimumCache = 300;
+    }
+    sync_.reset(minimumCache);
+    if (liveKind_ || streamType() != kStreamAudioOnly) {
+        if (!video_->start())
+            return VEL_ERR_UNKNOWN_HANDLE;
+    }
+    if (!audio_->start())
+        return VEL_ERR_UNKNOWN_HANDLE;
+    return 0;
+}
+
+int64_t Velplayer::playAgent()
 {
     std::lock_guard lock(lock_);
     if (!liveKind_) {
@@ -279,8 +386,30 @@ int64_t Velplayer::playLive()
     }
     if (current == kPlayerClosed)
         return 0;
-    if (session_.externalInput)
-        engineLog(2, "%s velplayer src out side \n", kPlayerTag);
+    if (!reader_) {
+        if (session_.externalInput)
+            engineLog(2, "%s velplayer src out side \n", kPlayerTag);
+        return 0;
+    }
+    if (!reader_->start()) {
+        engineLog(4, "%s openVideoUrl openFile fail\n", kPlayerTag);
+        return VEL_ERR_WRONG_KIND;
+    }
+    return 0;
+}
+
+int64_t Velplayer::closeAgent()
+{
+    video_->stop();
+    audio_->stop();
+    sync_.reset(300);
+    return 0;
+}
+
+int64_t Velplayer::stopAgent()
+{
+    engineLog(2, "%s Velplayer stopAgent start \n", kPlayerTag);
+    engineLog(2, "%s Velplayer stopAgent end \n", kPlayerTag);
     return 0;
 }
 
@@ -311,6 +440,7 @@ int64_t Velplayer::pause(uint32_t pause, uint32_t withAudio)
 int64_t Velplayer::seekTo(uint32_t, uint32_t)
 {
     std::lock_guard lock(lock_);
+    video_->flushDecoder();
     audio_->queue().clear();
     engineLog(2, "%s clear all audio buffers \n", "[AudioManager]");
     needKey_.store(true, std::memory_order_relaxed);
@@ -319,18 +449,56 @@ int64_t Velplayer::seekTo(uint32_t, uint32_t)
 
 int64_t Velplayer::position()
 {
-    return 0;
+    if (rtsp()) {
+        bool hasReader;
+        {
+            std::lock_guard lock(lock_);
+            hasReader = reader_ != nullptr;
+        }
+        if (hasReader) {
+            const int64_t streamTime = sync_.currentVideoTime();
+            engineLog(0, "%s getplaypos ntp time %lld \n", kPlayerTag, static_cast<long long>(streamTime));
+            return streamTime;
+        }
+    }
+    return sync_.position();
 }
 
 void Velplayer::setPlayBackRate(float rate)
 {
+    if (playMode() & kPlayModePacing)
+        video_->flushDecoder();
+    // The decoder reconfigures its time stretcher under its own lock, so the
+    // audio thread never sees it half set.
     audio_->setPlaybackRate(rate);
+    video_->setPlaybackRate(rate);
     playBackRate_.store(rate, std::memory_order_relaxed);
 }
 
-void Velplayer::setDecryptKey(const char*, int32_t keyType)
+void Velplayer::setInBackground(bool on)
 {
-    engineLog(4, "%s no valid module could handle the key \n", kPlayerTag);
+    std::lock_guard lock(lock_);
+    inBackground_.store(on, std::memory_order_relaxed);
+    video_->setBackground(on);
+    const bool isPaused = paused();
+    if (on && video_->running() && video_->buffered() && !isPaused)
+        video_->frames().clear();
+}
+
+void Velplayer::setHalfDisplay(bool on)
+{
+    video_->setHalfDisplay(on);
+}
+
+void Velplayer::setDecryptKey(const char* key, int32_t keyType)
+{
+    {
+        std::lock_guard lock(lock_);
+        if (reader_)
+            reader_->setDecryptKey(key, keyType);
+        else
+            engineLog(4, "%s no valid module could handle the key \n", kPlayerTag);
+    }
     decryptKeyType_.store(keyType, std::memory_order_relaxed);
 }
 
@@ -348,36 +516,31 @@ int64_t Velplayer::resumeCache()
 
 int64_t Velplayer::getCacheDuration()
 {
+    const int64_t videoSpan = video_->cachedSpan();
     const int64_t audioSpan = audio_->cachedSpan();
-    engineLog(0, "%s cached duration %lld (video[%lld]audio[%lld]) \n", kPlayerTag, static_cast<long long>(audioSpan),
-              0LL, static_cast<long long>(audioSpan));
-    return audioSpan;
+    const int64_t span = std::max(videoSpan, audioSpan);
+    engineLog(0, "%s cached duration %lld (video[%lld]audio[%lld]) \n", kPlayerTag, static_cast<long long>(span),
+              static_cast<long long>(videoSpan), static_cast<long long>(audioSpan));
+    return span;
 }
 
 void Velplayer::setShared(int32_t, int32_t, const char*, int64_t) {}
 
 int64_t Velplayer::setVideoFrameCallback(VelVideoFrameCallback callback, int64_t user)
 {
-    std::lock_guard lock(hostMutex_);
-    frameCallback_ = callback;
-    frameUser_ = user;
+    video_->output().setFrameCallback(callback, user);
     return 0;
 }
 
 int64_t Velplayer::setBandwidthCallback(uint32_t window, VelBandwidthCallback callback, int64_t ctx)
 {
-    std::lock_guard lock(hostMutex_);
-    bandwidthWindow_ = window;
-    bandwidthCallback_ = callback;
-    bandwidthCtx_ = ctx;
+    bandwidth_.setCallback(window, callback, ctx);
     return 0;
 }
 
 int64_t Velplayer::setPlayStateCallback(uint32_t intervalSeconds, VelPlayStateCallback callback)
 {
-    std::lock_guard lock(hostMutex_);
-    playStateIntervalSeconds_ = intervalSeconds;
-    playStateCallback_ = callback;
+    playState_.setCallback(intervalSeconds, callback);
     return 0;
 }
 
@@ -435,19 +598,33 @@ int32_t Velplayer::getAudioVolumeHeight()
 
 void Velplayer::setView(void* nativeWindow)
 {
-    std::lock_guard lock(hostMutex_);
-    nativeWindow_ = nativeWindow;
+    if (nativeWindow)
+        video_->output().setNativeWindow(nativeWindow);
+    else
+        video_->output().stopRender();
 }
 
-int64_t Velplayer::snap(const char*)
+int64_t Velplayer::snap(const char* path)
 {
     engineLog(2, "%s Velplayer snap start \n", kPlayerTag);
-    return VEL_ERR_UNKNOWN_HANDLE;
+    return video_->snap(path) == 0 ? 0 : VEL_ERR_UNKNOWN_HANDLE;
 }
 
-int32_t Velplayer::getVideoFrame(VelVideoFrame*)
+int32_t Velplayer::getVideoFrame(VelVideoFrame* frame)
 {
-    return closed() ? 1 : -2;
+    std::lock_guard lock(lock_);
+    if (closed())
+        return kFetchHeldFrame;
+    const int64_t now = wallClockMs();
+    if (lastPulledFrameMs_ != 0 && now - lastPulledFrameMs_ < kPullIntervalMs)
+        return kFetchNoFrame;
+    VelVideoFrame taken{};
+    const int32_t result = video_->output().pullFrame(taken);
+    if (result == kFetchNewFrame)
+        lastPulledFrameMs_ = now;
+    if ((result == kFetchNewFrame || result == kFetchHeldFrame) && frame)
+        *frame = taken;
+    return result;
 }
 
 void Velplayer::releaseVideoFrame(VelVideoFrame* frame)
@@ -460,7 +637,7 @@ void Velplayer::releaseVideoFrame(VelVideoFrame* frame)
 
 int64_t Velplayer::currentStreamTime()
 {
-    return 0;
+    return video_->currentStreamTime();
 }
 
 void Velplayer::getStatus(PlayerStatus& status)
@@ -470,34 +647,146 @@ void Velplayer::getStatus(PlayerStatus& status)
     status.recorded = liveKind_ ? 0 : 1;
     status.playMode = playMode();
     status.streamType = streamType();
+    status.videoPackets = video_->queuedPackets();
+    status.videoCachedMs = video_->cachedSpan();
     status.audioPackets = audio_->queuedPackets();
     status.audioCachedMs = audio_->cachedSpan();
     status.maxCacheTime = s.maxCacheTime;
     status.lateDropTime = s.lateDropTime;
 }
 
-int64_t Velplayer::writeStream(uint32_t type, const void*, int32_t, int64_t, int64_t, int32_t key,
-                               const AudioParams*)
+int64_t Velplayer::onPacket(MediaPacket packet)
+{
+    if (previewDurationMs() > 0 && previewDone_.load(std::memory_order_acquire))
+        return 0;
+    if (groupTable()) {
+        rebaser_.rebase(packet, wallClockMs());
+        if (rebaser_.synced())
+            setGroupSynced(true, rebaser_.firstRebasedPts());
+    }
+    const int64_t result = routePacket(packet);
+    if (isVideoKind(packet.kind))
+        watchPreview(packet);
+    updateStatistics(packet);
+    return result;
+}
+
+int64_t Velplayer::routePacket(const MediaPacket& packet)
+{
+    if (isVideoKind(packet.kind)) {
+        if (streamType() == kStreamAudioOnly)
+            return -1;
+        return video_->pushPacket(packet) < 0 ? -1 : 0;
+    }
+    if (packet.kind == kPacketAudio && previewDurationMs() == 0 && streamType() != kStreamVideoOnly)
+        return audio_->pushPacket(packet) < 0 ? -1 : 0;
+    return -1;
+}
+
+void Velplayer::watchPreview(const MediaPacket& packet)
+{
+    const int32_t previewMs = previewDurationMs();
+    if (previewMs <= 0 || previewDone_.load(std::memory_order_acquire))
+        return;
+    if (!previewStartSet_) {
+        previewStartSet_ = true;
+        previewStartPts_ = packet.pts;
+    }
+    if (!packet.key || packet.pts - previewStartPts_ < previewMs)
+        return;
+    previewDone_.store(true, std::memory_order_release);
+    // On a thread of its own: the packet path may be the reader that the close joins.
+    previewCloser_.launch([this] { closePreviewSource(); });
+}
+
+void Velplayer::closePreviewSource()
+{
+    engineLog(2, "%s Velplayer closePreviewSource start2 \n", kPlayerTag);
+    if (std::unique_ptr<LiveSource> reader = takeLiveSource())
+        reader->close();
+    previewSourceClosed_.store(true, std::memory_order_release);
+    engineLog(2, "%s Velplayer closePreviewSource end2 \n", kPlayerTag);
+}
+
+void Velplayer::updateStatistics(const MediaPacket& packet)
+{
+    int64_t oldest = 0;
+    int64_t newest = 0;
+    const int64_t videoCached = video_->packetQueue().ptsRange(oldest, newest) ? newest - oldest : 0;
+    const int64_t audioCached = audio_->queue().ptsRange(oldest, newest) ? newest - oldest : 0;
+    playState_.update(wallClockMs(), videoCached, audioCached);
+    bandwidth_.count(isVideoKind(packet.kind), packet.size);
+}
+
+int64_t Velplayer::writeStream(uint32_t type, const void* data, int32_t length, int64_t pts, int64_t dts, int32_t key,
+                               const AudioParams* audioParams)
+{
+    MediaPacket packet;
+    if (!acceptStreamFrame(type, data, length, key, audioParams, packet))
+        return -1;
+    packet.pts = pts;
+    packet.dts = dts;
+    // The push may wait for queue room (a paused player drains nothing), so it
+    // runs without the player lock: a resume or close must still get through.
+    std::lock_guard intake(intakeMutex_);
+    return onPacket(packet);
+}
+
+bool Velplayer::acceptStreamFrame(uint32_t type, const void* data, int32_t length, int32_t key,
+                                  const AudioParams* audioParams, MediaPacket& packet)
 {
     std::lock_guard lock(lock_);
     if (!session_.externalInput) {
         engineLog(4, "%s session srcOutSide is not set,please set it \n", kPlayerTag);
-        return -1;
+        return false;
     }
-    const int32_t kind = packetKindOf(type);
-    if (kind == 0) {
+    const StreamCodec codec = streamCodecOf(type);
+    if (codec.kind == 0) {
         engineLog(3, "%s unknown stream data \n", kPlayerTag);
-        return -1;
+        return false;
     }
-    if (isVideoKind(kind) && needKey_.load(std::memory_order_relaxed)) {
+    if (!data || length <= 0) {
+        engineLog(3, "%s empty stream data of type %u \n", kPlayerTag, type);
+        return false;
+    }
+    packet.payload = static_cast<uint8_t*>(const_cast<void*>(data));
+    packet.size = length;
+    packet.kind = codec.kind;
+    packet.key = key;
+
+    if (codec.kind == kPacketAudio) {
+        if (!audioDecoderSet_) {
+            audioDecoderSet_ = true;
+            AudioFormat format;
+            if (audioParams && audioParams->sampleRate != 0 && audioParams->channels != 0) {
+                format.sampleRate = audioParams->sampleRate;
+                format.channels = audioParams->channels;
+            } else if (!probeAudioFormat(codec.codec, data, length, format)) {
+                format = AudioFormat{};
+            }
+            if (format.sampleRate > 0 && format.channels > 0) {
+                audio_->setAudioParams(format.sampleRate, format.channels, codec.codec, nullptr, nullptr);
+                audioConfigured_ = true;
+            }
+            engineLog(2, "%s Setting audio decoder parameter: codecId(0x%X), sampleRate(%d), channel(%d)", kPlayerTag,
+                      static_cast<unsigned>(codec.codec), format.sampleRate, format.channels);
+        }
+        // Without a format the audio of this session is left out; video goes on.
+        return audioConfigured_;
+    }
+
+    if (needKey_.load(std::memory_order_relaxed)) {
         if (!key) {
             engineLog(3, "%s request a key video frame \n", kPlayerTag);
-            return -1;
+            return false;
         }
         needKey_.store(false, std::memory_order_relaxed);
     }
-    // No playback path takes the packet yet: it is dropped.
-    return -1;
+    if (!videoCodecSet_) {
+        video_->setVideoCodec(codec.codec);
+        videoCodecSet_ = true;
+    }
+    return true;
 }
 
 int32_t Velplayer::initRecorder(const char*, const char*, const RecorderParams*)

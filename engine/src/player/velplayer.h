@@ -1,9 +1,17 @@
-// The player's state: what the exports, the readers and the audio and video paths share.
+// The player: its operations behind the exports, the packet path from a reader or
+// the host into the audio and video paths, and the state those paths share.
 #pragma once
 
 #include "audio/av_sync_manager.h"
+#include "foundation/media_packet.h"
+#include "player/bandwidth_reporter.h"
+#include "player/group_timestamp_rebaser.h"
+#include "player/live_source.h"
+#include "player/play_state_reporter.h"
 #include "player/player_settings.h"
 #include "port/critical_section.h"
+#include "video/preview_source_closer.h"
+#include "video/video_player_link.h"
 #include "velplayer_api.h"
 
 #include <atomic>
@@ -20,6 +28,7 @@ namespace vel {
 
 class AudioManager;
 class GroupTable;
+class VideoManager;
 
 enum PlayerStateValue : int32_t {
     kPlayerPlaying = 0,
@@ -41,13 +50,13 @@ enum PlayModeBit : int32_t {
     kPlayModeVideoClock = 8,
 };
 
-class Velplayer {
+class Velplayer : public VideoPlayerLink {
 public:
     // A URL player passes no session; a stream-input player its session block.
     Velplayer(bool liveKind, const PlaySession* session);
     Velplayer(const Velplayer&) = delete;
     Velplayer& operator=(const Velplayer&) = delete;
-    virtual ~Velplayer();
+    ~Velplayer() override;
 
     int64_t handle() const { return reinterpret_cast<int64_t>(this); }
 
@@ -61,38 +70,43 @@ public:
     void setAppFlag(bool on) { appFlag_ = on; }
     bool appFlag() const { return appFlag_; }
     void enableAvSync() { avSyncEnabled_ = true; }
-    bool liveKind() const { return liveKind_; }
     const PlaySession& session() const { return session_; }
-    int64_t creationTimeMs() const { return creationTimeMs_; }
     int32_t state() const { return state_.load(std::memory_order_acquire); }
-    bool closed() const { return state() == kPlayerClosed; }
+    bool closed() const override { return state() == kPlayerClosed; }
+    bool paused() const override { return state() == kPlayerPaused; }
+    bool liveKind() const override { return liveKind_; }
+    bool rtsp() const override { return rtsp_.load(std::memory_order_relaxed); }
+    int64_t creationTimeMs() const override { return creationTimeMs_; }
 
     // ---- messages ----
     virtual int64_t setMsgCallBack(VelMsgCallback callback, int64_t user);
-    void notify(int64_t code, int64_t a1, int64_t a2);
+    void notify(int64_t code, int64_t a1, int64_t a2) override;
 
     // ---- settings and modes ----
-    PlayerSettingsStore& settings() { return settings_; }
+    PlayerSettingsStore& settingsStore() { return settings_; }
+    PlayerSettings settings() const override { return settings_.get(); }
     void setPlayMode(int32_t mode);
-    int32_t playMode() const { return playMode_.load(std::memory_order_relaxed); }
+    int32_t playMode() const override { return playMode_.load(std::memory_order_relaxed); }
     void setStreamType(int32_t type) { streamType_.store(type, std::memory_order_relaxed); }
-    int32_t streamType() const { return streamType_.load(std::memory_order_relaxed); }
+    int32_t streamType() const override { return streamType_.load(std::memory_order_relaxed); }
     void enableBufferingLogic(bool on);
-    bool bufferingLogic() const { return bufferingLogic_.load(std::memory_order_relaxed); }
+    bool bufferingLogic() const override { return bufferingLogic_.load(std::memory_order_relaxed); }
     void setBuffering(bool on) { buffering_.store(on, std::memory_order_relaxed); }
-    bool buffering() const { return buffering_.load(std::memory_order_relaxed); }
-    bool firstBufferingDone() const { return firstBufferingDone_.load(std::memory_order_relaxed); }
-    int32_t previewDurationMs() const { return previewDurationMs_.load(std::memory_order_relaxed); }
+    bool buffering() const override { return buffering_.load(std::memory_order_relaxed); }
+    bool firstBufferingDone() const override { return firstBufferingDone_.load(std::memory_order_relaxed); }
+    int32_t previewDurationMs() const override { return previewDurationMs_.load(std::memory_order_relaxed); }
+    bool previewSourceClosed() const override { return previewSourceClosed_.load(std::memory_order_acquire); }
     void setTransport(int32_t protocol) { transport_.store(protocol, std::memory_order_relaxed); }
     int32_t transport() const { return transport_.load(std::memory_order_relaxed); }
 
-    // Set by the video path when the sender signals it went into the background.
+    // The sender signalled (in the video) that it went into the background;
+    // the setter stands in for that signal where there is no video.
     void setSenderInBackground(bool on) { senderInBackground_.store(on, std::memory_order_relaxed); }
-    bool senderInBackground() const { return senderInBackground_.load(std::memory_order_relaxed); }
+    bool senderInBackground() const;
 
     // Called by the audio and video paths around buffering.
-    void bufferingStarted();
-    void bufferingEnded();
+    void bufferingStarted() override;
+    void bufferingEnded() override;
 
     // ---- sync groups ----
     void addToGroup(GroupTable& table, int32_t groupId);
@@ -108,6 +122,26 @@ public:
     // ---- the playback paths ----
     AvSyncManager& sync() { return sync_; }
     AudioManager& audio() { return *audio_; }
+    VideoManager& video() { return *video_; }
+
+    // ---- what the video path reads of the audio side and reports back ----
+    int64_t audioClockMs() const override { return sync_.audioClock(); }
+    bool noAudioStream() const override { return sync_.noAudioStream(); }
+    bool audioQueueEmpty() const override;
+    int32_t cacheTargetMs() const override { return sync_.cacheTarget(); }
+    void growCacheTarget() override { sync_.growCacheTarget(); }
+    void setCurrentVideoTime(int64_t pts) override { sync_.setCurrentVideoTime(pts); }
+    void setVideoSize(int32_t width, int32_t height) override;
+    void setVideoCodecInfo(const char* codecName, const char* pixelFormatName) override;
+    // The intake (onPacket) already counts every packet for the statistics.
+    void countVideoPacket(int32_t, int64_t) override {}
+
+    // ---- the live reader ----
+    // Gives the player the reader of its live address (URL players).
+    void setLiveSource(std::unique_ptr<LiveSource> source);
+    void setRtsp(bool on) { rtsp_.store(on, std::memory_order_relaxed); }
+    // One demuxed packet from the reader or from writeStream: 0 taken, -1 dropped.
+    int64_t onPacket(MediaPacket packet);
     // The video path registers its packet queue so the audio path can tell
     // whether video is waiting.
     void setVideoQueue(comn::CMemQueue* queue) { videoQueue_.store(queue, std::memory_order_release); }
@@ -127,13 +161,21 @@ public:
 
     // ---- playback control ----
     virtual int64_t setPlaySession(const PlaySession& session);
-    virtual int64_t playLive();
+    // The start export: openAgent, then playAgent, whose result it returns.
+    int64_t playLive();
+    // Starts the audio and video paths: 0, or -1001 when one cannot start.
+    virtual int64_t openAgent();
+    // Starts the input: 0, or -1000.
+    virtual int64_t playAgent();
+    // Stops both paths without closing the player.
+    virtual int64_t closeAgent();
+    virtual int64_t stopAgent();
     virtual int64_t pause(uint32_t pause, uint32_t withAudio);
     virtual int64_t seekTo(uint32_t positionMs, uint32_t accurate);
     virtual int64_t position();
     virtual void setPlayBackRate(float rate);
     float playBackRate() const { return playBackRate_.load(std::memory_order_relaxed); }
-    void setInBackground(bool on) { inBackground_.store(on, std::memory_order_relaxed); }
+    void setInBackground(bool on);
     bool inBackground() const { return inBackground_.load(std::memory_order_relaxed); }
     void setPreviewDuration(uint32_t ms) { previewDurationMs_.store(static_cast<int32_t>(ms), std::memory_order_relaxed); }
     virtual void setDecryptKey(const char* key, int32_t keyType);
@@ -150,8 +192,8 @@ public:
     void setAudioSourceCallback(VelAudioSourceCallback callback, int64_t user, int64_t baseTimeMs, void* buffer,
                                 int32_t bufferLength);
     void enableAnalyzeSei(bool enable, bool displayedOnly);
-    bool analyzeSei() const { return analyzeSei_.load(std::memory_order_relaxed); }
-    bool seiDisplayedOnly() const { return seiDisplayedOnly_.load(std::memory_order_relaxed); }
+    bool analyzeSei() const override { return analyzeSei_.load(std::memory_order_relaxed); }
+    bool seiDisplayedOnly() const override { return seiDisplayedOnly_.load(std::memory_order_relaxed); }
 
     // ---- audio ----
     int64_t playSound();
@@ -166,8 +208,7 @@ public:
     int64_t snap(const char* path);
     int32_t getVideoFrame(VelVideoFrame* frame);
     void releaseVideoFrame(VelVideoFrame* frame);
-    void setHalfDisplay(bool on) { halfDisplay_.store(on, std::memory_order_relaxed); }
-    bool halfDisplay() const { return halfDisplay_.load(std::memory_order_relaxed); }
+    void setHalfDisplay(bool on);
     int64_t currentStreamTime();
     void getStatus(PlayerStatus& status);
 
@@ -184,6 +225,17 @@ protected:
     std::atomic<int32_t> state_{kPlayerPlaying};
 
 private:
+    // The part of onPacket after the preview and group rules.
+    int64_t routePacket(const MediaPacket& packet);
+    void watchPreview(const MediaPacket& packet);
+    void closePreviewSource();
+    void updateStatistics(const MediaPacket& packet);
+    // The checks and the first-frame set-up of writeStream, under the player lock.
+    bool acceptStreamFrame(uint32_t type, const void* data, int32_t length, int32_t key,
+                           const AudioParams* audioParams, MediaPacket& packet);
+    // Takes the reader out under the player lock; the caller closes it without the lock.
+    std::unique_ptr<LiveSource> takeLiveSource();
+
     const bool liveKind_;
     PlaySession session_{};
     const int64_t creationTimeMs_;
@@ -216,22 +268,26 @@ private:
     std::atomic<float> playBackRate_{1.0f};
     std::atomic<bool> inBackground_{false};
     std::atomic<bool> needKey_{true};
-    std::atomic<bool> halfDisplay_{false};
     std::atomic<int32_t> decryptKeyType_{0};
     std::atomic<bool> analyzeSei_{false};
     std::atomic<bool> seiDisplayedOnly_{true};
     std::atomic<int64_t> releasedFrames_{0};
 
-    // Host-given callbacks and the window, read by the render and reporter threads.
-    std::mutex hostMutex_;
-    void* nativeWindow_ = nullptr;
-    VelVideoFrameCallback frameCallback_ = nullptr;
-    int64_t frameUser_ = 0;
-    VelBandwidthCallback bandwidthCallback_ = nullptr;
-    uint32_t bandwidthWindow_ = 5;
-    int64_t bandwidthCtx_ = 0;
-    VelPlayStateCallback playStateCallback_ = nullptr;
-    uint32_t playStateIntervalSeconds_ = 2;
+    std::atomic<bool> rtsp_{false};
+    std::atomic<bool> previewDone_{false};
+    std::atomic<bool> previewSourceClosed_{false};
+    // Packet path only (the reader's thread, or writeStream under the intake mutex).
+    bool previewStartSet_ = false;
+    int64_t previewStartPts_ = 0;
+    GroupTimestampRebaser rebaser_;
+    // Serialises host-fed packets on their way in (the packet path state above).
+    std::mutex intakeMutex_;
+    // writeStream only, under the player lock.
+    bool videoCodecSet_ = false;
+    bool audioDecoderSet_ = false;
+    bool audioConfigured_ = false;
+    // The pull export's 34 ms rule, under the player lock.
+    int64_t lastPulledFrameMs_ = 0;
 
     mutable std::mutex groupMutex_;
     int32_t groupId_ = 0;
@@ -243,8 +299,14 @@ private:
     std::atomic<bool> groupSynced_{false};
     std::atomic<int64_t> firstRebasedPts_{0};
     std::atomic<comn::CMemQueue*> videoQueue_{nullptr};
-    AvSyncManager sync_{this};
+    mutable AvSyncManager sync_{this};
     std::unique_ptr<AudioManager> audio_;
+    std::unique_ptr<VideoManager> video_;
+    // Guarded by the player lock; closed outside it.
+    std::unique_ptr<LiveSource> reader_;
+    BandwidthReporter bandwidth_{handle()};
+    PlayStateReporter playState_{handle()};
+    PreviewSourceCloser previewCloser_;
 };
 
 }  // namespace vel

@@ -47,6 +47,7 @@ public:
 
     int64_t cachedSpan() { return packets_.span(); }
     int64_t queuedPackets() { return packets_.count(); }
+    comn::CMemQueue& packetQueue() { return packets_; }
     bool running() const { return running_.load(std::memory_order_acquire); }
     bool exiting() const { return exiting_.load(std::memory_order_acquire); }
     bool buffered() const { return buffered_.load(std::memory_order_acquire); }

@@ -1,0 +1,40 @@
+// What the engine benchmarks share: the 1080p file, its packets, and child-process timing.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace engine_bench {
+
+// 1920x1080 25 fps H.264 (one key frame per second) with 44.1 kHz stereo AAC,
+// `seconds` long, as MPEG-TS; made with the ffmpeg command once per build tree.
+std::filesystem::path fullHdFile(int seconds);
+
+struct Packet {
+    uint32_t type;  // writeStream type: 1 H.264, 3 AAC
+    std::string bytes;
+    int64_t pts;  // ms
+    int64_t dts;  // ms
+    int32_t key;
+    bool video() const { return type == 1; }
+};
+
+std::vector<Packet> readPackets(const std::filesystem::path& file);
+
+struct ProcessCost {
+    double wallSeconds = 0;
+    double cpuSeconds = 0;  // user + system of the child
+    int exitCode = -1;
+};
+
+// Runs a program (looked up on PATH) to its end, output discarded.
+ProcessCost runProcess(const std::vector<std::string>& argv);
+
+// User + system seconds of this process so far.
+double processCpuSeconds();
+// Resident set size of this process, bytes.
+int64_t residentBytes();
+
+}  // namespace engine_bench
