@@ -18,14 +18,14 @@ TEST(AudioWithoutDevice, PacketsAreTakenAndTheClockRuns)
     ASSERT_TRUE(kNoDriver);
     vel::test::AudioPipelineFixture f;
     f.start();
-    f.messages().waitFor(-950);
+    ASSERT_TRUE(f.messages().waitFor(-950));
     const int64_t last = f.pushAll();
-    f.messages().waitFor(-949);
+    ASSERT_TRUE(f.messages().waitFor(-949));
     f.waitUntilPlayedTo(last);
     EXPECT_EQ(f.player().sync().audioClock(), last);
     EXPECT_FALSE(f.audio().outputOpen());
     // Once it has run dry the path reports buffering like any other.
-    f.messages().waitFor(-950, 2);
+    ASSERT_TRUE(f.messages().waitFor(-950, 2));
 }
 
 }  // namespace

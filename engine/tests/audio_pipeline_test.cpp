@@ -33,19 +33,19 @@ TEST(AudioPipeline, BufferingStartsEndsAndStartsAgainOnUnderrun)
     ASSERT_TRUE(kDummyDriver);
     AudioPipelineFixture f;
     f.start();
-    f.messages().waitFor(kStart);  // the first buffering
+    ASSERT_TRUE(f.messages().waitFor(kStart));  // the first buffering
     f.pushAll();
-    f.messages().waitFor(kEnd);
-    f.messages().waitFor(kAudioStart);
+    ASSERT_TRUE(f.messages().waitFor(kEnd));
+    ASSERT_TRUE(f.messages().waitFor(kAudioStart));
     // The two seconds play out: the empty queue starts buffering again and
     // the cache target grows to 3 s.
-    f.messages().waitFor(kStart, 2);
+    ASSERT_TRUE(f.messages().waitFor(kStart, 2));
     EXPECT_EQ(f.player().sync().cacheTarget(), 3000);
     EXPECT_TRUE(f.player().buffering());
     // Four more seconds: buffering ends once three of them are queued.
     f.pushAll(2100);
     f.pushAll(4200);
-    f.messages().waitFor(kEnd, 2);
+    ASSERT_TRUE(f.messages().waitFor(kEnd, 2));
     EXPECT_FALSE(f.player().buffering());
     EXPECT_EQ(f.messages().codes({kStart, kEnd}), (std::vector<int64_t>{kStart, kEnd, kStart, kEnd}));
     for (const auto& m : f.messages().messages()) {
@@ -60,7 +60,7 @@ TEST(AudioPipeline, PcmStillWaitingInTheOutputHoldsOffBuffering)
 {
     AudioPipelineFixture f;
     f.start();
-    f.messages().waitFor(kStart);
+    ASSERT_TRUE(f.messages().waitFor(kStart));
     while (!f.audio().outputOpen())
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     auto output = vel::AudioRenderSdl::instance();
@@ -69,13 +69,13 @@ TEST(AudioPipeline, PcmStillWaitingInTheOutputHoldsOffBuffering)
     // Three packets, about 70 ms: all of it waits in the paused output while
     // the queue is empty.
     const int64_t last = f.pushFirst(3);
-    f.messages().waitFor(kEnd);
+    ASSERT_TRUE(f.messages().waitFor(kEnd));
     f.waitUntilPlayedTo(last);
     EXPECT_GT(f.audio().output().latencyMs(), 50);
     EXPECT_EQ(f.messages().codes({kStart, kEnd}), (std::vector<int64_t>{kStart, kEnd}));
     // Once the device plays it out, the path is buffering again.
     output->resume();
-    f.messages().waitFor(kStart, 2);
+    ASSERT_TRUE(f.messages().waitFor(kStart, 2));
 }
 
 TEST(AudioPipeline, WithBufferingLogicOffNoBufferingMessagesAreSent)
@@ -85,7 +85,7 @@ TEST(AudioPipeline, WithBufferingLogicOffNoBufferingMessagesAreSent)
     f.start();
     const int64_t last = f.pushAll();
     f.waitUntilPlayedTo(last);
-    f.messages().waitFor(kAudioStart);
+    ASSERT_TRUE(f.messages().waitFor(kAudioStart));
     EXPECT_TRUE(f.messages().codes({kStart, kEnd}).empty());
 }
 
@@ -93,9 +93,9 @@ TEST(AudioPipeline, SwitchingBufferingLogicOffWhileBufferingEndsItOnce)
 {
     AudioPipelineFixture f;
     f.start();
-    f.messages().waitFor(kStart);
+    ASSERT_TRUE(f.messages().waitFor(kStart));
     f.player().enableBufferingLogic(false);
-    f.messages().waitFor(kEnd);
+    ASSERT_TRUE(f.messages().waitFor(kEnd));
     const int64_t last = f.pushAll();
     f.waitUntilPlayedTo(last);
     EXPECT_EQ(f.messages().codes({kStart, kEnd}), (std::vector<int64_t>{kStart, kEnd}));
@@ -105,9 +105,9 @@ TEST(AudioPipeline, AnEndedStreamDoesNotStartBufferingWhenItRunsDry)
 {
     AudioPipelineFixture f;
     f.start();
-    f.messages().waitFor(kStart);
+    ASSERT_TRUE(f.messages().waitFor(kStart));
     const int64_t last = f.pushAll();
-    f.messages().waitFor(kEnd);
+    ASSERT_TRUE(f.messages().waitFor(kEnd));
     f.audio().setStreamEnded(true);
     f.waitUntilPlayedTo(last);
     while (f.audio().buffered())
@@ -154,8 +154,8 @@ TEST(AudioPipeline, ClosingPlayersWhileTheirAudioPlaysEnds)
     second.start();
     first.pushAll();
     second.pushAll();
-    first.messages().waitFor(kAudioStart);
-    second.messages().waitFor(kAudioStart);
+    ASSERT_TRUE(first.messages().waitFor(kAudioStart));
+    ASSERT_TRUE(second.messages().waitFor(kAudioStart));
     first.player().shutdown();
     second.player().shutdown();
     EXPECT_FALSE(first.audio().isRunning());

@@ -2,6 +2,7 @@
 #include "message_recorder.h"
 
 #include <algorithm>
+#include <string>
 
 namespace vel::test {
 
@@ -15,13 +16,39 @@ void MessageRecorder::callback(int64_t, int64_t code, int64_t a1, int64_t a2, in
     self->arrived_.notify_all();
 }
 
-void MessageRecorder::waitFor(int64_t code, int count)
+testing::AssertionResult MessageRecorder::waitFor(int64_t code, int count, std::chrono::seconds limit)
+{
+    return waitUntil(
+        [code](const std::vector<Message>& messages) {
+            return std::count_if(messages.begin(), messages.end(), [&](const Message& m) { return m.code == code; });
+        },
+        count, limit, "message " + std::to_string(code));
+}
+
+testing::AssertionResult MessageRecorder::waitForAfter(int64_t code, int64_t after, std::chrono::seconds limit)
+{
+    return waitUntil(
+        [code, after](const std::vector<Message>& messages) {
+            const auto first = std::find_if(messages.begin(), messages.end(),
+                                            [&](const Message& m) { return m.code == after; });
+            return std::count_if(first, messages.end(), [&](const Message& m) { return m.code == code; });
+        },
+        1, limit, "message " + std::to_string(code) + " after " + std::to_string(after));
+}
+
+testing::AssertionResult MessageRecorder::waitUntil(const std::function<int64_t(const std::vector<Message>&)>& count,
+                                                    int64_t wanted, std::chrono::seconds limit,
+                                                    const std::string& what)
 {
     std::unique_lock lock(mutex_);
-    arrived_.wait(lock, [&] {
-        return std::count_if(messages_.begin(), messages_.end(), [&](const Message& m) { return m.code == code; }) >=
-               count;
-    });
+    if (arrived_.wait_for(lock, limit, [&] { return count(messages_) >= wanted; }))
+        return testing::AssertionSuccess();
+    testing::AssertionResult failure = testing::AssertionFailure();
+    failure << what << " arrived " << count(messages_) << " of " << wanted << " times within " << limit.count()
+            << " s; received:";
+    for (const Message& m : messages_)
+        failure << ' ' << m.code;
+    return failure;
 }
 
 std::vector<MessageRecorder::Message> MessageRecorder::messages()

@@ -68,6 +68,36 @@ void AudioManager::notify(int64_t code, int64_t a1, int64_t a2)
         callback(handle, code, a1, a2, user);
 }
 
+bool AudioManager::hasMessageTarget()
+{
+    std::lock_guard lock(messageMutex_);
+    return callback_ != nullptr;
+}
+
+void AudioManager::queueBufferingReport(int64_t code, bool withPlayerHook)
+{
+    bufferingReports_.push_back({code, withPlayerHook});
+}
+
+void AudioManager::deliverBufferingReports()
+{
+    std::unique_lock lock(bufferingMutex_);
+    // Whoever delivers already sends what was queued meanwhile, after its own.
+    if (deliveringReports_)
+        return;
+    deliveringReports_ = true;
+    while (!bufferingReports_.empty()) {
+        const BufferingReport report = bufferingReports_.front();
+        bufferingReports_.pop_front();
+        lock.unlock();
+        if (report.withPlayerHook && report.code == VEL_MSG_BUFFERING_START)
+            player_->bufferingStarted();
+        notify(report.code, 0, 0);
+        lock.lock();
+    }
+    deliveringReports_ = false;
+}
+
 void AudioManager::setMessageTarget(VelMsgCallback callback, int64_t handle, int64_t user)
 {
     std::lock_guard lock(messageMutex_);
@@ -140,10 +170,12 @@ int AudioManager::setAudioParams(int32_t sampleRate, int32_t channels, AVCodecID
             engineLog(2, "%s ARD Had audio ext info \n", kTag);
         }
     }
+    // Cleared before the format is announced: the audio thread may open the
+    // output as soon as it sees the format, and must not find that undone.
+    ready_ = false;
     if (!player_->liveKind())
         result = openOutput();
     paramsKnown_ = true;
-    ready_ = false;
     return result;
 }
 
@@ -204,18 +236,30 @@ void AudioManager::cacheCheck(const MediaPacket& packet)
 {
     if (buffered_)
         return;
+    {
+        std::lock_guard lock(bufferingMutex_);
+        if (!cacheCheckLocked(packet))
+            return;
+    }
+    deliverBufferingReports();
+}
+
+bool AudioManager::cacheCheckLocked(const MediaPacket& packet)
+{
+    // Read again under the lock: the audio thread may have just run dry.
+    if (buffered_)
+        return false;
     if (player_ && !player_->bufferingLogic()) {
         // The audio thread ends buffering silently when the logic is off; a
         // packet pushed before it looks must not report it either.
-        if (!firstBufferingPending_)
-            return;
-        buffered_ = true;
-        return;
+        if (firstBufferingPending_)
+            buffered_ = true;
+        return false;
     }
     int64_t oldest = 0;
     int64_t newest = 0;
     if (!queue_.ptsRange(oldest, newest))
-        return;
+        return false;
     const PlayerSettings settings = player_ ? player_->settings() : defaultPlayerSettings();
     const int32_t target = sync_ ? sync_->cacheTarget() : 300;
     bool startRule = false;
@@ -240,14 +284,19 @@ void AudioManager::cacheCheck(const MediaPacket& packet)
                   static_cast<long long>(newest - oldest), static_cast<int>(queue_.count()));
     }
     if (!enough)
-        return;
+        return false;
     buffered_ = true;
+    // Data that was enough before the audio thread first looked ends the
+    // first buffering too: a start reported after this end would leave the
+    // player buffering while the audio plays.
+    firstBufferingPending_ = false;
     if (player_) {
         player_->setBuffering(false);
         if (player_->liveKind())
             player_->bufferingEnded();
     }
-    notify(VEL_MSG_BUFFERING_END, 0, 0);
+    queueBufferingReport(VEL_MSG_BUFFERING_END, false);
+    return true;
 }
 
 int AudioManager::soundOn()
@@ -294,11 +343,18 @@ int AudioManager::run()
                 continue;
             }
             if (!player_->bufferingLogic()) {
-                if (!buffered_ && !firstBufferingPending_) {
-                    engineLog(2, "%s send stop buffering msg \n", kTag);
-                    notify(VEL_MSG_BUFFERING_END, 0, 0);
+                bool ended = false;
+                {
+                    std::lock_guard lock(bufferingMutex_);
+                    if (!buffered_ && !firstBufferingPending_) {
+                        engineLog(2, "%s send stop buffering msg \n", kTag);
+                        queueBufferingReport(VEL_MSG_BUFFERING_END, false);
+                        ended = true;
+                    }
+                    buffered_ = true;
                 }
-                buffered_ = true;
+                if (ended)
+                    deliverBufferingReports();
             }
         }
         // The output opens as soon as the format is known, whether or not the
@@ -319,18 +375,20 @@ int AudioManager::run()
                 continue;
             }
         } else if (firstBufferingPending_ && liveKind() && !videoOnly()) {
-            bool hasCallback;
+            bool started = false;
             {
-                std::lock_guard lock(messageMutex_);
-                hasCallback = callback_ != nullptr;
+                std::lock_guard lock(bufferingMutex_);
+                // The feeder may have ended the buffering since buffered_ was read.
+                if (!buffered_ && firstBufferingPending_ && hasMessageTarget()) {
+                    engineLog(2, "%s start first buffering \n", kTag);
+                    firstBufferingPending_ = false;
+                    player_->setBuffering(true);
+                    queueBufferingReport(VEL_MSG_BUFFERING_START, true);
+                    started = true;
+                }
             }
-            if (hasCallback) {
-                engineLog(2, "%s start first buffering \n", kTag);
-                firstBufferingPending_ = false;
-                player_->bufferingStarted();
-                player_->setBuffering(true);
-                notify(VEL_MSG_BUFFERING_START, 0, 0);
-            }
+            if (started)
+                deliverBufferingReports();
         }
         wakeEvent_.wait(20);
         wakeEvent_.reset();
@@ -505,27 +563,31 @@ void AudioManager::updateClock(const int64_t* pts)
             engineLog(3, "can not find the group %d to set ts \n", player_->groupId());
     }
     const bool bufferingLogic = !player_ || player_->bufferingLogic();
-    if (queue_.count() == 0 && output_.latencyMs() <= 50 && buffered_ && bufferingLogic) {
+    if (!buffered_ || !bufferingLogic || output_.latencyMs() > 50)
+        return;
+    bool started = false;
+    {
+        // The empty queue and the state change are one step: a packet pushed
+        // meanwhile has its cache check wait for it and then finds the path
+        // buffering, instead of being skipped as already buffered.
+        std::lock_guard lock(bufferingMutex_);
+        if (queue_.count() != 0 || !buffered_)
+            return;
         engineLog(2, "%s no more audio packets\n", kTag);
+        // Grown before the path buffers, so a packet that ends this buffering
+        // is measured against the longer cache.
         if (sync_)
             sync_->growCacheTarget();
-        // Cleared before the message goes out: a packet pushed in answer to it
-        // must find the path buffering, or its cache check would be skipped.
         buffered_ = false;
-        bool hasCallback;
-        {
-            std::lock_guard lock(messageMutex_);
-            hasCallback = callback_ != nullptr;
-        }
-        if (hasCallback && !streamEnded_ && !videoOnly()) {
-            if (player_) {
+        if (hasMessageTarget() && !streamEnded_ && !videoOnly()) {
+            if (player_)
                 player_->setBuffering(true);
-                if (player_->liveKind())
-                    player_->bufferingStarted();
-            }
-            notify(VEL_MSG_BUFFERING_START, 0, 0);
+            queueBufferingReport(VEL_MSG_BUFFERING_START, player_ && player_->liveKind());
+            started = true;
         }
     }
+    if (started)
+        deliverBufferingReports();
 }
 
 void AudioManager::waitForRoom(int64_t wanted)

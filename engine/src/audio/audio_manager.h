@@ -14,7 +14,9 @@
 #include "velplayer_api.h"
 
 #include <atomic>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace vel {
@@ -69,6 +71,8 @@ protected:
 private:
     int openOutput();
     void cacheCheck(const MediaPacket& packet);
+    // Ends the buffering when the cache is enough; true when a report was queued.
+    bool cacheCheckLocked(const MediaPacket& packet);
     bool playOnePacket();
     void dropSilently();
     // Frees queued packets older than minimumPts; the first one at or after it becomes current.
@@ -76,6 +80,12 @@ private:
     void updateClock(const int64_t* pts);
     void waitForRoom(int64_t wanted);
     void notify(int64_t code, int64_t a1, int64_t a2);
+    // Queues a buffering start or end; call with bufferingMutex_ held.
+    void queueBufferingReport(int64_t code, bool withPlayerHook);
+    // Sends the queued buffering reports in the order their changes happened,
+    // with no lock held (the host may call back into the player).
+    void deliverBufferingReports();
+    bool hasMessageTarget();
     bool liveKind() const;
     bool videoOnly() const;
 
@@ -109,6 +119,18 @@ private:
     std::atomic<bool> streamEnded_{false};
     std::atomic<bool> reconnecting_{false};
     bool firstDecoded_ = false;
+
+    // The feeder (cache check) and the audio thread (first look, running dry)
+    // both change the buffering state: each change is decided and made under
+    // this mutex, so neither acts on a state the other has just left, and its
+    // report is queued in the same step so the reports keep that order.
+    std::mutex bufferingMutex_;
+    struct BufferingReport {
+        int64_t code;
+        bool withPlayerHook;
+    };
+    std::deque<BufferingReport> bufferingReports_;
+    bool deliveringReports_ = false;
 
     std::mutex messageMutex_;
     VelMsgCallback callback_ = nullptr;

@@ -21,6 +21,13 @@ using test::MessageRecorder;
 using test::StreamFrames;
 using test::StreamInputPlayer;
 
+// Messages of the audio thread and of the buffering reports, which any path may send.
+bool sentByOtherPaths(int64_t code)
+{
+    return code == VEL_MSG_AUDIO_START || code == VEL_MSG_BUFFERING_START || code == VEL_MSG_BUFFERING_END ||
+           code == VEL_MSG_BACKGROUND_BUFFERING;
+}
+
 kelvo::testing::MediaSpec videoClip(const char* name, const char* extension, const char* size,
                                    std::vector<std::string> encoding)
 {
@@ -95,7 +102,7 @@ TEST(PlayerCore, AudioAndVideoStartAfterBufferingAndBufferAgainWhenTheSenderStal
     StreamInputPlayer player;
     ASSERT_EQ(player.startResult(), 0);
     EXPECT_EQ(test::writeAll(player.handle(), stream), 0);
-    player.messages().waitFor(VEL_MSG_AUDIO_START);
+    ASSERT_TRUE(player.messages().waitFor(VEL_MSG_AUDIO_START));
     ASSERT_TRUE(player.frames().waitFor(1));
 
     VelMediaInfo info{};
@@ -110,12 +117,14 @@ TEST(PlayerCore, AudioAndVideoStartAfterBufferingAndBufferAgainWhenTheSenderStal
     EXPECT_EQ(audioInfo[1], 2);
 
     // The sender stops: once the audio has run out the player buffers again,
-    // now for a longer cache (3 s), and enough new data ends that.
-    player.messages().waitFor(VEL_MSG_BUFFERING_START, 2);
+    // now for a longer cache (3 s), and enough new data ends that. Only a
+    // start after the audio began is that one; data written before the audio
+    // thread first looks ends the buffering without a first start.
+    ASSERT_TRUE(player.messages().waitForAfter(VEL_MSG_BUFFERING_START, VEL_MSG_AUDIO_START));
     const auto endsBefore = player.messages().codes({VEL_MSG_BUFFERING_END}).size();
     EXPECT_EQ(test::writeAll(player.handle(), stream, 2000), 0);
     EXPECT_EQ(test::writeAll(player.handle(), stream, 4000), 0);
-    player.messages().waitFor(VEL_MSG_BUFFERING_END, static_cast<int>(endsBefore) + 1);
+    ASSERT_TRUE(player.messages().waitFor(VEL_MSG_BUFFERING_END, static_cast<int>(endsBefore) + 1));
 
     // Starts and ends alternate and the last is an end. Both paths may report
     // the same end (the video path does while no audio has come yet), so
@@ -148,8 +157,13 @@ TEST(PlayerCore, AudioAndVideoStartAfterBufferingAndBufferAgainWhenTheSenderStal
             sawSize = true;
             EXPECT_EQ(m.a1, 320);
             EXPECT_EQ(m.a2, 240);
-            ASSERT_GT(i, 0u);
-            EXPECT_EQ(messages[i - 1].code, VEL_MSG_PICTURE_SIZE_CHANGED);
+            // The audio thread and the buffering reports interleave freely
+            // with the video thread's messages: only the video's own order holds.
+            size_t previous = i;
+            while (previous > 0 && sentByOtherPaths(messages[previous - 1].code))
+                --previous;
+            ASSERT_GT(previous, 0u);
+            EXPECT_EQ(messages[previous - 1].code, VEL_MSG_PICTURE_SIZE_CHANGED);
         }
     }
     EXPECT_TRUE(sawAudioStart);
@@ -238,7 +252,11 @@ int64_t pcmBytesAtRate(const StreamFrames& stream, float rate)
             ZU_ROVAR_Velplayer_writeStream(player.handle(), 3, f.bytes.data(), static_cast<int32_t>(f.bytes.size()),
                                            f.pts, f.dts, 1, nullptr);
     // Played out: the audio path runs dry and buffers again.
-    player.messages().waitFor(VEL_MSG_BUFFERING_START, 2);
+    const testing::AssertionResult ranDry = player.messages().waitForAfter(VEL_MSG_BUFFERING_START, VEL_MSG_AUDIO_START);
+    if (!ranDry) {
+        ADD_FAILURE() << ranDry.message();
+        return -1;
+    }
     player.close();
     return counter.bytes.load();
 }
@@ -300,7 +318,7 @@ TEST(PlayerCore, ClosingTheLastPlayerWhileItsAudioPlaysReturns)
     const StreamFrames stream = test::readStreamFrames(test::avTransportStream(2));
     StreamInputPlayer player;
     EXPECT_EQ(test::writeAll(player.handle(), stream), 0);
-    player.messages().waitFor(VEL_MSG_AUDIO_START);
+    ASSERT_TRUE(player.messages().waitFor(VEL_MSG_AUDIO_START));
     // ctest's timeout catches a close that never returns.
     EXPECT_EQ(player.close(), 0);
     EXPECT_EQ(player.messages().messages().back().code, VEL_MSG_PLAYER_DESTROYED);
@@ -321,7 +339,7 @@ TEST(PlayerCore, PreviewReplaysItsFirstSecondAndIgnoresAudio)
         refusedVideo += f.video() && result != 0 ? 1 : 0;
     }
     EXPECT_EQ(refusedVideo, 0);
-    player.messages().waitFor(VEL_MSG_PREVIEW_WRAPPED);
+    ASSERT_TRUE(player.messages().waitFor(VEL_MSG_PREVIEW_WRAPPED));
     PlayerStatus status{};
     ZU_ROVAR_Velplayer_getStatus(player.handle(), &status);
     EXPECT_EQ(status.audioPackets, 0);
@@ -338,12 +356,12 @@ TEST(PlayerCore, BufferingAfterTheSenderSaidItWentIntoTheBackgroundIsReported)
     // The sender's last word: an H.264 unit of type 17, "going into the background".
     const uint8_t marker[] = {0, 0, 1, 17, 0};
     EXPECT_EQ(ZU_ROVAR_Velplayer_writeStream(player.handle(), 1, marker, sizeof marker, 2100, 2100, 0, nullptr), 0);
-    player.messages().waitFor(VEL_MSG_BACKGROUND_BUFFERING);
+    ASSERT_TRUE(player.messages().waitFor(VEL_MSG_BACKGROUND_BUFFERING));
     // The report comes just before the buffering it explains.
     auto codes = player.messages().codes({VEL_MSG_BACKGROUND_BUFFERING, VEL_MSG_BUFFERING_START});
     const auto at = std::find(codes.begin(), codes.end(), VEL_MSG_BACKGROUND_BUFFERING) - codes.begin();
-    player.messages().waitFor(VEL_MSG_BUFFERING_START,
-                              static_cast<int>(std::count(codes.begin(), codes.begin() + at, VEL_MSG_BUFFERING_START)) + 1);
+    const auto startsBefore = std::count(codes.begin(), codes.begin() + at, VEL_MSG_BUFFERING_START);
+    ASSERT_TRUE(player.messages().waitFor(VEL_MSG_BUFFERING_START, static_cast<int>(startsBefore) + 1));
     codes = player.messages().codes({VEL_MSG_BACKGROUND_BUFFERING, VEL_MSG_BUFFERING_START});
     ASSERT_LT(static_cast<size_t>(at + 1), codes.size());
     EXPECT_EQ(codes[static_cast<size_t>(at + 1)], VEL_MSG_BUFFERING_START);
@@ -396,7 +414,7 @@ TEST(PlayerCore, SkipLevelsFollowHowFarTheVideoLagsBehindTheAudio)
                                            nullptr);
         }
         // Played out: the audio has run dry.
-        player.messages().waitFor(VEL_MSG_BUFFERING_START, 2);
+        ASSERT_TRUE(player.messages().waitForAfter(VEL_MSG_BUFFERING_START, VEL_MSG_AUDIO_START));
         player.close();
         EXPECT_EQ(LogLines::contains("VELPLAYER_SKIP_LEVEL3"), c.heaviestSkip);
     }

@@ -110,7 +110,7 @@ TEST(PlayerRace, PlayersOpenAndCloseSideBySide)
             for (int round = 0; round < 3; ++round) {
                 test::StreamInputPlayer player;
                 EXPECT_EQ(test::writeAll(player.handle(), stream), 0);
-                player.messages().waitFor(VEL_MSG_AUDIO_START);
+                ASSERT_TRUE(player.messages().waitFor(VEL_MSG_AUDIO_START));
                 EXPECT_EQ(player.close(), 0);
             }
         });
