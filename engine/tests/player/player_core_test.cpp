@@ -56,7 +56,7 @@ TEST(PlayerCore, HostFedVideoReachesTheFrameCallbackAsFfmpegsRgba)
 {
     struct Case {
         const char* name;
-        kelvo::testing::MediaSpec spec;
+        kelvo::testing::MediaSpec media;
     };
     const std::vector<Case> cases = {
         {"H.264, even, limited range",
@@ -70,7 +70,7 @@ TEST(PlayerCore, HostFedVideoReachesTheFrameCallbackAsFfmpegsRgba)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto file = kelvo::testing::fixture(c.spec);
+        const auto file = kelvo::testing::fixture(c.media);
         const StreamFrames stream = test::readStreamFrames(file);
         const auto reference = test::referenceRgbaFrames(file, stream.width, stream.height);
         ASSERT_EQ(reference.size(), 25u);

@@ -149,7 +149,7 @@ TEST(SpsParser, HostileBytesStayBounded)
 // The parameter set of each first key frame as x264 writes it.
 TEST(SpsParser, SizesOfEncodedStreams)
 {
-    const std::vector<kelvo::testing::MediaSpec> specs = {
+    const std::vector<kelvo::testing::MediaSpec> mediaSpecs = {
         {"sps-200x120", "mp4",
          {"-f", "lavfi", "-i", "testsrc2=size=200x120:rate=25:duration=0.2", "-c:v", "libx264", "-pix_fmt",
           "yuv420p"}},
@@ -160,9 +160,9 @@ TEST(SpsParser, SizesOfEncodedStreams)
          {"-f", "lavfi", "-i", "testsrc2=size=352x288:rate=25:duration=0.2", "-c:v", "libx264", "-pix_fmt",
           "yuv420p", "-flags", "+ildct+ilme", "-x264opts", "tff=1"}},
     };
-    for (const auto& spec : specs) {
-        SCOPED_TRACE(spec.name);
-        const auto video = test::demuxVideo(kelvo::testing::fixture(spec), true);
+    for (const auto& media : mediaSpecs) {
+        SCOPED_TRACE(media.name);
+        const auto video = test::demuxVideo(kelvo::testing::fixture(media), true);
         ASSERT_FALSE(video.packets.empty());
         const auto& bytes = video.packets.front().bytes;
         std::optional<SpsSize> size;

@@ -48,7 +48,7 @@ std::vector<RgbaFrame> playToRgba(const test::DemuxedVideo& video, bool annexB, 
 
 struct RgbaCase {
     const char* name;
-    kelvo::testing::MediaSpec spec;
+    kelvo::testing::MediaSpec media;
     bool annexB;
 };
 
@@ -82,7 +82,7 @@ TEST(VideoOutput, RgbaFramesMatchFfmpegForEvenOddLimitedAndFullRange)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto file = kelvo::testing::fixture(c.spec);
+        const auto file = kelvo::testing::fixture(c.media);
         const auto video = test::demuxVideo(file, c.annexB);
         const auto reference = test::referenceRgbaFrames(file, video.width, video.height);
         ASSERT_EQ(reference.size(), 25u);

@@ -21,14 +21,14 @@ uint64_t fnv1a(uint64_t hash, const std::string& text) {
   return hash ^ 0xff;  // separates "ab","c" from "a","bc"
 }
 
-std::string cacheKey(const MediaSpec& spec) {
+std::string cacheKey(const MediaSpec& media) {
   uint64_t hash = fnv1a(0xcbf29ce484222325ULL, kRecipeVersion);
-  hash = fnv1a(hash, spec.name);
-  hash = fnv1a(hash, spec.extension);
-  for (const std::string& arg : spec.ffmpegArgs) hash = fnv1a(hash, arg);
+  hash = fnv1a(hash, media.name);
+  hash = fnv1a(hash, media.extension);
+  for (const std::string& arg : media.ffmpegArgs) hash = fnv1a(hash, arg);
   char hex[17];
   std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
-  return spec.name + "-" + hex;
+  return media.name + "-" + hex;
 }
 
 std::vector<std::string> lavfi(const std::string& source) { return {"-f", "lavfi", "-i", source}; }
@@ -53,14 +53,14 @@ const std::vector<std::string> kMp4 = {"-movflags", "+faststart"};
 
 }  // namespace
 
-std::filesystem::path fixture(const MediaSpec& spec) { return fixture(spec, defaultCacheRoot()); }
+std::filesystem::path fixture(const MediaSpec& media) { return fixture(media, defaultCacheRoot()); }
 
-std::filesystem::path fixture(const MediaSpec& spec, const std::filesystem::path& cacheRoot) {
-  if (spec.name.empty() || spec.extension.empty()) throw std::invalid_argument("a fixture needs a name and an extension");
-  const std::string fileName = spec.name + "." + spec.extension;
-  const std::filesystem::path folder = cachedDirectory(cacheRoot, cacheKey(spec), [&](const std::filesystem::path& work) {
+std::filesystem::path fixture(const MediaSpec& media, const std::filesystem::path& cacheRoot) {
+  if (media.name.empty() || media.extension.empty()) throw std::invalid_argument("a fixture needs a name and an extension");
+  const std::string fileName = media.name + "." + media.extension;
+  const std::filesystem::path folder = cachedDirectory(cacheRoot, cacheKey(media), [&](const std::filesystem::path& work) {
     std::vector<std::string> argv{"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error"};
-    argv.insert(argv.end(), spec.ffmpegArgs.begin(), spec.ffmpegArgs.end());
+    argv.insert(argv.end(), media.ffmpegArgs.begin(), media.ffmpegArgs.end());
     argv.push_back("-y");
     argv.push_back((work / fileName).string());
     const ProcessResult result = runProcess(argv);

@@ -42,7 +42,7 @@ TEST(CachedDirectory, ConcurrentCallersShareOneMake) {
 
 TEST(Fixture, ConcurrentCallsGiveOneValidFile) {
   TemporaryDirectory cache("fixture-race");
-  const MediaSpec spec{"race", "mp4",
+  const MediaSpec media{"race", "mp4",
                        {"-f", "lavfi", "-i", "testsrc2=size=96x64:rate=25:duration=1", "-c:v", "libx264"}};
   std::atomic<bool> go{false};
   std::vector<std::filesystem::path> results(kThreads);
@@ -51,7 +51,7 @@ TEST(Fixture, ConcurrentCallsGiveOneValidFile) {
     // Joined below, before the results are read.
     threads.emplace_back([&, i] {
       while (!go) std::this_thread::yield();
-      results[static_cast<size_t>(i)] = fixture(spec, cache.path());
+      results[static_cast<size_t>(i)] = fixture(media, cache.path());
     });
   }
   go = true;

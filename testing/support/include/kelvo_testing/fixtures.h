@@ -36,9 +36,9 @@ struct MediaSpec {
 };
 
 // The made (or cached) file in this build's fixture cache.
-std::filesystem::path fixture(const MediaSpec& spec);
+std::filesystem::path fixture(const MediaSpec& media);
 // The same in another cache root (tests of the cache itself).
-std::filesystem::path fixture(const MediaSpec& spec, const std::filesystem::path& cacheRoot);
+std::filesystem::path fixture(const MediaSpec& media, const std::filesystem::path& cacheRoot);
 
 // 320x240 25 fps H.264 (yuv420p, a key frame every second) with AAC 44.1 kHz
 // stereo (440 Hz sine), 4 s, MP4 with the index at the front. Picture: testsrc2.
