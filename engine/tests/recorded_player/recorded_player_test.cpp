@@ -1,0 +1,169 @@
+// The recorded-stream player through the exports, against HLS and files served
+// by a local nginx: playing to the end, seeking, pausing, rates, failures.
+#include "hls_playlists.h"
+#include "recorded_player/recorded_player_fixture.h"
+
+#include <gtest/gtest.h>
+#include <kelvo_testing/fixtures.h>
+#include <kelvo_testing/media_probe.h>
+#include <kelvo_testing/nginx_server.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using kelvo::testing::NginxOptions;
+using kelvo::testing::NginxServer;
+using vel::test::eventually;
+using vel::test::HlsPlaylists;
+using vel::test::MessageRecorder;
+using vel::test::RecordedPlayer;
+
+int64_t countOf(MessageRecorder& messages, int64_t code)
+{
+    const auto all = messages.messages();
+    return std::count_if(all.begin(), all.end(), [code](const MessageRecorder::Message& m) { return m.code == code; });
+}
+
+class RecordedPlayerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        ZU_ROVAR_Velplayer_Init();
+        playlists_ = new HlsPlaylists();
+        std::filesystem::copy_file(kelvo::testing::videoOnlyMp4(), playlists_->root() / "video-only.mp4");
+        std::filesystem::copy_file(kelvo::testing::audioOnlyM4a(), playlists_->root() / "audio-only.m4a");
+        nginx_ = new NginxServer(playlists_->root(), NginxOptions{});
+    }
+    static void TearDownTestSuite()
+    {
+        delete nginx_;
+        delete playlists_;
+    }
+
+    static std::string url(const std::string& path) { return nginx_->url(path); }
+
+    static HlsPlaylists* playlists_;
+    static NginxServer* nginx_;
+};
+
+HlsPlaylists* RecordedPlayerTest::playlists_ = nullptr;
+NginxServer* RecordedPlayerTest::nginx_ = nullptr;
+
+TEST_F(RecordedPlayerTest, PlaysAVodToItsEndWithRgbaFrames)
+{
+    const double probed = kelvo::testing::probeMedia(url(HlsPlaylists::kVod)).durationSeconds * 1000.0;
+    RecordedPlayer player(url(HlsPlaylists::kVod));
+    ASSERT_NE(player.handle(), 0);
+    EXPECT_EQ(player.startResult(), 0);
+    EXPECT_EQ(player.play(), VEL_ERR_ALREADY_OPEN) << "a second play while open";
+
+    ASSERT_TRUE(player.messages().waitFor(VEL_MSG_RECORDED_FORMAT_READY));
+    ASSERT_TRUE(player.messages().waitFor(VEL_MSG_AUDIO_START));
+    ASSERT_TRUE(player.messages().waitFor(VEL_MSG_END_OF_STREAM));
+
+    EXPECT_GT(player.frames().frames(), 100) << "10 s at 25 fps, paced by the audio";
+    EXPECT_EQ(player.frames().notRgba, 0);
+    EXPECT_EQ(player.frames().width, 320);
+    EXPECT_EQ(player.frames().height, 240);
+    for (const auto& m : player.messages().messages()) {
+        if (m.code == VEL_MSG_AUDIO_START) {
+            EXPECT_EQ(m.a1, 1) << "the audio starts with video";
+        }
+    }
+
+    const auto at = player.position();
+    EXPECT_NEAR(static_cast<double>(at.durationMs), probed, 100.0);
+    EXPECT_EQ(at.positionMs, at.durationMs) << "both streams ended";
+    player.close();
+    const auto codes = player.messages().codes({VEL_MSG_END_OF_STREAM, VEL_MSG_AUDIO_START, VEL_MSG_PLAYER_DESTROYED});
+    EXPECT_EQ(codes, (std::vector<int64_t>{VEL_MSG_AUDIO_START, VEL_MSG_END_OF_STREAM, VEL_MSG_PLAYER_DESTROYED}));
+}
+
+TEST_F(RecordedPlayerTest, StreamsOfOneKindEndOnce)
+{
+    const struct {
+        const char* name;
+        const char* path;
+        bool video;
+    } cases[] = {
+        {"video only", "/video-only.mp4", true},
+        {"audio only", "/audio-only.m4a", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordedPlayer player(url(c.path), {.rate = 2.0f});
+        ASSERT_EQ(player.startResult(), 0);
+        ASSERT_TRUE(player.messages().waitFor(VEL_MSG_END_OF_STREAM));
+        if (c.video)
+            EXPECT_GT(player.frames().frames(), 0);
+        else
+            EXPECT_EQ(player.frames().frames(), 0);
+        EXPECT_EQ(countOf(player.messages(), VEL_MSG_AUDIO_START), c.video ? 0 : 1);
+        const auto at = player.position();
+        EXPECT_EQ(at.positionMs, at.durationMs);
+        player.close();
+        EXPECT_EQ(countOf(player.messages(), VEL_MSG_END_OF_STREAM), 1);
+    }
+}
+
+TEST_F(RecordedPlayerTest, AddressesThatCannotOpenAreReported)
+{
+    const struct {
+        const char* name;
+        std::string url;
+        int64_t code;
+    } cases[] = {
+        {"closed port", "http://127.0.0.1:1/index.m3u8", VEL_MSG_RECORDED_OPEN_FAILED},
+        {"missing playlist", url("/missing.m3u8"), VEL_MSG_RECORDED_OPEN_FAILED},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordedPlayer player(c.url, {.start = false});
+        PlayerSettings settings;
+        std::fill_n(reinterpret_cast<int32_t*>(&settings), sizeof settings / sizeof(int32_t), VELPLAYER_SETTING_DEFAULT);
+        settings.roveve_reopen_time = 200;
+        ZU_ROVAR_Velplayer_set(player.handle(), &settings);
+        ASSERT_EQ(player.play(), 0);
+        ASSERT_TRUE(player.messages().waitFor(c.code));
+        for (const auto& m : player.messages().messages()) {
+            if (m.code == c.code) {
+                EXPECT_LT(m.a1, 0);
+                EXPECT_EQ(m.a1, m.a2);
+            }
+        }
+        EXPECT_EQ(player.frames().frames(), 0);
+        EXPECT_EQ(player.close(), 0);
+        EXPECT_EQ(countOf(player.messages(), VEL_MSG_END_OF_STREAM), 0);
+    }
+}
+
+TEST_F(RecordedPlayerTest, AddressesLongerThanTheFieldAreRefusedAtCreation)
+{
+    const std::string longest = url("/") + std::string(1023 - url("/").size(), 'a');
+    const std::string tooLong = longest + "a";
+    const int64_t fits = ZU_ROVAR_Velplayer_OpenHls(longest.c_str(), nullptr, 0, nullptr, nullptr, 0, "sid");
+    EXPECT_NE(fits, 0);
+    EXPECT_EQ(ZU_ROVAR_Velplayer_Close(fits, 0), 0);
+    EXPECT_EQ(ZU_ROVAR_Velplayer_OpenHls(tooLong.c_str(), nullptr, 0, nullptr, nullptr, 0, "sid"), 0);
+}
+
+TEST_F(RecordedPlayerTest, OperationsBeforePlayAnswerNotOpen)
+{
+    RecordedPlayer player(url(HlsPlaylists::kVod), {.start = false});
+    const int64_t h = player.handle();
+    EXPECT_EQ(ZU_ROVAR_Velplayer_SeekTo(h, 1000, 0), VEL_ERR_NOT_OPEN);
+    EXPECT_EQ(ZU_ROVAR_Velplayer_Pause(h, 0xFFFFFFFF, 1), VEL_ERR_NOT_OPEN);
+    EXPECT_EQ(ZU_ROVAR_Velplayer_Position(h), 0);
+    EXPECT_EQ(ZU_ROVAR_Velplayer_getCacheDuration(h), -1);
+    int64_t position = 7;
+    EXPECT_EQ(ZU_ROVAR_Velplayer_stopCache(h, &position, 1), -1);
+    EXPECT_EQ(ZU_ROVAR_Velplayer_resumeCache(h), -1);
+}
+
+}  // namespace
