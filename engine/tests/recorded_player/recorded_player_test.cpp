@@ -12,7 +12,9 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -38,7 +40,15 @@ protected:
         playlists_ = new HlsPlaylists();
         std::filesystem::copy_file(kelvo::testing::videoOnlyMp4(), playlists_->root() / "video-only.mp4");
         std::filesystem::copy_file(kelvo::testing::audioOnlyM4a(), playlists_->root() / "audio-only.m4a");
-        nginx_ = new NginxServer(playlists_->root(), NginxOptions{});
+        std::filesystem::create_directory(playlists_->root() / "slow");
+        for (const auto& entry : std::filesystem::directory_iterator(playlists_->root())) {
+            if (entry.is_regular_file() && entry.path().filename().string().rfind("index", 0) == 0)
+                std::filesystem::copy_file(entry.path(), playlists_->root() / "slow" / entry.path().filename());
+        }
+        NginxOptions options;
+        // Below the VOD's bit rate (about 50 KB/s): playing drains the cache faster than it fills.
+        options.slowLocations.push_back({"/slow/", 30 * 1024});
+        nginx_ = new NginxServer(playlists_->root(), options);
     }
     static void TearDownTestSuite()
     {
@@ -164,6 +174,143 @@ TEST_F(RecordedPlayerTest, OperationsBeforePlayAnswerNotOpen)
     int64_t position = 7;
     EXPECT_EQ(ZU_ROVAR_Velplayer_stopCache(h, &position, 1), -1);
     EXPECT_EQ(ZU_ROVAR_Velplayer_resumeCache(h), -1);
+}
+
+TEST_F(RecordedPlayerTest, SeeksLandNearTheTargetOrExactly)
+{
+    RecordedPlayer player(url(HlsPlaylists::kVod));
+    ASSERT_EQ(player.startResult(), 0);
+    ASSERT_TRUE(player.messages().waitFor(VEL_MSG_AUDIO_START));
+
+    const struct {
+        const char* name;
+        uint32_t target;
+        uint32_t accurate;
+    } cases[] = {
+        {"to a key frame's segment", 4300, 0},
+        {"exactly, between key frames", 7040, 1},
+    };
+    int seeks = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(ZU_ROVAR_Velplayer_SeekTo(player.handle(), c.target, c.accurate), 0);
+        const auto whileWaiting = player.position();
+        // Only a reading taken before the seek was done tells what a waiting seek reports.
+        if (countOf(player.messages(), VEL_MSG_SEEK_DONE) == seeks) {
+            EXPECT_EQ(whileWaiting.positionMs, c.target);
+        }
+        ++seeks;
+        ASSERT_TRUE(player.messages().waitFor(VEL_MSG_SEEK_DONE, seeks));
+        const int64_t framesAtSeek = player.frames().frames();
+        ASSERT_TRUE(eventually([&] { return player.frames().frames() > framesAtSeek + 5; }));
+        const int64_t at = player.position().positionMs;
+        if (c.accurate) {
+            EXPECT_GE(at, c.target) << "not before the first picture at or after the target";
+        } else {
+            EXPECT_GE(at, static_cast<int64_t>(c.target) - 2100) << "the key frame before the target";
+        }
+        EXPECT_LE(at, static_cast<int64_t>(c.target) + 1500);
+    }
+    for (const auto& m : player.messages().messages()) {
+        if (m.code == VEL_MSG_SEEK_DONE) {
+            EXPECT_EQ(m.a1, 0);
+        }
+    }
+    ASSERT_TRUE(player.messages().waitFor(VEL_MSG_END_OF_STREAM));
+    player.close();
+    EXPECT_EQ(countOf(player.messages(), VEL_MSG_END_OF_STREAM), 1);
+}
+
+TEST_F(RecordedPlayerTest, PausesUntilResumedAndResumesAtOnce)
+{
+    RecordedPlayer player(url(HlsPlaylists::kVod));
+    ASSERT_EQ(player.startResult(), 0);
+    ASSERT_TRUE(eventually([&] { return player.frames().frames() > 10; }));
+
+    EXPECT_EQ(ZU_ROVAR_Velplayer_Pause(player.handle(), 0xFFFFFFFF, 1), 1);
+    // What was on its way when the pause came may still arrive; then nothing moves.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const int64_t framesPaused = player.frames().frames();
+    const int64_t positionPaused = player.position().positionMs;
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    EXPECT_LE(player.frames().frames(), framesPaused + 1);
+    EXPECT_EQ(player.position().positionMs, positionPaused);
+
+    EXPECT_EQ(ZU_ROVAR_Velplayer_Pause(player.handle(), 0, 1), 1);
+    ASSERT_TRUE(eventually([&] { return player.frames().frames() > framesPaused + 10; }));
+    EXPECT_GT(player.position().positionMs, positionPaused);
+}
+
+TEST_F(RecordedPlayerTest, PlaysFromAStartPositionAtTwiceTheRateToTheEnd)
+{
+    RecordedPlayer player(url(HlsPlaylists::kVod), {.startPositionMs = 6000, .rate = 2.0f});
+    ASSERT_EQ(player.startResult(), 0);
+    ASSERT_TRUE(player.messages().waitFor(VEL_MSG_AUDIO_START));
+    for (const auto& m : player.messages().messages()) {
+        if (m.code == VEL_MSG_AUDIO_START) {
+            EXPECT_GE(m.a2, 4000) << "the audio starts at the start position's key frame";
+        }
+    }
+    ASSERT_TRUE(player.messages().waitFor(VEL_MSG_END_OF_STREAM));
+    EXPECT_GT(player.frames().frames(), 0);
+    const auto at = player.position();
+    EXPECT_EQ(at.positionMs, at.durationMs);
+    player.close();
+    EXPECT_EQ(countOf(player.messages(), VEL_MSG_END_OF_STREAM), 1);
+}
+
+TEST_F(RecordedPlayerTest, AForbiddenSegmentEndsPlaybackEarly)
+{
+    RecordedPlayer player(url(HlsPlaylists::kExpired));
+    ASSERT_EQ(player.startResult(), 0);
+    ASSERT_TRUE(player.messages().waitFor(VEL_MSG_RECORDED_ENDED_EARLY));
+    ASSERT_TRUE(eventually([&] { return player.frames().frames() > 0; })) << "the first segment still plays";
+    EXPECT_EQ(player.close(), 0);
+    EXPECT_EQ(countOf(player.messages(), VEL_MSG_RECORDED_ENDED_EARLY), 1);
+}
+
+// Keeps the flag of every buffering record (-996): the record lives only during the call.
+struct BufferingFlags {
+    static void callback(int64_t handle, int64_t code, int64_t a1, int64_t a2, int64_t user)
+    {
+        auto* self = reinterpret_cast<BufferingFlags*>(user);
+        if (code == VEL_MSG_RECORDED_BUFFERING) {
+            const auto* record = reinterpret_cast<const BufferingInfo*>(a1);
+            std::lock_guard lock(self->mutex);
+            self->flags.push_back(record->buffering);
+            self->durationMs = record->durationMs;
+        }
+        MessageRecorder::callback(handle, code, a1, a2, self->messages.user());
+    }
+    // True once the flags went 1, 0 and 1 again: a start, an end and a rebuffering.
+    bool rebuffered()
+    {
+        std::lock_guard lock(mutex);
+        int stage = 0;
+        for (int64_t flag : flags) {
+            if ((stage % 2 == 0) == (flag == 1))
+                ++stage;
+        }
+        return stage >= 3;
+    }
+    std::mutex mutex;
+    std::vector<int64_t> flags;
+    int64_t durationMs = 0;
+    MessageRecorder messages;
+};
+
+TEST_F(RecordedPlayerTest, ASlowDownloadBuffersAndRebuffers)
+{
+    BufferingFlags buffering;
+    RecordedPlayer player(url("/slow/index.m3u8"), {.start = false});
+    ZU_ROVAR_Velplayer_SetMsgCallBack(&BufferingFlags::callback, reinterpret_cast<int64_t>(&buffering),
+                                      player.handle());
+    ASSERT_EQ(player.play(), 0);
+    ASSERT_TRUE(eventually([&] { return buffering.rebuffered(); }));
+    EXPECT_GT(player.frames().frames(), 0);
+    std::lock_guard lock(buffering.mutex);
+    EXPECT_EQ(buffering.flags.front(), 1) << "playing starts by buffering";
+    EXPECT_EQ(buffering.durationMs, 10000);
 }
 
 }  // namespace
