@@ -7,6 +7,7 @@
 #include <kelvo_testing/fixtures.h>
 #include <kelvo_testing/media_probe.h>
 #include <kelvo_testing/nginx_server.h>
+#include <kelvo_testing/process.h>
 
 #include <algorithm>
 #include <chrono>
@@ -40,10 +41,16 @@ protected:
         playlists_ = new HlsPlaylists();
         std::filesystem::copy_file(kelvo::testing::videoOnlyMp4(), playlists_->root() / "video-only.mp4");
         std::filesystem::copy_file(kelvo::testing::audioOnlyM4a(), playlists_->root() / "audio-only.m4a");
-        std::filesystem::create_directory(playlists_->root() / "slow");
-        for (const auto& entry : std::filesystem::directory_iterator(playlists_->root())) {
-            if (entry.is_regular_file() && entry.path().filename().string().rfind("index", 0) == 0)
-                std::filesystem::copy_file(entry.path(), playlists_->root() / "slow" / entry.path().filename());
+        // The encoder drops a rotation tag; a stream copy keeps it as the display matrix.
+        const auto upright = kelvo::testing::fixture(
+            {"upright-1s", "mp4",
+             {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=1", "-c:v", "libx264", "-preset",
+              "veryfast", "-pix_fmt", "yuv420p"}});
+        for (const char* angle : {"90", "180"}) {
+            const auto result = kelvo::testing::runProcess(
+                {"ffmpeg", "-v", "error", "-nostdin", "-y", "-i", upright.string(), "-c", "copy", "-metadata:s:v:0",
+                 std::string("rotate=") + angle, (playlists_->root() / ("rotated-" + std::string(angle) + ".mp4")).string()});
+            ASSERT_TRUE(result.ok()) << result.describe();
         }
         NginxOptions options;
         // Below the VOD's bit rate (about 50 KB/s): playing drains the cache faster than it fills.
@@ -174,6 +181,39 @@ TEST_F(RecordedPlayerTest, OperationsBeforePlayAnswerNotOpen)
     int64_t position = 7;
     EXPECT_EQ(ZU_ROVAR_Velplayer_stopCache(h, &position, 1), -1);
     EXPECT_EQ(ZU_ROVAR_Velplayer_resumeCache(h), -1);
+    // While a download cache file is being written, seeks are refused without an error.
+    ZU_ROVAR_Velplayer_setCacheFilePath(h, "/tmp/recorded-player-cache", 0, 0);
+    EXPECT_EQ(ZU_ROVAR_Velplayer_SeekTo(h, 1000, 0), 0);
+}
+
+TEST_F(RecordedPlayerTest, RotationsOfAQuarterTurnSwapTheDisplaySize)
+{
+    const struct {
+        const char* path;
+        int64_t angle;
+        int64_t width;
+        int64_t height;
+    } cases[] = {
+        {"/rotated-90.mp4", 90, 240, 320},
+        {"/rotated-180.mp4", 180, 320, 240},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        RecordedPlayer player(url(c.path));
+        ASSERT_EQ(player.startResult(), 0);
+        ASSERT_TRUE(player.messages().waitFor(VEL_MSG_DISPLAY_SIZE));
+        for (const auto& m : player.messages().messages()) {
+            if (m.code == VEL_MSG_ROTATION) {
+                EXPECT_EQ(m.a1 % 180, c.angle % 180) << m.a1;
+                EXPECT_EQ(m.a1, m.a2);
+            }
+            if (m.code == VEL_MSG_DISPLAY_SIZE) {
+                EXPECT_EQ(m.a1, c.width);
+                EXPECT_EQ(m.a2, c.height);
+            }
+        }
+        EXPECT_EQ(countOf(player.messages(), VEL_MSG_ROTATION), 1);
+    }
 }
 
 TEST_F(RecordedPlayerTest, SeeksLandNearTheTargetOrExactly)
