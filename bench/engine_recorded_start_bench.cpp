@@ -35,7 +35,9 @@ struct Lesson {
               "-sc_threshold", "0", "-c:a", "aac", "-ac", "2", "-f", "hls", "-hls_time", "6", "-hls_playlist_type",
               "vod"}});
         nginx = std::make_unique<kelvo::testing::NginxServer>(playlist.parent_path());
-        url = nginx->url("/" + playlist.filename().string());
+        std::string path = "/";
+        path += playlist.filename().string();
+        url = nginx->url(path);
     }
 };
 

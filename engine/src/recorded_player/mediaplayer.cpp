@@ -302,6 +302,7 @@ int64_t mediaplayer::seekTo(uint32_t positionMs, uint32_t accurate)
             context.videoEnded.store(false, std::memory_order_release);
         // Playing on from the new place ends once more, with its last pictures drained.
         context.endSent.store(false, std::memory_order_release);
+        context.firstKeyPts.store(-1, std::memory_order_release);
         context.flushPending.store(true, std::memory_order_release);
     });
     forceOneFrame_.store(true, std::memory_order_release);

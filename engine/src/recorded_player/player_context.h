@@ -75,6 +75,8 @@ struct PlayerContext {
     std::atomic<int32_t> rotation{0};
     std::atomic<int32_t> cacheStopped{0};
     std::atomic<int64_t> firstKeyPts{-1};
+    // The engine began an exact seek (event 16 kind 1) since the last seek ended.
+    std::atomic<bool> accurateSeekStarted{false};
 
     static constexpr int64_t kPausedUntilResumed = INT64_MAX;
 

@@ -36,6 +36,10 @@ void seekDone(PlayerContext& context, mediaplayer& player, int64_t target)
         context.basePts = target;
         context.pushedBytes = 0;
     }
+    // A seek that did not start exact (a plain one that replaced an exact one still
+    // decoding up to its target) must not keep the pictures hidden.
+    if (!context.accurateSeekStarted.exchange(false, std::memory_order_acq_rel))
+        player.video().setAccurateSeek(false);
     player.video().flushDecoder();
     player.audio().decoder().flush();
     player.sync().setAudioClock(0);
@@ -74,6 +78,7 @@ void accurateSeek(PlayerContext& context, mediaplayer& player, const hls::Accura
     switch (progress.kind) {
     case 1:
         engineLog(2, "%s auccurate_seeking start.\n", kTag);
+        context.accurateSeekStarted.store(true, std::memory_order_release);
         player.video().setAccurateSeek(true);
         break;
     case 2:

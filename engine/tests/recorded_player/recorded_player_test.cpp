@@ -261,6 +261,23 @@ TEST_F(RecordedPlayerTest, SeeksLandNearTheTargetOrExactly)
     EXPECT_EQ(countOf(player.messages(), VEL_MSG_END_OF_STREAM), 1);
 }
 
+TEST_F(RecordedPlayerTest, APlainSeekWhileAnExactOneDecodesToItsTargetShowsPictures)
+{
+    // Slow enough that the exact seek is still decoding up to its target when the plain one comes.
+    RecordedPlayer player(url("/slow/index.m3u8"));
+    ASSERT_EQ(player.startResult(), 0);
+    ASSERT_TRUE(eventually([&] { return player.frames().frames() > 0; }));
+    ASSERT_EQ(ZU_ROVAR_Velplayer_SeekTo(player.handle(), 5960, 1), 0);
+    ASSERT_TRUE(player.messages().waitFor(VEL_MSG_SEEK_DONE, 1));
+    ASSERT_EQ(ZU_ROVAR_Velplayer_SeekTo(player.handle(), 1000, 0), 0);
+    ASSERT_TRUE(player.messages().waitFor(VEL_MSG_SEEK_DONE, 2));
+    const int64_t framesAtSeek = player.frames().frames();
+    ASSERT_TRUE(eventually([&] { return player.frames().frames() > framesAtSeek + 5; }));
+    const int64_t at = player.position().positionMs;
+    EXPECT_GE(at, 0);
+    EXPECT_LT(at, 4000);
+}
+
 TEST_F(RecordedPlayerTest, PausesUntilResumedAndResumesAtOnce)
 {
     RecordedPlayer player(url(HlsPlaylists::kVod));
