@@ -3,12 +3,8 @@
 // ffmpeg command and mpv reaching their first decoded frame of the same address.
 #include <benchmark/benchmark.h>
 
-#include <kelvo_testing/fixtures.h>
-#include <kelvo_testing/nginx_server.h>
-
 #include <chrono>
 #include <condition_variable>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -21,29 +17,9 @@ namespace {
 using engine_bench::ProcessCost;
 using engine_bench::runProcess;
 
-struct Lesson {
-    std::unique_ptr<kelvo::testing::NginxServer> nginx;
-    std::string url;
-
-    Lesson()
-    {
-        // The remux benchmark's lesson: the same cached files.
-        const auto playlist = kelvo::testing::fixture(
-            {"lesson-10min", "m3u8",
-             {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25:duration=600", "-f", "lavfi", "-i",
-              "sine=frequency=440:sample_rate=44100:duration=600", "-c:v", "libx264", "-preset", "veryfast", "-g", "50",
-              "-sc_threshold", "0", "-c:a", "aac", "-ac", "2", "-f", "hls", "-hls_time", "6", "-hls_playlist_type",
-              "vod"}});
-        nginx = std::make_unique<kelvo::testing::NginxServer>(playlist.parent_path());
-        std::string path = "/";
-        path += playlist.filename().string();
-        url = nginx->url(path);
-    }
-};
-
-Lesson& lesson()
+engine_bench::ServedLesson& lesson()
 {
-    static Lesson shared;
+    static engine_bench::ServedLesson shared;
     return shared;
 }
 
@@ -70,7 +46,7 @@ struct FirstFrame {
 
 void RecordedFirstFrameEngine(benchmark::State& state)
 {
-    const Lesson& l = lesson();
+    const engine_bench::ServedLesson& l = lesson();
     for (auto _ : state) {
         FirstFrame first;
         const auto started = std::chrono::steady_clock::now();

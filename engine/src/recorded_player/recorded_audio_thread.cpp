@@ -62,63 +62,22 @@ void freeAll(MediaBuffer& ring)
     }
 }
 
-// The stream's ref taken for one pass.
-struct StreamPass {
-    AnnouncedStream stream;
-    bool held = false;
-    ~StreamPass()
-    {
-        if (held)
-            stream.ops->release(stream.info.stream);
-    }
-};
-
 }  // namespace
 
 RecordedAudioThread::RecordedAudioThread(HlsHandle* contextHandle, mediaplayer& player)
-    : contextHandle_(contextHandle), player_(player)
+    : RecordedPlaybackThread(contextHandle, player, "looper exit as mediaplayer exit")
 {
-    hls::addRef(contextHandle_);
 }
 
-RecordedAudioThread::~RecordedAudioThread()
+void RecordedAudioThread::begin(PlayerContext& context)
 {
-    stop();
-    hls::dropRef(contextHandle_);
+    context.audioRunning.store(true, std::memory_order_release);
 }
 
-int RecordedAudioThread::run()
+void RecordedAudioThread::end(PlayerContext& context)
 {
-    {
-        hls::HandleUser user(contextHandle_);
-        if (user)
-            user.get<PlayerContext>()->audioRunning.store(true, std::memory_order_release);
-    }
-    while (!stopRequested()) {
-        int64_t sleepFor = 0;
-        {
-            hls::HandleUser user(contextHandle_);
-            if (!user) {
-                engineLog(3, "%s looper exit as mediaplayer exit \n", kTag);
-                break;
-            }
-            auto* context = user.get<PlayerContext>();
-            if (context->closing.load(std::memory_order_acquire))
-                break;
-            sleepFor = pass(*context);
-        }
-        if (sleepFor == kLeave)
-            break;
-        if (sleepFor > 0)
-            sleepMs(static_cast<uint32_t>(sleepFor));
-    }
-    hls::HandleUser user(contextHandle_);
-    if (user) {
-        auto* context = user.get<PlayerContext>();
-        context->releaseStream(false);
-        context->audioRunning.store(false, std::memory_order_release);
-    }
-    return 0;
+    context.releaseStream(false);
+    context.audioRunning.store(false, std::memory_order_release);
 }
 
 bool RecordedAudioThread::waiting(PlayerContext& context)
@@ -130,20 +89,19 @@ int64_t RecordedAudioThread::pass(PlayerContext& context)
 {
     if (waiting(context))
         return 10;
-    StreamPass current;
-    current.held = context.stream(false, current.stream);
-    if (!current.held) {
+    const StreamHold stream(context, false);
+    if (!stream) {
         context.audioEnded.store(true, std::memory_order_release);
         return 50;
     }
     if (!opened_) {
-        if (!openAudio(context, current.stream)) {
+        if (!openAudio(context, *stream)) {
             engineLog(4, "%s audio_decoder_init failed\n", kTag);
             return kLeave;
         }
         opened_ = true;
     }
-    const int result = feed(context, current.stream);
+    const int result = feed(context, *stream);
     if (result == -1) {
         audioEnded(context);
         return 50;

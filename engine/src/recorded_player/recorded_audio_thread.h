@@ -3,8 +3,7 @@
 // filled ahead, and the A-V sync's audio clock follows what was handed over.
 #pragma once
 
-#include "foundation/comn_thread.h"
-#include "recorded/hls_handle.h"
+#include "recorded_player/recorded_playback_thread.h"
 
 #include <cstdint>
 
@@ -12,22 +11,16 @@ struct MediaBuffer;
 
 namespace vel {
 
-class mediaplayer;
-struct AnnouncedStream;
-struct PlayerContext;
-
-class RecordedAudioThread : public comn::Thread {
+class RecordedAudioThread : public RecordedPlaybackThread {
 public:
-    // Holds a ref on the player context handle until destroyed.
     RecordedAudioThread(HlsHandle* contextHandle, mediaplayer& player);
-    ~RecordedAudioThread() override;
-
-protected:
-    int run() override;
+    // Joins first: the thread calls this object's passes.
+    ~RecordedAudioThread() override { stop(); }
 
 private:
-    // One pass; the milliseconds to sleep after it, or kLeave to end the thread.
-    int64_t pass(PlayerContext& context);
+    void begin(PlayerContext& context) override;
+    int64_t pass(PlayerContext& context) override;
+    void end(PlayerContext& context) override;
     bool openAudio(PlayerContext& context, const AnnouncedStream& stream);
     // 50: nothing wanted now; -1: the end of the audio; 0: work was done.
     int feed(PlayerContext& context, const AnnouncedStream& stream);
@@ -37,10 +30,6 @@ private:
     void audioEnded(PlayerContext& context);
     bool waiting(PlayerContext& context);
 
-    static constexpr int64_t kLeave = -1;
-
-    HlsHandle* const contextHandle_;
-    mediaplayer& player_;
     bool opened_ = false;
     int64_t endMarkMs_ = 0;
 };

@@ -2,7 +2,6 @@
 #include "recorded_player/recorded_video_thread.h"
 
 #include "foundation/engine_log.h"
-#include "port/os_thread.h"
 #include "recorded_player/mediaplayer.h"
 #include "recorded_player/player_context.h"
 #include "video/video_manager.h"
@@ -19,52 +18,16 @@ constexpr size_t kEnoughFrames = 3;
 constexpr size_t kEnoughFramesFast = 8;
 constexpr int kMaxDrainSteps = 50;
 
-struct StreamPass {
-    AnnouncedStream stream;
-    bool held = false;
-    ~StreamPass()
-    {
-        if (held)
-            stream.ops->release(stream.info.stream);
-    }
-};
-
 }  // namespace
 
 RecordedVideoThread::RecordedVideoThread(HlsHandle* contextHandle, mediaplayer& player)
-    : contextHandle_(contextHandle), player_(player)
+    : RecordedPlaybackThread(contextHandle, player, "looper_video exit as mediaplayer exit")
 {
-    hls::addRef(contextHandle_);
 }
 
-RecordedVideoThread::~RecordedVideoThread()
+void RecordedVideoThread::end(PlayerContext& context)
 {
-    stop();
-    hls::dropRef(contextHandle_);
-}
-
-int RecordedVideoThread::run()
-{
-    while (!stopRequested()) {
-        int64_t sleepFor = 0;
-        {
-            hls::HandleUser user(contextHandle_);
-            if (!user) {
-                engineLog(3, "%s looper_video exit as mediaplayer exit \n", kTag);
-                break;
-            }
-            auto* context = user.get<PlayerContext>();
-            if (context->closing.load(std::memory_order_acquire))
-                break;
-            sleepFor = pass(*context);
-        }
-        if (sleepFor > 0)
-            sleepMs(static_cast<uint32_t>(sleepFor));
-    }
-    hls::HandleUser user(contextHandle_);
-    if (user)
-        user.get<PlayerContext>()->releaseStream(true);
-    return 0;
+    context.releaseStream(true);
 }
 
 size_t RecordedVideoThread::displayDepth()
@@ -83,14 +46,13 @@ int64_t RecordedVideoThread::pass(PlayerContext& context)
         return 40;
     if (force)
         engineLog(1, "%s vtb force one video frame\n", kTag);
-    StreamPass current;
-    current.held = context.stream(true, current.stream);
-    if (!current.held) {
+    const StreamHold stream(context, true);
+    if (!stream) {
         context.videoEnded.store(true, std::memory_order_release);
         return 20;
     }
     player_.openVideoDecoder(context);
-    const int result = step(context, current.stream);
+    const int result = step(context, *stream);
     if (result == -1) {
         videoEnded(context);
         return 20;

@@ -2,37 +2,26 @@
 // engine's queue go into the video decoder whenever the display queue runs short.
 #pragma once
 
-#include "foundation/comn_thread.h"
-#include "recorded/hls_handle.h"
+#include "recorded_player/recorded_playback_thread.h"
 
 #include <cstdint>
 
 namespace vel {
 
-class mediaplayer;
-struct AnnouncedStream;
-struct PlayerContext;
-
-class RecordedVideoThread : public comn::Thread {
+class RecordedVideoThread : public RecordedPlaybackThread {
 public:
-    // Holds a ref on the player context handle until destroyed.
     RecordedVideoThread(HlsHandle* contextHandle, mediaplayer& player);
-    ~RecordedVideoThread() override;
-
-protected:
-    int run() override;
+    // Joins first: the thread calls this object's passes.
+    ~RecordedVideoThread() override { stop(); }
 
 private:
-    // One pass; the milliseconds to sleep after it.
-    int64_t pass(PlayerContext& context);
+    int64_t pass(PlayerContext& context) override;
+    void end(PlayerContext& context) override;
     // 50: enough frames wait; -1: the end of the video; otherwise the read's result.
     int step(PlayerContext& context, const AnnouncedStream& stream);
     void videoEnded(PlayerContext& context);
     // Display queue depth; at rates above 1.0 fewer than 8 frames count as none.
     size_t displayDepth();
-
-    HlsHandle* const contextHandle_;
-    mediaplayer& player_;
 };
 
 }  // namespace vel

@@ -5,6 +5,7 @@
 #include "message_recorder.h"
 #include "velplayer_api.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -49,6 +50,13 @@ inline PackedPosition unpackPosition(int64_t packed)
 {
     return {static_cast<int64_t>(static_cast<uint64_t>(packed) >> 32),
             static_cast<int64_t>(static_cast<uint32_t>(packed & 0xFFFFFFFF))};
+}
+
+// How many times `code` arrived.
+inline int64_t countOf(MessageRecorder& messages, int64_t code)
+{
+    const auto all = messages.messages();
+    return std::count_if(all.begin(), all.end(), [code](const MessageRecorder::Message& m) { return m.code == code; });
 }
 
 // Polls `done` until it holds or `limit` passes; the caller asserts the result,

@@ -1,6 +1,7 @@
 // Closing a recorded-stream player while it opens, starts and plays, with the
 // host calling into it from another thread meanwhile.
 #include "hls_playlists.h"
+#include "recorded_player/engine_log_lines.h"
 #include "recorded_player/recorded_player_fixture.h"
 #include "silent_listener.h"
 
@@ -23,20 +24,9 @@ using vel::test::MessageRecorder;
 using vel::test::RecordedPlayer;
 using vel::test::SilentListener;
 
-std::mutex gLogMutex;
-std::vector<std::string> gLog;
-
-void collectLog(int32_t, const char* text, int64_t)
-{
-    std::lock_guard lock(gLogMutex);
-    gLog.emplace_back(text);
-}
-
 int logLines(const std::string& text)
 {
-    std::lock_guard lock(gLogMutex);
-    return static_cast<int>(
-        std::count_if(gLog.begin(), gLog.end(), [&](const std::string& line) { return line.find(text) != line.npos; }));
+    return vel::test::EngineLogLines::count(text);
 }
 
 // The host's view of a close: the destruction message comes last and once, and
@@ -59,19 +49,17 @@ protected:
     {
         playlists_ = new HlsPlaylists();
         nginx_ = new NginxServer(playlists_->root());
-        ZU_ROVAR_Velplayer_setLog(1, 2);
-        ZU_ROVAR_Velplayer_setLogCallBack(&collectLog);
+        vel::test::EngineLogLines::install();
     }
     static void TearDownTestSuite()
     {
-        ZU_ROVAR_Velplayer_setLogCallBack(nullptr);
+        vel::test::EngineLogLines::uninstall();
         delete nginx_;
         delete playlists_;
     }
     void SetUp() override
     {
-        std::lock_guard lock(gLogMutex);
-        gLog.clear();
+        vel::test::EngineLogLines::clear();
     }
 
     static std::string url(const std::string& path) { return nginx_->url(path); }
@@ -87,10 +75,7 @@ TEST_F(RecordedPlayerRaceTest, ClosingRightAfterPlay)
 {
     for (int round = 0; round < 5; ++round) {
         SCOPED_TRACE(round);
-        {
-            std::lock_guard lock(gLogMutex);
-            gLog.clear();
-        }
+        vel::test::EngineLogLines::clear();
         RecordedPlayer player(url(HlsPlaylists::kVod));
         ASSERT_EQ(player.startResult(), 0);
         EXPECT_EQ(player.close(), 0);

@@ -1,6 +1,8 @@
 // Two recorded-stream players sharing one input through the exports: one
 // demultiplexed input, a video stream each, the audio for the first attached.
+#include "recorded_player/engine_log_lines.h"
 #include "recorded_player/recorded_player_fixture.h"
+#include "two_cameras.h"
 
 #include <gtest/gtest.h>
 #include <kelvo_testing/fixtures.h>
@@ -16,42 +18,17 @@
 namespace {
 
 using kelvo::testing::NginxServer;
+using vel::test::countOf;
 using vel::test::eventually;
 using vel::test::MessageRecorder;
 using vel::test::RecordedPlayer;
+using vel::test::twoCameras;
 
 constexpr int64_t kUid = 4242;
 
-std::mutex gLogMutex;
-std::vector<std::string> gLog;
-
-void collectLog(int32_t, const char* text, int64_t)
-{
-    std::lock_guard lock(gLogMutex);
-    gLog.emplace_back(text);
-}
-
 int logLines(const std::string& text)
 {
-    std::lock_guard lock(gLogMutex);
-    return static_cast<int>(
-        std::count_if(gLog.begin(), gLog.end(), [&](const std::string& line) { return line.find(text) != line.npos; }));
-}
-
-int64_t countOf(MessageRecorder& messages, int64_t code)
-{
-    const auto all = messages.messages();
-    return std::count_if(all.begin(), all.end(), [code](const MessageRecorder::Message& m) { return m.code == code; });
-}
-
-// Stream 0: 160x120 at 25 fps, stream 1: 320x240 at 10 fps, stream 2: AAC; 4 s.
-std::filesystem::path twoCameras()
-{
-    return kelvo::testing::fixture(
-        {"two-cameras", "ts",
-         {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=4", "-f", "lavfi", "-i",
-          "testsrc2=size=320x240:rate=10:duration=4", "-f", "lavfi", "-i", "sine=duration=4", "-map", "0:v", "-map",
-          "1:v", "-map", "2:a", "-c:v", "libx264", "-g", "25", "-sc_threshold", "0", "-c:a", "aac"}});
+    return vel::test::EngineLogLines::count(text);
 }
 
 class RecordedPlayerSharedTest : public ::testing::Test {
@@ -61,19 +38,17 @@ protected:
         root_ = new kelvo::testing::TemporaryDirectory("recorded-player-shared");
         std::filesystem::copy_file(twoCameras(), root_->path() / "two-cameras.ts");
         nginx_ = new NginxServer(root_->path());
-        ZU_ROVAR_Velplayer_setLog(1, 2);
-        ZU_ROVAR_Velplayer_setLogCallBack(&collectLog);
+        vel::test::EngineLogLines::install();
     }
     static void TearDownTestSuite()
     {
-        ZU_ROVAR_Velplayer_setLogCallBack(nullptr);
+        vel::test::EngineLogLines::uninstall();
         delete nginx_;
         delete root_;
     }
     void SetUp() override
     {
-        std::lock_guard lock(gLogMutex);
-        gLog.clear();
+        vel::test::EngineLogLines::clear();
     }
 
     static kelvo::testing::TemporaryDirectory* root_;

@@ -22,16 +22,11 @@ namespace {
 
 using kelvo::testing::NginxOptions;
 using kelvo::testing::NginxServer;
+using vel::test::countOf;
 using vel::test::eventually;
 using vel::test::HlsPlaylists;
 using vel::test::MessageRecorder;
 using vel::test::RecordedPlayer;
-
-int64_t countOf(MessageRecorder& messages, int64_t code)
-{
-    const auto all = messages.messages();
-    return std::count_if(all.begin(), all.end(), [code](const MessageRecorder::Message& m) { return m.code == code; });
-}
 
 class RecordedPlayerTest : public ::testing::Test {
 protected:
