@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -163,6 +165,62 @@ TEST_F(RecordedPlayerTest, AddressesLongerThanTheFieldAreRefusedAtCreation)
     EXPECT_NE(fits, 0);
     EXPECT_EQ(ZU_ROVAR_Velplayer_Close(fits, 0), 0);
     EXPECT_EQ(ZU_ROVAR_Velplayer_OpenHls(tooLong.c_str(), nullptr, 0, nullptr, nullptr, 0, "sid"), 0);
+}
+
+// What the packet hook saw, per codec kind; every packet is handed back as a copy.
+struct HookSeen {
+    static VelPacket* callback(VelPacketHelpers* helpers, VelPacket* packet, int64_t user)
+    {
+        auto* self = reinterpret_cast<HookSeen*>(user);
+        {
+            std::lock_guard lock(self->mutex);
+            ++self->packets[packet->codec];
+            if (packet->codec == VEL_PACKET_CODEC_H264)
+                self->nalFormats.push_back(packet->nalFormat);
+            if (packet->codec == VEL_PACKET_CODEC_AAC)
+                self->adts.push_back(packet->adts);
+        }
+        VelPacket* copy = helpers->alloc(nullptr, packet->size, packet->codec);
+        std::memcpy(copy->data, packet->data, static_cast<size_t>(packet->size));
+        return copy;
+    }
+    std::mutex mutex;
+    std::map<int32_t, int64_t> packets;
+    std::vector<int32_t> nalFormats;
+    std::vector<int32_t> adts;
+};
+
+TEST_F(RecordedPlayerTest, ThePacketHookSeesEveryDemuxedPacketAndMayReplaceIt)
+{
+    const struct {
+        const char* path;
+        int32_t nalFormat;
+        bool audio;
+    } cases[] = {
+        {"/video-only.mp4", 1, false},
+        {"/audio-only.m4a", -1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        HookSeen seen;
+        RecordedPlayer player(url(c.path), {.start = false, .rate = 2.0f});
+        EXPECT_EQ(ZU_ROVAR_Velplayer_SetVelPacketCallBack(player.handle(), &HookSeen::callback,
+                                                          reinterpret_cast<int64_t>(&seen)),
+                  0);
+        ASSERT_EQ(player.play(), 0);
+        ASSERT_TRUE(player.messages().waitFor(VEL_MSG_END_OF_STREAM)) << "the copies play as the originals";
+        player.close();
+        std::lock_guard lock(seen.mutex);
+        if (c.audio) {
+            EXPECT_GT(seen.packets[VEL_PACKET_CODEC_AAC], 100) << "4 s of 1024-sample frames";
+            EXPECT_EQ(std::count(seen.adts.begin(), seen.adts.end(), 0), static_cast<long>(seen.adts.size()));
+        } else {
+            EXPECT_EQ(seen.packets[VEL_PACKET_CODEC_H264], 100) << "4 s at 25 fps";
+            EXPECT_EQ(std::count(seen.nalFormats.begin(), seen.nalFormats.end(), c.nalFormat),
+                      static_cast<long>(seen.nalFormats.size()));
+            EXPECT_GT(player.frames().frames(), 0);
+        }
+    }
 }
 
 TEST_F(RecordedPlayerTest, OperationsBeforePlayAnswerNotOpen)
