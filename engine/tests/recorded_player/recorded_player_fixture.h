@@ -82,10 +82,12 @@ public:
         int32_t streamType = -1;  // the player's default unless set
     };
 
-    explicit RecordedPlayer(const std::string& url) : RecordedPlayer(url, Options{}) {}
-    RecordedPlayer(const std::string& url, const Options& options)
+    explicit RecordedPlayer(const std::string& url) : RecordedPlayer(url.c_str(), Options{}) {}
+    RecordedPlayer(const std::string& url, const Options& options) : RecordedPlayer(url.c_str(), options) {}
+    // A null URL is the host giving no address.
+    RecordedPlayer(const char* url, const Options& options)
     {
-        handle_ = ZU_ROVAR_Velplayer_OpenHls(url.c_str(), nullptr, options.startPositionMs, nullptr, nullptr,
+        handle_ = ZU_ROVAR_Velplayer_OpenHls(url, nullptr, options.startPositionMs, nullptr, nullptr,
                                              options.accurateStart, "sid");
         if (!handle_)
             return;

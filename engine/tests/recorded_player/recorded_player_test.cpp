@@ -128,17 +128,20 @@ TEST_F(RecordedPlayerTest, StreamsOfOneKindEndOnce)
 
 TEST_F(RecordedPlayerTest, AddressesThatCannotOpenAreReported)
 {
+    const std::string missing = url("/missing.m3u8");
     const struct {
         const char* name;
-        std::string url;
+        const char* url;
         int64_t code;
     } cases[] = {
         {"closed port", "http://127.0.0.1:1/index.m3u8", VEL_MSG_RECORDED_OPEN_FAILED},
-        {"missing playlist", url("/missing.m3u8"), VEL_MSG_RECORDED_OPEN_FAILED},
+        {"missing playlist", missing.c_str(), VEL_MSG_RECORDED_OPEN_FAILED},
+        {"no address: the player's placeholder text", nullptr, VEL_MSG_RECORDED_OPEN_FAILED},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         RecordedPlayer player(c.url, {.start = false});
+        ASSERT_NE(player.handle(), 0);
         PlayerSettings settings;
         std::fill_n(reinterpret_cast<int32_t*>(&settings), sizeof settings / sizeof(int32_t), VELPLAYER_SETTING_DEFAULT);
         settings.roveve_reopen_time = 200;
