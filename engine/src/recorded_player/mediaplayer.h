@@ -52,6 +52,10 @@ public:
     int64_t sharedUid() const override { return sharedUid_.load(std::memory_order_acquire); }
 
     const std::string& url() const { return url_; }
+    // The host's values given at creation; playback does not use them.
+    void* opaqueA() const { return opaqueA_.load(std::memory_order_acquire); }
+    void* opaqueB() const { return opaqueB_; }
+    void* opaqueC() const { return opaqueC_; }
 
     // ---- what the playback threads and the engine's events use ----
     // The engine handle with one ref held for the caller; null before play and after close.
