@@ -58,6 +58,30 @@ TEST(LiveReader, RtmpThroughNginxPlaysAudioAndVideo)
     EXPECT_EQ(player.count(VEL_MSG_END_OF_STREAM), 0);
 }
 
+TEST(LiveReader, PlaybackLaggingBehindTheWallClockReconnects)
+{
+    RtmpPublisher rtmp;
+    EngineLog log;
+    LivePlayer player(rtmp.url(), {.appFlag = 1});
+    PlayerSettings settings{};
+    ZU_ROVAR_Velplayer_getSettings(player.handle(), &settings);
+    settings.lagReconnectEnabled = 1;
+    settings.lagReconnectLimit = 1000;
+    ZU_ROVAR_Velplayer_set(player.handle(), &settings);
+    ASSERT_EQ(player.play(), 0);
+    ASSERT_TRUE(player.messages().waitFor(VEL_MSG_AUDIO_START));
+    // Paused, the audio clock stands still while the stream goes on.
+    ASSERT_EQ(ZU_ROVAR_Velplayer_Pause(player.handle(), 1, 1), 1);
+    ASSERT_TRUE(EngineLog::waitFor("rtmp need reconnection"));
+    ASSERT_EQ(ZU_ROVAR_Velplayer_Pause(player.handle(), 0, 1), 1);
+    ASSERT_TRUE(EngineLog::waitFor("set reconnect finish"));
+    ASSERT_TRUE(EngineLog::waitFor("flv url=", 2));
+    const size_t shown = player.frames().count();
+    ASSERT_TRUE(player.frames().waitFor(shown + 10)) << "no pictures after the reconnect";
+    player.close();
+    EXPECT_EQ(player.count(VEL_MSG_END_OF_STREAM), 0);
+}
+
 TEST(LiveReader, HttpFlvPlaysAndItsEndIsReportedOnce)
 {
     HttpFlvListener flv;
