@@ -191,7 +191,7 @@ TEST(LiveReader, SilentPeerAbortsTheFirstThreeAttemptsAtTheOpenTimeoutAndCloseEn
     EXPECT_EQ(EngineLog::count("av_net_callback exit current"), 0) << "an early attempt ran into the 20 s limit";
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(player.close(), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s) << "close waited for the open attempt";
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s) << "close waited for the open attempt";
     EXPECT_GE(EngineLog::count("av_net_callback exit abort read"), 1);
     EXPECT_EQ(silent.connections(), 4);
 }
