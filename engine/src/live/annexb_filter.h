@@ -24,8 +24,8 @@ public:
     void clear();
     // What the filter puts out (start-code extra data); null without a filter.
     const AVCodecParameters* outputParameters() const { return context_ ? context_->par_out : nullptr; }
-    // The filtered packet in `out` (owned by the caller, freed with av_packet_free);
-    // null when the packet is to be used unfiltered.
+    // The filtered packet (the caller frees it with av_packet_free); null when
+    // the packet is to be used unfiltered.
     AVPacket* filter(const AVPacket* packet);
 
     // True when the packet's new extra data differs from the last one seen;

@@ -27,8 +27,8 @@ class FfmpegWrap : public comn::Thread, public LiveSource {
 public:
     // The address field holds this many bytes, the terminating zero included.
     static constexpr size_t kUrlCapacity = 2048;
-    // Before the first open attempt of an input, the 10 s read limit counts from
-    // this much later: an open attempt gets 20 s.
+    // An open attempt without the quick time-out starts its 10 s limit this
+    // much later, so it gets 20 s.
     static constexpr uint32_t kOpenGraceMs = 10000;
     static constexpr uint32_t kIdleLimitMs = 10000;
 
