@@ -4,6 +4,7 @@
 #include "live_media.h"
 #include "live_player.h"
 #include "silent_listener.h"
+#include "wrong_protocol_peer.h"
 
 #include <kelvo_testing/fixtures.h>
 #include <kelvo_testing/nginx_server.h>
@@ -204,6 +205,19 @@ TEST(LiveReader, ClosedPortIsRetried)
     ASSERT_TRUE(EngineLog::waitFor("avformat_open_input Connection refused", 2));
     player.close();
     EXPECT_EQ(player.count(VEL_MSG_END_OF_STREAM), 0);
+}
+
+TEST(LiveReader, RtspOverTcpRejectedAsInvalidDataFallsBackToTheDefaultTransport)
+{
+    WrongProtocolPeer peer;
+    EngineLog log;
+    LivePlayer player("rtsp://127.0.0.1:" + std::to_string(peer.port()) + "/live");
+    ZU_ROVAR_Velplayer_setTransport(player.handle(), 1);
+    ASSERT_EQ(player.play(), 0);
+    ASSERT_TRUE(EngineLog::waitFor("avformat_open_input Invalid data", 2));
+    player.close();
+    // Only the first attempt asked for TCP.
+    EXPECT_EQ(EngineLog::count("try connect by udp"), 1);
 }
 
 TEST(LiveReader, AddressThatDoesNotFitIsRefusedNotCut)
