@@ -3,6 +3,7 @@
 
 #include "ffmpeg/ffmpeg_extras.h"
 #include "foundation/engine_log.h"
+#include "live/ffmpeg_wrap.h"
 #include "player/velplayer.h"
 #include "port/tick_clock.h"
 #include "registry/player_manager.h"
@@ -89,13 +90,21 @@ int64_t ZU_ROVAR_Velplayer_OpenVideoUrl(const char* url, const char* sid, int32_
 {
     engineLog(2, "%s Velplayer_OpenVideoUrl\n", kTag);
     PlayerManager::instance();
-    (void)url;
-    (void)sid;
-    (void)appFlag;
-    // The live reader is not part of this build: creating it fails, so the
-    // half-built player is dropped and nothing is registered.
-    engineLog(4, "%s openVideoUrl m_ffmpegWrap is null\n", kTag);
-    return 0;
+    std::shared_ptr<Velplayer> player(new (std::nothrow) Velplayer(true, nullptr));
+    if (!player)
+        return 0;
+    if (appFlag) {
+        player->setAppFlag(true);
+        engineLog(2, "%s Velplayer set app name live_pellin_v2 \n", kTag);
+    }
+    std::unique_ptr<vel::FfmpegWrap> reader = vel::FfmpegWrap::create(*player, url);
+    if (!reader) {
+        engineLog(4, "%s openVideoUrl m_ffmpegWrap is null\n", kTag);
+        return 0;
+    }
+    player->setRtsp(std::strstr(url, "rtsp://") != nullptr);
+    player->setLiveSource(std::move(reader));
+    return registerPlayer(std::move(player), sid);
 }
 
 int64_t ZU_ROVAR_Velplayer_Open(const PlaySession* session, const char* sid)

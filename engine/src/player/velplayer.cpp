@@ -103,6 +103,9 @@ int64_t Velplayer::setMsgCallBack(VelMsgCallback callback, int64_t user)
 
 void Velplayer::notify(int64_t code, int64_t a1, int64_t a2)
 {
+    if (code == VEL_MSG_END_OF_STREAM && urlPlayer_.load(std::memory_order_acquire) &&
+        endOfStreamSent_.exchange(true, std::memory_order_acq_rel))
+        return;
     VelMsgCallback callback;
     int64_t user;
     {
@@ -254,6 +257,19 @@ void Velplayer::setMediaInfo(const VelMediaInfo& info)
     mediaInfo_ = info;
 }
 
+void Velplayer::setAudioBitrate(int32_t kbytesPerSecond)
+{
+    std::lock_guard lock(mediaInfoMutex_);
+    mediaInfo_.audioBitrate = kbytesPerSecond;
+}
+
+void Velplayer::setVideoRates(int32_t fps, int32_t kbytesPerSecond)
+{
+    std::lock_guard lock(mediaInfoMutex_);
+    mediaInfo_.fps = fps;
+    mediaInfo_.videoBitrate = kbytesPerSecond;
+}
+
 void Velplayer::setAudioInfo(int32_t sampleRate, int32_t channels, const char* codecName)
 {
     std::lock_guard lock(mediaInfoMutex_);
@@ -343,7 +359,14 @@ void Velplayer::setVideoCodecInfo(const char* codecName, const char* pixelFormat
 void Velplayer::setLiveSource(std::unique_ptr<LiveSource> source)
 {
     std::lock_guard lock(lock_);
+    urlPlayer_.store(source != nullptr, std::memory_order_release);
     reader_ = std::move(source);
+}
+
+void Velplayer::clearGroupTimestamps()
+{
+    rebaser_ = GroupTimestampRebaser{};
+    setGroupSynced(false, 0);
 }
 
 std::unique_ptr<LiveSource> Velplayer::takeLiveSource()

@@ -141,6 +141,13 @@ public:
     // ---- the live reader ----
     // Gives the player the reader of its live address (URL players).
     void setLiveSource(std::unique_ptr<LiveSource> source);
+    // The end of a live address is reported once, whichever part sees it
+    // first (the reader, the drained video path, a marker in the video); a
+    // new input from the reader re-arms it.
+    void rearmEndOfStream() { endOfStreamSent_.store(false, std::memory_order_release); }
+    // The reader's thread after a reconnect: the next input looks for its
+    // sync-group sync point afresh.
+    void clearGroupTimestamps();
     void setRtsp(bool on) { rtsp_.store(on, std::memory_order_relaxed); }
     // One demuxed packet from the reader or from writeStream: 0 taken, -1 dropped.
     int64_t onPacket(MediaPacket packet);
@@ -168,6 +175,8 @@ public:
     VelMediaInfo mediaInfo() const;
     void setMediaInfo(const VelMediaInfo& info);
     void setAudioInfo(int32_t sampleRate, int32_t channels, const char* codecName);
+    void setAudioBitrate(int32_t kbytesPerSecond);
+    void setVideoRates(int32_t fps, int32_t kbytesPerSecond);
 
     // ---- packet hook, stored for recorded-stream players ----
     virtual int64_t setVelPacketCallBack(VelPacketCallback callback, int64_t user);
@@ -303,6 +312,8 @@ private:
     std::atomic<int64_t> releasedFrames_{0};
 
     std::atomic<bool> rtsp_{false};
+    std::atomic<bool> urlPlayer_{false};
+    std::atomic<bool> endOfStreamSent_{false};
     std::atomic<bool> previewDone_{false};
     std::atomic<bool> previewSourceClosed_{false};
     // Packet path only (the reader's thread, or writeStream under the intake mutex).

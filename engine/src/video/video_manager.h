@@ -61,7 +61,8 @@ public:
     bool accurateSeek() const { return accurateSeek_.load(std::memory_order_acquire); }
     void setPlaybackRate(float rate) { playbackRate_.store(rate, std::memory_order_relaxed); }
     float playbackRate() const { return playbackRate_.load(std::memory_order_relaxed); }
-    void setStreamEnded(bool on) { streamEnded_.store(on, std::memory_order_relaxed); }
+    // An end arms one end-of-stream report, sent once the packet queue has drained.
+    void setStreamEnded(bool on);
     bool connectInBackground() const { return metadata_.connectInBackground(); }
 
     // Takes the next frame for display (see FetchResult); the record and its
@@ -89,6 +90,7 @@ private:
     bool takePacket(MediaPacket& packet, int32_t previewMs, bool& fromPreviewCache);
     void decodeOne(MediaPacket& packet, bool keepPayload);
     void noMorePackets();
+    void reportEndWhenDrained();
     void updateDisplayNow();
     bool growPoolFor(const VelVideoFrame& frame);
     bool rebuildPool();
@@ -119,6 +121,7 @@ private:
     std::atomic<bool> poolGrowthPending_{false};
     std::atomic<bool> displayNow_{false};
     std::atomic<bool> streamEnded_{false};
+    std::atomic<bool> endReported_{false};
     std::atomic<bool> background_{false};
     std::atomic<bool> halfDisplay_{false};
     std::atomic<bool> rotated_{false};
