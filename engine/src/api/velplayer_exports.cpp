@@ -1,6 +1,7 @@
 // The exported player API: every call looks its player up in the registry and forwards.
 #include "velplayer_api.h"
 
+#include "ffmpeg/ffmpeg_extras.h"
 #include "foundation/engine_log.h"
 #include "player/velplayer.h"
 #include "port/tick_clock.h"
@@ -155,9 +156,15 @@ int64_t ZU_ROVAR_Velplayer_Close(int64_t h, int32_t)
     if (!player)
         return 0;
     engineLog(2, "%s delete the player now %ld \n", kTag, static_cast<long>(h));
+    const bool shared = player->isShared();
+    const int64_t sharedUid = shared ? player->sharedUid() : 0;
+    const void* const key = player.get();
     // Outside the registry lock; calls still holding the player see it closed.
     player->shutdown();
     player.reset();
+    // The player's engine is closed: nothing reads through the source for it any more.
+    if (shared)
+        PlayerManager::instance().sharedSources().remove(sharedUid, key);
     engineLog(2, "%s Velplayer_Close end\n", kTag);
     return 0;
 }
@@ -301,9 +308,20 @@ void ZU_ROVAR_Velplayer_setShared(int64_t h, int32_t streamId, int32_t master, c
     auto player = lookup(h, "Velplayer_setShared");
     if (!player)
         return;
-    engineLog(2, "%s set shared for %s stream_id %d master %d uid %lld \n", kTag, name ? name : "", streamId, master,
-              static_cast<long long>(uid));
-    player->setShared(streamId, master, name, uid);
+    engineLog(2, "%s set shared for %s stream_id %d master %d uid %lld \n", kTag,
+              vel::ffx::addressForLog(name ? name : "").c_str(), streamId, master, static_cast<long long>(uid));
+    // Only a recorded-stream player reads through a source, and a player joins one source
+    // once: the table keeps the player's address until its Close removes it.
+    if (player->liveKind() || player->isShared()) {
+        engineLog(3, "%s set shared refused for h = %ld \n", kTag, static_cast<long>(h));
+        return;
+    }
+    const auto attachment = PlayerManager::instance().sharedSources().attach(uid, name, player.get(), streamId);
+    if (!attachment.source)
+        return;
+    // The first player of a uid made the source and is its master; the caller's flag is not used.
+    player->setSharedSource(attachment.created ? 1 : 0, attachment.source);
+    player->setSharedStream(streamId, master, uid);
 }
 
 void ZU_ROVAR_Velplayer_addToGroup(int64_t h, int32_t groupId)

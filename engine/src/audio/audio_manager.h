@@ -58,6 +58,14 @@ public:
     void setReconnecting(bool on) { reconnecting_.store(on, std::memory_order_release); }
 
     AudioOutputSource& output() { return output_; }
+    // The decoder a recorded-stream player's own audio thread decodes with.
+    FFmpeg_AudioDecoder& decoder() { return decoder_; }
+    // Hands decoded PCM to the host's tap when one is installed.
+    void deliverToTap(const uint8_t* pcm, int32_t length)
+    {
+        if (tap_.installed())
+            tap_.deliver(pcm, length, decoder_.outputSampleRate(), decoder_.outputChannels());
+    }
     bool outputOpen() { return outputOpen_.load(std::memory_order_acquire); }
     void setTap(VelAudioSourceCallback callback, int64_t user, int64_t startValueMs, void* buffer,
                 int32_t bufferLength);

@@ -56,19 +56,15 @@ void Velplayer::shutdown()
     // lock while it waits for queue room gives up once it sees the player closed.
     if (state_.exchange(kPlayerClosed, std::memory_order_acq_rel) == kPlayerClosed)
         return;
-    std::unique_ptr<LiveSource> reader;
     {
         // Lets a control operation in progress finish before the paths stop.
         std::lock_guard lock(lock_);
         engineLog(2, "%s Velplayer destroy start..\n", kTag);
-        reader = std::move(reader_);
     }
     // Every thread is joined without the player lock: a message callback on one
     // of them may call back into this player and take that lock.
     stopAgent();
-    if (reader)
-        reader->close();
-    reader.reset();
+    closeFile();
     previewCloser_.join();
     video_->output().stopRender();
     video_->stop();
@@ -240,10 +236,22 @@ void Velplayer::setCacheFilePath(const char* path, int64_t readLimit, int64_t ma
     maxCacheFileSize_ = maxCacheFileSize;
 }
 
+Velplayer::RecordedStreamTexts Velplayer::recordedStreamTexts() const
+{
+    std::lock_guard lock(textMutex_);
+    return {referer_, headers_, cachePath_, cacheReadLimit_, maxCacheFileSize_};
+}
+
 VelMediaInfo Velplayer::mediaInfo() const
 {
     std::lock_guard lock(mediaInfoMutex_);
     return mediaInfo_;
+}
+
+void Velplayer::setMediaInfo(const VelMediaInfo& info)
+{
+    std::lock_guard lock(mediaInfoMutex_);
+    mediaInfo_ = info;
 }
 
 void Velplayer::setAudioInfo(int32_t sampleRate, int32_t channels, const char* codecName)
@@ -260,6 +268,18 @@ int64_t Velplayer::setVelPacketCallBack(VelPacketCallback callback, int64_t user
     packetCallback_ = callback;
     packetUser_ = user;
     return 0;
+}
+
+std::pair<VelPacketCallback, int64_t> Velplayer::packetHook()
+{
+    std::lock_guard lock(callbackMutex_);
+    return {packetCallback_, packetUser_};
+}
+
+std::pair<VelMsgCallback, int64_t> Velplayer::messageTarget()
+{
+    std::lock_guard lock(callbackMutex_);
+    return {msgCallback_, msgUser_};
 }
 
 }  // namespace vel
@@ -524,7 +544,18 @@ int64_t Velplayer::getCacheDuration()
     return span;
 }
 
-void Velplayer::setShared(int32_t, int32_t, const char*, int64_t) {}
+int64_t Velplayer::closeFile()
+{
+    if (std::unique_ptr<LiveSource> reader = takeLiveSource())
+        reader->close();
+    return 0;
+}
+
+void Velplayer::setVodOpaqueA(void*) {}
+
+void Velplayer::setSharedStream(int32_t, int32_t, int64_t) {}
+
+void Velplayer::setSharedSource(int32_t, SharedSource*) {}
 
 int64_t Velplayer::setVideoFrameCallback(VelVideoFrameCallback callback, int64_t user)
 {

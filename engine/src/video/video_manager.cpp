@@ -388,6 +388,10 @@ bool VideoManager::onDecodedFrame(const VelVideoFrame& decoded, const FrameColou
 {
     if (exiting_ || !running_ || decoded.pts == -1)
         return false;
+    if (accurateSeek_.load(std::memory_order_acquire)) {
+        engineLog(0, "%s frame %lld before the seek target not shown \n", kTag, static_cast<long long>(decoded.pts));
+        return true;
+    }
     VelVideoFrame frame = decoded;
     if (frame.width != lastWidth_ || frame.height != lastHeight_) {
         lastWidth_ = frame.width;

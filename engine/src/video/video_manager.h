@@ -56,6 +56,9 @@ public:
     bool background() const { return background_.load(std::memory_order_relaxed); }
     void setHalfDisplay(bool on) { halfDisplay_.store(on, std::memory_order_relaxed); }
     void setRotated(bool on) { rotated_.store(on, std::memory_order_relaxed); }
+    // While set, decoded frames only advance the decoder (an exact seek decodes up to its target).
+    void setAccurateSeek(bool on) { accurateSeek_.store(on, std::memory_order_release); }
+    bool accurateSeek() const { return accurateSeek_.load(std::memory_order_acquire); }
     void setPlaybackRate(float rate) { playbackRate_.store(rate, std::memory_order_relaxed); }
     float playbackRate() const { return playbackRate_.load(std::memory_order_relaxed); }
     void setStreamEnded(bool on) { streamEnded_.store(on, std::memory_order_relaxed); }
@@ -119,6 +122,7 @@ private:
     std::atomic<bool> background_{false};
     std::atomic<bool> halfDisplay_{false};
     std::atomic<bool> rotated_{false};
+    std::atomic<bool> accurateSeek_{false};
     std::atomic<float> playbackRate_{1.0f};
 
     std::atomic<int32_t> lastWidth_{0};
