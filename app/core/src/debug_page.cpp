@@ -13,6 +13,7 @@
 #include "url_helper.h"
 #include "user_manager.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
 #include <QLabel>
@@ -88,8 +89,11 @@ DebugPage::DebugPage(QWidget* parent) : QWidget(parent) {
 QString DebugPage::banner() const { return _banner->text(); }
 
 void DebugPage::loadCells() {
-  // The context ends the continuation with the page.
-  nextTurn().then(this, [this] {
+  // The application is the context: a page gone by then leaves a context that
+  // Qt 6.4 asserts on, so the page is checked through the guard instead.
+  QPointer<DebugPage> self(this);
+  nextTurn().then(qApp, [self] {
+    if (!self) return;
     QFile asset(QStringLiteral(":/assets/json/debug.json"));
     std::vector<LocalModel> cells;
     try {
@@ -102,8 +106,8 @@ void DebugPage::loadCells() {
       logW(tag, QStringLiteral("no debug cells: ") + QString::fromUtf8(error.what()));
       cells.clear();
     }
-    _cells = std::move(cells);
-    rebuild();
+    self->_cells = std::move(cells);
+    self->rebuild();
   });
 }
 
@@ -129,7 +133,7 @@ void DebugPage::tapCell(int row) {
   if (type != LocalFunctionType::online && type != LocalFunctionType::test) return;
   const bool online = type == LocalFunctionType::online;
   QPointer<DebugPage> self(this);
-  Preferences::obtain().then(this, [self, online](Preferences* store) {
+  Preferences::obtain().then(qApp, [self, online](Preferences* store) {
     store->setBool(QLatin1String(environmentKey), online);
     NetWorkApiManager::resetEnvironment();
     CacheSystem& cache = CacheSystem::_getInstance();

@@ -114,10 +114,13 @@ void TabbarPage::loginIfNeeded() {
   if (UserManager::instance().isLogin()) return;
   EventBus::instance().emit(EventNames::showTabbar);
   EventBus::instance().emit(EventNames::liveStop);
+  // The application is the continuations' context: the page may be gone when
+  // the sign-in ends (Qt 6.4 asserts on a dead context), and a failure must
+  // still sign out.
   QPointer<TabbarPage> self(this);
   UserManager::instance()
       .login()
-      .then(this, [self](const UserInfo& info) {
+      .then(qApp, [self](const UserInfo& info) {
         if (!self) return;
         if (info.userEdus.size() == 1) {
           UserInfo selected = info;
@@ -131,11 +134,11 @@ void TabbarPage::loginIfNeeded() {
           });
         }
       })
-      .onFailed(this, [](const ResponseData& error) {
+      .onFailed(qApp, [](const ResponseData& error) {
         Toast::show(error.msg);
         UserManager::instance().logout();
       })
-      .onFailed(this, [] { UserManager::instance().logout(); });
+      .onFailed(qApp, [] { UserManager::instance().logout(); });
 }
 
 void TabbarPage::listenEventLogout(const QVariant&) {
