@@ -35,9 +35,10 @@ struct FrameCounter {
     }
     std::mutex mutex;
     int64_t count = 0;
-    int64_t notRgba = 0;
-    int32_t width = 0;
-    int32_t height = 0;
+    // Read by the test while the render thread still delivers.
+    std::atomic<int64_t> notRgba{0};
+    std::atomic<int32_t> width{0};
+    std::atomic<int32_t> height{0};
 };
 
 // The position export's packing: position in the high half, duration in the low.
