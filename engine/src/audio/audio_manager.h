@@ -58,6 +58,7 @@ public:
     void setReconnecting(bool on) { reconnecting_.store(on, std::memory_order_release); }
 
     AudioOutputSource& output() { return output_; }
+    FFmpeg_AudioDecoder& decoder() { return decoder_; }
     bool outputOpen() { return outputOpen_.load(std::memory_order_acquire); }
     void setTap(VelAudioSourceCallback callback, int64_t user, int64_t startValueMs, void* buffer,
                 int32_t bufferLength);
