@@ -3,6 +3,8 @@
 // 2.0; the beeps are found in what SDL's disk driver was handed (through a
 // FIFO, on the playback clock), the flashes in the frame callback, and the
 // offset beep minus flash is reported (positive: the sound comes late).
+// Two sources: a stream-input player fed through writeStream, and a recorded
+// player (OpenHls) on the file as HLS from a local nginx.
 // Goal: |offset| within 40 ms.
 #include "disk_audio_capture.h"
 #include "engine_bench_media.h"
@@ -11,6 +13,7 @@
 #include "velplayer_api.h"
 
 #include <benchmark/benchmark.h>
+#include <kelvo_testing/nginx_server.h>
 
 #include <algorithm>
 #include <atomic>
@@ -20,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -97,6 +101,24 @@ private:
     std::atomic<bool> stop_{false};
 };
 
+// A recorded lesson: the file as an HLS playlist served by a private nginx,
+// opened with OpenHls.
+class RecordedSource : public SyncSource {
+public:
+    explicit RecordedSource(const std::filesystem::path& hlsFolder) : nginx_(hlsFolder) {}
+
+    int64_t open() override
+    {
+        return ZU_ROVAR_Velplayer_OpenHls(nginx_.url("/index.m3u8").c_str(), nullptr, 0, nullptr, nullptr, 0,
+                                          "bench");
+    }
+
+    void play(int64_t handle, float) override { ZU_ROVAR_Velplayer_Play_Live(handle); }
+
+private:
+    kelvo::testing::NginxServer nginx_;
+};
+
 struct SyncFigures {
     std::vector<double> offsetsMs;  // beep minus flash, per matched flash
     size_t flashes = 0;
@@ -125,11 +147,14 @@ SyncFigures pair(const std::vector<double>& flashes, const std::vector<double>& 
     return figures;
 }
 
-SyncFigures measure(SyncSource& source, float rate)
+// Nothing when the source cannot open a player.
+std::optional<SyncFigures> measure(SyncSource& source, float rate)
 {
     FlashWatcher watcher;
-    gCapture->start();
     const int64_t handle = source.open();
+    if (handle == 0)
+        return std::nullopt;
+    gCapture->start();
     ZU_ROVAR_Velplayer_SetVelVideoFrameCallBack(handle, &FlashWatcher::callback, watcher.user());
     ZU_ROVAR_Velplayer_setPlayBackRate(handle, rate);
     source.play(handle, rate);
@@ -150,8 +175,13 @@ SyncFigures measure(SyncSource& source, float rate)
     return figures;
 }
 
-void report(benchmark::State& state, const SyncFigures& figures)
+void report(benchmark::State& state, const std::optional<SyncFigures>& measured)
 {
+    if (!measured) {
+        state.SkipWithError("the source opened no player");
+        return;
+    }
+    const SyncFigures& figures = *measured;
     if (figures.offsetsMs.empty()) {
         state.SkipWithError("no flash met a beep");
         return;
@@ -187,6 +217,17 @@ void AvSyncStreamInput(benchmark::State& state)
     }
 }
 BENCHMARK(AvSyncStreamInput)->Arg(100)->Arg(150)->Arg(200)->Iterations(1)->Unit(benchmark::kSecond);
+
+void AvSyncRecorded(benchmark::State& state)
+{
+    const float rate = static_cast<float>(state.range(0)) / 100.0f;
+    const std::filesystem::path folder = flashAndBeepHls(kMediaSeconds);
+    for (auto _ : state) {
+        RecordedSource source(folder);
+        report(state, measure(source, rate));
+    }
+}
+BENCHMARK(AvSyncRecorded)->Arg(100)->Arg(150)->Arg(200)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace engine_bench

@@ -55,6 +55,27 @@ std::filesystem::path flashAndBeepFile(int seconds)
          "libx264", "-pix_fmt", "yuv420p", "-g", "25", "-c:a", "aac", "-ac", "2", "-b:a", "128k"});
 }
 
+std::filesystem::path flashAndBeepHls(int seconds)
+{
+    const std::filesystem::path folder =
+        std::filesystem::path(KELVO_BENCH_MEDIA_DIR) / ("flash-beep-" + std::to_string(seconds) + "s-hls");
+    if (std::filesystem::exists(folder / "index.m3u8"))
+        return folder;
+    const std::filesystem::path source = flashAndBeepFile(seconds);
+    const std::filesystem::path partial = folder.string() + ".part";
+    std::filesystem::remove_all(partial);
+    std::filesystem::create_directories(partial);
+    const ProcessCost made = runProcess({"ffmpeg", "-v", "error", "-y", "-i", source.string(), "-c", "copy", "-f",
+                                         "hls", "-hls_time", "2", "-hls_playlist_type", "vod",
+                                         "-hls_segment_filename", (partial / "segment%03d.ts").string(),
+                                         (partial / "index.m3u8").string()});
+    if (made.exitCode != 0)
+        throw std::runtime_error("ffmpeg could not cut " + source.string());
+    std::filesystem::remove_all(folder);
+    std::filesystem::rename(partial, folder);
+    return folder;
+}
+
 std::vector<Packet> readPackets(const std::filesystem::path& file)
 {
     AVFormatContext* format = nullptr;

@@ -20,6 +20,9 @@ std::filesystem::path fullHdFile(int seconds);
 // second, with 44.1 kHz stereo AAC that is silent but for a 1 kHz beep of
 // 100 ms starting with each white picture; `seconds` long, as MPEG-TS.
 std::filesystem::path flashAndBeepFile(int seconds);
+// The same cut into a video-on-demand HLS playlist of 2 s segments: the
+// folder holding "index.m3u8".
+std::filesystem::path flashAndBeepHls(int seconds);
 
 struct Packet {
     uint32_t type;  // writeStream type: 1 H.264, 3 AAC
