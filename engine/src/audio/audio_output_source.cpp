@@ -95,6 +95,13 @@ int64_t AudioOutputSource::latencyMs()
     return (held + output_->queuedBytes()) * 1000 / bytesPerSecond;
 }
 
+int64_t AudioOutputSource::heldMs()
+{
+    std::lock_guard lock(mutex_);
+    const int64_t bytesPerSecond = int64_t{sampleRate_} * channels_ * 2;
+    return bytesPerSecond > 0 ? byteCount_ * 1000 / bytesPerSecond : 0;
+}
+
 int64_t AudioOutputSource::bufferedBytes()
 {
     std::lock_guard lock(mutex_);

@@ -33,6 +33,8 @@ public:
     // Bytes still wanted below the 150 ms fill target.
     int64_t wantedBytes();
     int64_t latencyMs();
+    // The sound waiting in this source alone, in ms of output.
+    int64_t heldMs();
     int64_t bufferedBytes();
 
     void setVolume(float volume);

@@ -304,6 +304,15 @@ bool Velplayer::senderInBackground() const
     return senderInBackground_.load(std::memory_order_relaxed) || video_->connectInBackground();
 }
 
+int64_t Velplayer::audioClockMs() const
+{
+    // The clock is the time stamp of the last sound handed to the output,
+    // which plays it only after what it already holds; pictures paced against
+    // the clock itself would come that much (about 150 ms) before their sound.
+    const auto held = static_cast<float>(audio_->output().heldMs());
+    return sync_.audioClock() - static_cast<int64_t>(held * playBackRate());
+}
+
 bool Velplayer::audioQueueEmpty() const
 {
     return audio_->queuedPackets() == 0;

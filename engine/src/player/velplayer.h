@@ -126,7 +126,9 @@ public:
     VideoManager& video() { return *video_; }
 
     // ---- what the video path reads of the audio side and reports back ----
-    int64_t audioClockMs() const override { return sync_.audioClock(); }
+    // The time stamp of the sound being heard: the audio clock less what the
+    // output still holds before it.
+    int64_t audioClockMs() const override;
     bool noAudioStream() const override { return sync_.noAudioStream(); }
     bool audioQueueEmpty() const override;
     int32_t cacheTargetMs() const override { return sync_.cacheTarget(); }
