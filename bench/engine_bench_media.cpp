@@ -1,6 +1,8 @@
 // Media and process helpers of the engine benchmarks.
 #include "engine_bench_media.h"
 
+#include <kelvo_testing/fixtures.h>
+
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -74,6 +76,20 @@ std::filesystem::path flashAndBeepHls(int seconds)
     std::filesystem::remove_all(folder);
     std::filesystem::rename(partial, folder);
     return folder;
+}
+
+ServedLesson::ServedLesson()
+{
+    const auto playlist = kelvo::testing::fixture(
+        {"lesson-10min", "m3u8",
+         {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25:duration=600", "-f", "lavfi", "-i",
+          "sine=frequency=440:sample_rate=44100:duration=600", "-c:v", "libx264", "-preset", "veryfast", "-g", "50",
+          "-sc_threshold", "0", "-c:a", "aac", "-ac", "2", "-f", "hls", "-hls_time", "6", "-hls_playlist_type",
+          "vod"}});
+    nginx = std::make_unique<kelvo::testing::NginxServer>(playlist.parent_path());
+    std::string path = "/";
+    path += playlist.filename().string();
+    url = nginx->url(path);
 }
 
 std::vector<Packet> readPackets(const std::filesystem::path& file)

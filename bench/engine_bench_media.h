@@ -1,8 +1,11 @@
 // What the engine benchmarks share: the 1080p file, its packets, and child-process timing.
 #pragma once
 
+#include <kelvo_testing/nginx_server.h>
+
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,6 +37,15 @@ struct Packet {
 };
 
 std::vector<Packet> readPackets(const std::filesystem::path& file);
+
+// A 10-minute 640x360 25 fps H.264 + AAC lesson as an HLS VOD (6 s segments),
+// made with the ffmpeg command once per build tree, served by a local nginx for
+// as long as the object lives.
+struct ServedLesson {
+    ServedLesson();
+    std::unique_ptr<kelvo::testing::NginxServer> nginx;
+    std::string url;
+};
 
 struct ProcessCost {
     double wallSeconds = 0;

@@ -2,8 +2,6 @@
 // command's own stream copy of the same address.
 #include <benchmark/benchmark.h>
 
-#include <kelvo_testing/fixtures.h>
-#include <kelvo_testing/nginx_server.h>
 #include <kelvo_testing/process.h>
 #include <kelvo_testing/temporary_directory.h>
 
@@ -11,25 +9,15 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine_bench_media.h"
 #include "velplayer_api.h"
 
 namespace {
 
 struct Lesson {
   kelvo::testing::TemporaryDirectory out{"remux-bench"};
-  std::unique_ptr<kelvo::testing::NginxServer> nginx;
-  std::string url;
-
-  Lesson() {
-    const auto playlist = kelvo::testing::fixture(
-        {"lesson-10min", "m3u8",
-         {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25:duration=600", "-f", "lavfi", "-i",
-          "sine=frequency=440:sample_rate=44100:duration=600", "-c:v", "libx264", "-preset", "veryfast", "-g", "50",
-          "-sc_threshold", "0", "-c:a", "aac", "-ac", "2", "-f", "hls", "-hls_time", "6", "-hls_playlist_type",
-          "vod"}});
-    nginx = std::make_unique<kelvo::testing::NginxServer>(playlist.parent_path());
-    url = nginx->url("/" + playlist.filename().string());
-  }
+  engine_bench::ServedLesson served;
+  const std::string& url = served.url;
 };
 
 Lesson& lesson() {

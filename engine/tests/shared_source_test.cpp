@@ -1,5 +1,6 @@
 // Shared sources: one input with two camera streams and one audio track, served
 // by a local nginx and read once for two recorded-stream engines.
+#include "two_cameras.h"
 #include "hls_playlists.h"
 #include "media_checks.h"
 #include "recorded_engine_probe.h"
@@ -30,18 +31,9 @@ using vel::SharedSourceTable;
 using vel::test::EngineSettings;
 using vel::test::ReadPacket;
 using vel::test::RecordedEngineProbe;
+using vel::test::twoCameras;
 
 constexpr int64_t kUid = 7;
-
-// Stream 0: 160x120 at 25 fps, stream 1: 320x240 at 10 fps, stream 2: AAC; 4 s.
-std::filesystem::path twoCameras()
-{
-    return kelvo::testing::fixture(
-        {"two-cameras", "ts",
-         {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=4", "-f", "lavfi", "-i",
-          "testsrc2=size=320x240:rate=10:duration=4", "-f", "lavfi", "-i", "sine=duration=4", "-map", "0:v", "-map",
-          "1:v", "-map", "2:a", "-c:v", "libx264", "-g", "25", "-sc_threshold", "0", "-c:a", "aac"}});
-}
 
 // Polls a counter of another thread; 90 s at most.
 bool eventually(const std::function<bool()>& pred)

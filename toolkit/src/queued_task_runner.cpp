@@ -34,8 +34,13 @@ bool QueuedTaskRunner::RunUntil(const std::function<bool()>& done, std::chrono::
   while (!done()) {
     if (std::chrono::steady_clock::now() >= deadline) return false;
     if (RunOne()) continue;
-    std::unique_lock lock(mutex_);
-    if (!posted_.wait_until(lock, deadline, [this] { return !tasks_.empty(); })) return done();
+    bool posted = false;
+    {
+      std::unique_lock lock(mutex_);
+      posted = posted_.wait_until(lock, deadline, [this] { return !tasks_.empty(); });
+    }
+    // `done` may run tasks itself, so it is never asked with the lock held.
+    if (!posted) return done();
   }
   return true;
 }

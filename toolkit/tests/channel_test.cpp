@@ -277,3 +277,27 @@ TEST_F(EventChannelTest, ListenReachesTheNativeSideBeforeTheNextMessage) {
 
 }  // namespace
 }  // namespace toolkit
+
+namespace toolkit {
+namespace {
+
+TEST(QueuedTaskRunnerTest, RunUntilGivesUpWhenItsConditionRunsTasksItself) {
+  QueuedTaskRunner runner;
+  int ran = 0;
+  // The condition drains the queue the way test harnesses do; when time is up
+  // the last look at it must not find the queue locked.
+  EXPECT_FALSE(runner.RunUntil(
+      [&] {
+        runner.RunPending();
+        return false;
+      },
+      std::chrono::milliseconds(20)));
+  runner.PostTask([&] { ++ran; });
+  EXPECT_TRUE(runner.RunUntil([&] {
+    runner.RunPending();
+    return ran == 1;
+  }));
+}
+
+}  // namespace
+}  // namespace toolkit

@@ -4,6 +4,7 @@
 #include "ffmpeg/ffmpeg_extras.h"
 #include "foundation/engine_log.h"
 #include "recorded/hls_engine.h"
+#include "recorded_player/mediaplayer.h"
 
 #include <cstring>
 #include <new>
@@ -19,10 +20,20 @@ constexpr const char* kTag = "[MediaPlayer]";
 
 extern "C" {
 
-void* hls_player_create(const char*, void*, int64_t, void*, void*, int32_t)
+void* hls_player_create(const char* url, void* opaqueA, int64_t startPositionMs, void* opaqueB, void* opaqueC,
+                        int32_t accurateStart)
 {
-    vel::engineLog(4, "%s recorded-stream player unavailable\n", kTag);
-    return nullptr;
+    // An address that does not fit the player's field is refused, never cut: a cut
+    // address would play something else.
+    if (url && std::strlen(url) >= vel::mediaplayer::kUrlField) {
+        vel::engineLog(4, "%s hls_player_create refused an address of %zu characters (at most %zu)\n", kTag,
+                       std::strlen(url), vel::mediaplayer::kUrlField - 1);
+        return nullptr;
+    }
+    vel::Velplayer* player =
+        new (std::nothrow) vel::mediaplayer(url, opaqueA, startPositionMs, opaqueB, opaqueC, accurateStart);
+    // The open export takes the address back as the core player.
+    return player;
 }
 
 HlsHandle* hls_open(const char* url, HlsEventCallback callback, void* user, int64_t startPositionMs,

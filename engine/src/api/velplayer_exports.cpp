@@ -1,7 +1,9 @@
 // The exported player API: every call looks its player up in the registry and forwards.
 #include "velplayer_api.h"
 
+#include "ffmpeg/ffmpeg_extras.h"
 #include "foundation/engine_log.h"
+#include "live/ffmpeg_wrap.h"
 #include "player/velplayer.h"
 #include "port/tick_clock.h"
 #include "registry/player_manager.h"
@@ -88,13 +90,21 @@ int64_t ZU_ROVAR_Velplayer_OpenVideoUrl(const char* url, const char* sid, int32_
 {
     engineLog(2, "%s Velplayer_OpenVideoUrl\n", kTag);
     PlayerManager::instance();
-    (void)url;
-    (void)sid;
-    (void)appFlag;
-    // The live reader is not part of this build: creating it fails, so the
-    // half-built player is dropped and nothing is registered.
-    engineLog(4, "%s openVideoUrl m_ffmpegWrap is null\n", kTag);
-    return 0;
+    std::shared_ptr<Velplayer> player(new (std::nothrow) Velplayer(true, nullptr));
+    if (!player)
+        return 0;
+    if (appFlag) {
+        player->setAppFlag(true);
+        engineLog(2, "%s Velplayer set app name live_pellin_v2 \n", kTag);
+    }
+    std::unique_ptr<vel::FfmpegWrap> reader = vel::FfmpegWrap::create(*player, url);
+    if (!reader) {
+        engineLog(4, "%s openVideoUrl m_ffmpegWrap is null\n", kTag);
+        return 0;
+    }
+    player->setRtsp(std::strstr(url, "rtsp://") != nullptr);
+    player->setLiveSource(std::move(reader));
+    return registerPlayer(std::move(player), sid);
 }
 
 int64_t ZU_ROVAR_Velplayer_Open(const PlaySession* session, const char* sid)
@@ -155,9 +165,15 @@ int64_t ZU_ROVAR_Velplayer_Close(int64_t h, int32_t)
     if (!player)
         return 0;
     engineLog(2, "%s delete the player now %ld \n", kTag, static_cast<long>(h));
+    const bool shared = player->isShared();
+    const int64_t sharedUid = shared ? player->sharedUid() : 0;
+    const void* const key = player.get();
     // Outside the registry lock; calls still holding the player see it closed.
     player->shutdown();
     player.reset();
+    // The player's engine is closed: nothing reads through the source for it any more.
+    if (shared)
+        PlayerManager::instance().sharedSources().remove(sharedUid, key);
     engineLog(2, "%s Velplayer_Close end\n", kTag);
     return 0;
 }
@@ -301,9 +317,20 @@ void ZU_ROVAR_Velplayer_setShared(int64_t h, int32_t streamId, int32_t master, c
     auto player = lookup(h, "Velplayer_setShared");
     if (!player)
         return;
-    engineLog(2, "%s set shared for %s stream_id %d master %d uid %lld \n", kTag, name ? name : "", streamId, master,
-              static_cast<long long>(uid));
-    player->setShared(streamId, master, name, uid);
+    engineLog(2, "%s set shared for %s stream_id %d master %d uid %lld \n", kTag,
+              vel::ffx::addressForLog(name ? name : "").c_str(), streamId, master, static_cast<long long>(uid));
+    // Only a recorded-stream player reads through a source, and a player joins one source
+    // once: the table keeps the player's address until its Close removes it.
+    if (player->liveKind() || player->isShared()) {
+        engineLog(3, "%s set shared refused for h = %ld \n", kTag, static_cast<long>(h));
+        return;
+    }
+    const auto attachment = PlayerManager::instance().sharedSources().attach(uid, name, player.get(), streamId);
+    if (!attachment.source)
+        return;
+    // The first player of a uid made the source and is its master; the caller's flag is not used.
+    player->setSharedSource(attachment.created ? 1 : 0, attachment.source);
+    player->setSharedStream(streamId, master, uid);
 }
 
 void ZU_ROVAR_Velplayer_addToGroup(int64_t h, int32_t groupId)

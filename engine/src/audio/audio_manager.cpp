@@ -179,6 +179,38 @@ int AudioManager::setAudioParams(int32_t sampleRate, int32_t channels, AVCodecID
     return result;
 }
 
+void AudioManager::setStreamEnded(bool ended)
+{
+    bool endedBuffering = false;
+    {
+        std::lock_guard lock(bufferingMutex_);
+        streamEnded_.store(ended, std::memory_order_release);
+        if (ended && !buffered_ && !firstBufferingPending_) {
+            engineLog(2, "%s input ended, buffering ends \n", kTag);
+            buffered_ = true;
+            if (player_)
+                player_->setBuffering(false);
+            queueBufferingReport(VEL_MSG_BUFFERING_END, false);
+            endedBuffering = true;
+        }
+    }
+    if (endedBuffering)
+        deliverBufferingReports();
+}
+
+void AudioManager::unlinkDemuxer(const AVFormatContext* demuxer)
+{
+    std::lock_guard lock(openLock_);
+    if (demuxer_ == demuxer)
+        demuxer_ = nullptr;
+}
+
+void AudioManager::resetFirstAudio()
+{
+    firstClockWallMs_.store(0, std::memory_order_release);
+    firstClockPts_.store(0, std::memory_order_release);
+}
+
 int AudioManager::openOutput()
 {
     std::lock_guard lock(openLock_);
@@ -554,9 +586,9 @@ void AudioManager::updateClock(const int64_t* pts)
     if (pts) {
         if (sync_)
             sync_->setAudioClock(*pts);
-        if (firstClockWallMs_ == 0) {
-            firstClockWallMs_ = wallClockMs();
-            firstClockPts_ = *pts;
+        if (firstClockWallMs_.load(std::memory_order_acquire) == 0) {
+            firstClockPts_.store(*pts, std::memory_order_release);
+            firstClockWallMs_.store(wallClockMs(), std::memory_order_release);
         }
         GroupTable* group = player_ ? player_->groupTable() : nullptr;
         if (group && player_->previewDurationMs() == 0 && !group->raiseTimestamp(player_->groupId(), *pts))

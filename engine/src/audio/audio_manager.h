@@ -54,11 +54,29 @@ public:
     // Where this path's messages go (a copy of the player's callback).
     void setMessageTarget(VelMsgCallback callback, int64_t handle, int64_t user);
     void setPlaybackRate(float rate);
-    void setStreamEnded(bool ended) { streamEnded_.store(ended, std::memory_order_release); }
+    // No more input: a buffering in progress ends (nothing will fill it), so
+    // what is queued on either path plays out.
+    void setStreamEnded(bool ended);
     void setReconnecting(bool on) { reconnecting_.store(on, std::memory_order_release); }
+    // A live reader that reconnects: forgets the input it was given, closes the
+    // decoder so the next stream's format opens it again, and restarts the
+    // first-audio marks.
+    void unlinkDemuxer(const AVFormatContext* demuxer);
+    void closeDecoder() { decoder_.release(); }
+    // Wall time and pts of the first audio played since the start (0 before it).
+    int64_t firstAudioWallMs() const { return firstClockWallMs_.load(std::memory_order_acquire); }
+    int64_t firstAudioPts() const { return firstClockPts_.load(std::memory_order_acquire); }
+    void resetFirstAudio();
 
     AudioOutputSource& output() { return output_; }
+    // The decoder a recorded-stream player's own audio thread decodes with.
     FFmpeg_AudioDecoder& decoder() { return decoder_; }
+    // Hands decoded PCM to the host's tap when one is installed.
+    void deliverToTap(const uint8_t* pcm, int32_t length)
+    {
+        if (tap_.installed())
+            tap_.deliver(pcm, length, decoder_.outputSampleRate(), decoder_.outputChannels());
+    }
     bool outputOpen() { return outputOpen_.load(std::memory_order_acquire); }
     void setTap(VelAudioSourceCallback callback, int64_t user, int64_t startValueMs, void* buffer,
                 int32_t bufferLength);
@@ -143,8 +161,9 @@ private:
     float catchUpSpeed_ = 1.0f;
     std::unique_ptr<uint8_t[]> catchUpBuffer_;
 
-    int64_t firstClockWallMs_ = 0;
-    int64_t firstClockPts_ = 0;
+    // Written by the audio thread, read and reset by the live reader.
+    std::atomic<int64_t> firstClockWallMs_{0};
+    std::atomic<int64_t> firstClockPts_{0};
     // Wall-clock anchor of the silent path (no device or sound off).
     int64_t silentAnchorWallMs_ = -1;
     int64_t silentAnchorPts_ = 0;

@@ -168,6 +168,22 @@ void FFmpeg_AudioDecoder::releaseLocked()
     open_ = false;
 }
 
+void FFmpeg_AudioDecoder::flush()
+{
+    std::lock_guard lock(lock_);
+    if (!open_)
+        return;
+    if (context_)
+        avcodec_flush_buffers(context_);
+    stretcher_.configure(outRate_, outChannels_, rate_);
+}
+
+bool FFmpeg_AudioDecoder::isOpen()
+{
+    std::lock_guard lock(lock_);
+    return open_;
+}
+
 void FFmpeg_AudioDecoder::setPlaybackRate(float rate)
 {
     std::lock_guard lock(lock_);

@@ -35,6 +35,9 @@ public:
     bool decode(const MediaPacket& packet, DecodedAudio& out) override;
     bool open(AVFormatContext* demuxer) override;
     void release();
+    // Drops what the codec and the time stretcher hold (after a seek); nothing when closed.
+    void flush();
+    bool isOpen();
 
     // Reconfigures the time stretcher; serialised with decode.
     void setPlaybackRate(float rate);

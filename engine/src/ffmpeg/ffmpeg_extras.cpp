@@ -112,11 +112,11 @@ void InputExtras::takeOptions(AVDictionary** options)
     addTlsChecks(options);
 }
 
-void InputExtras::attach(AVFormatContext* ctx)
+void InputExtras::attach(AVFormatContext* ctx, const char* protocols)
 {
     unrecoverable_.store(false, std::memory_order_release);
     av_freep(&ctx->protocol_whitelist);
-    ctx->protocol_whitelist = av_strdup(kRemoteProtocols);
+    ctx->protocol_whitelist = av_strdup(protocols);
     if (ctx->io_open != &InputExtras::openNested) {
         defaultOpen_ = ctx->io_open;
         ctx->io_open = &InputExtras::openNested;

@@ -22,6 +22,11 @@ constexpr int kUnrecoverableIoError = -58012;
 // Protocols an address from the backend may use: network and HLS/crypto only,
 // never local files, pipes or concatenations of local paths.
 constexpr const char* kRemoteProtocols = "http,https,tcp,tls,crypto,hls,httpproxy";
+// A live address may also be RTMP (plain, TLS, tunnelled, encrypted) or RTSP
+// with its RTP transports; still no local files, pipes or concatenations.
+constexpr const char* kLiveProtocols =
+    "http,https,tcp,tls,crypto,hls,httpproxy,rtmp,rtmps,rtmpt,rtmpts,rtmpe,rtmpte,ffrtmpcrypt,ffrtmphttp,"
+    "rtsp,rtsps,rtp,srtp,udp";
 
 // The certificate authorities TLS peers are checked against (the system's by default).
 void setTrustedCaFile(const std::string& path);
@@ -35,7 +40,7 @@ public:
     void takeOptions(AVDictionary** options);
     // Before avformat_open_input: whitelist and the nested-open hook that marks
     // HTTP 4xx answers; clears the mark of an earlier attempt. ctx->opaque is ours.
-    void attach(AVFormatContext* ctx);
+    void attach(AVFormatContext* ctx, const char* protocols = kRemoteProtocols);
 
     bool discontinuityFix() const { return discontinuityFix_; }
     int64_t maxCacheFileSize() const { return maxCacheFileSize_; }

@@ -56,19 +56,15 @@ void Velplayer::shutdown()
     // lock while it waits for queue room gives up once it sees the player closed.
     if (state_.exchange(kPlayerClosed, std::memory_order_acq_rel) == kPlayerClosed)
         return;
-    std::unique_ptr<LiveSource> reader;
     {
         // Lets a control operation in progress finish before the paths stop.
         std::lock_guard lock(lock_);
         engineLog(2, "%s Velplayer destroy start..\n", kTag);
-        reader = std::move(reader_);
     }
     // Every thread is joined without the player lock: a message callback on one
     // of them may call back into this player and take that lock.
     stopAgent();
-    if (reader)
-        reader->close();
-    reader.reset();
+    closeFile();
     previewCloser_.join();
     video_->output().stopRender();
     unhookRecorder();
@@ -111,6 +107,9 @@ int64_t Velplayer::setMsgCallBack(VelMsgCallback callback, int64_t user)
 
 void Velplayer::notify(int64_t code, int64_t a1, int64_t a2)
 {
+    if (code == VEL_MSG_END_OF_STREAM && urlPlayer_.load(std::memory_order_acquire) &&
+        endOfStreamSent_.exchange(true, std::memory_order_acq_rel))
+        return;
     VelMsgCallback callback;
     int64_t user;
     {
@@ -244,10 +243,35 @@ void Velplayer::setCacheFilePath(const char* path, int64_t readLimit, int64_t ma
     maxCacheFileSize_ = maxCacheFileSize;
 }
 
+Velplayer::RecordedStreamTexts Velplayer::recordedStreamTexts() const
+{
+    std::lock_guard lock(textMutex_);
+    return {referer_, headers_, cachePath_, cacheReadLimit_, maxCacheFileSize_};
+}
+
 VelMediaInfo Velplayer::mediaInfo() const
 {
     std::lock_guard lock(mediaInfoMutex_);
     return mediaInfo_;
+}
+
+void Velplayer::setMediaInfo(const VelMediaInfo& info)
+{
+    std::lock_guard lock(mediaInfoMutex_);
+    mediaInfo_ = info;
+}
+
+void Velplayer::setAudioBitrate(int32_t kbytesPerSecond)
+{
+    std::lock_guard lock(mediaInfoMutex_);
+    mediaInfo_.audioBitrate = kbytesPerSecond;
+}
+
+void Velplayer::setVideoRates(int32_t fps, int32_t kbytesPerSecond)
+{
+    std::lock_guard lock(mediaInfoMutex_);
+    mediaInfo_.fps = fps;
+    mediaInfo_.videoBitrate = kbytesPerSecond;
 }
 
 void Velplayer::setAudioInfo(int32_t sampleRate, int32_t channels, const char* codecName)
@@ -264,6 +288,18 @@ int64_t Velplayer::setVelPacketCallBack(VelPacketCallback callback, int64_t user
     packetCallback_ = callback;
     packetUser_ = user;
     return 0;
+}
+
+std::pair<VelPacketCallback, int64_t> Velplayer::packetHook()
+{
+    std::lock_guard lock(callbackMutex_);
+    return {packetCallback_, packetUser_};
+}
+
+std::pair<VelMsgCallback, int64_t> Velplayer::messageTarget()
+{
+    std::lock_guard lock(callbackMutex_);
+    return {msgCallback_, msgUser_};
 }
 
 }  // namespace vel
@@ -336,7 +372,14 @@ void Velplayer::setVideoCodecInfo(const char* codecName, const char* pixelFormat
 void Velplayer::setLiveSource(std::unique_ptr<LiveSource> source)
 {
     std::lock_guard lock(lock_);
+    urlPlayer_.store(source != nullptr, std::memory_order_release);
     reader_ = std::move(source);
+}
+
+void Velplayer::clearGroupTimestamps()
+{
+    rebaser_ = GroupTimestampRebaser{};
+    setGroupSynced(false, 0);
 }
 
 std::unique_ptr<LiveSource> Velplayer::takeLiveSource()
@@ -537,7 +580,18 @@ int64_t Velplayer::getCacheDuration()
     return span;
 }
 
-void Velplayer::setShared(int32_t, int32_t, const char*, int64_t) {}
+int64_t Velplayer::closeFile()
+{
+    if (std::unique_ptr<LiveSource> reader = takeLiveSource())
+        reader->close();
+    return 0;
+}
+
+void Velplayer::setVodOpaqueA(void*) {}
+
+void Velplayer::setSharedStream(int32_t, int32_t, int64_t) {}
+
+void Velplayer::setSharedSource(int32_t, SharedSource*) {}
 
 int64_t Velplayer::setVideoFrameCallback(VelVideoFrameCallback callback, int64_t user)
 {

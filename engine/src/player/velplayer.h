@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 
 namespace comn {
 class CMemQueue;
@@ -29,6 +30,7 @@ namespace vel {
 
 class AudioManager;
 class GroupTable;
+class SharedSource;
 class VideoManager;
 
 enum PlayerStateValue : int32_t {
@@ -142,6 +144,13 @@ public:
     // ---- the live reader ----
     // Gives the player the reader of its live address (URL players).
     void setLiveSource(std::unique_ptr<LiveSource> source);
+    // The end of a live address is reported once, whichever part sees it
+    // first (the reader, the drained video path, a marker in the video); a
+    // new input from the reader re-arms it.
+    void rearmEndOfStream() { endOfStreamSent_.store(false, std::memory_order_release); }
+    // The reader's thread after a reconnect: the next input looks for its
+    // sync-group sync point afresh.
+    void clearGroupTimestamps();
     void setRtsp(bool on) { rtsp_.store(on, std::memory_order_relaxed); }
     // One demuxed packet from the reader or from writeStream: 0 taken, -1 dropped.
     int64_t onPacket(MediaPacket packet);
@@ -155,9 +164,22 @@ public:
     void setHeaders(const char* headers);
     void setCacheFilePath(const char* path, int64_t readLimit, int64_t maxCacheFileSize);
 
+    // What a recorded-stream engine is opened with (texts set through the exports).
+    struct RecordedStreamTexts {
+        std::string referer;
+        std::string headers;
+        std::string cachePath;
+        int64_t readLimit = 0;
+        int64_t maxCacheFileSize = 0;
+    };
+    RecordedStreamTexts recordedStreamTexts() const;
+
     // ---- media information ----
     VelMediaInfo mediaInfo() const;
+    void setMediaInfo(const VelMediaInfo& info);
     void setAudioInfo(int32_t sampleRate, int32_t channels, const char* codecName);
+    void setAudioBitrate(int32_t kbytesPerSecond);
+    void setVideoRates(int32_t fps, int32_t kbytesPerSecond);
 
     // ---- packet hook, stored for recorded-stream players ----
     virtual int64_t setVelPacketCallBack(VelPacketCallback callback, int64_t user);
@@ -185,10 +207,23 @@ public:
     virtual int64_t stopCache(int64_t* positionOut, uint32_t force);
     virtual int64_t resumeCache();
     virtual int64_t getCacheDuration();
-    virtual void setShared(int32_t streamId, int32_t master, const char* name, int64_t uid);
     bool needKey() const { return needKey_.load(std::memory_order_relaxed); }
+    // Closes the input; the destruction runs it once the player is marked closed.
+    virtual int64_t closeFile();
+    virtual void setVodOpaqueA(void* value);
+
+    // ---- shared sources (recorded-stream players only) ----
+    virtual void setSharedStream(int32_t streamId, int32_t master, int64_t uid);
+    virtual void setSharedSource(int32_t master, SharedSource* source);
+    virtual bool isShared() const { return false; }
+    virtual std::string sharedName() const { return {}; }
+    virtual int64_t sharedUid() const { return -1; }
 
     // ---- callbacks and taps ----
+    // The host's message callback and its user value (null when none is set).
+    std::pair<VelMsgCallback, int64_t> messageTarget();
+    // Counts one packet into the bandwidth samples.
+    void countBandwidth(bool video, int32_t bytes) { bandwidth_.count(video, bytes); }
     int64_t setVideoFrameCallback(VelVideoFrameCallback callback, int64_t user);
     int64_t setBandwidthCallback(uint32_t window, VelBandwidthCallback callback, int64_t ctx);
     int64_t setPlayStateCallback(uint32_t intervalSeconds, VelPlayStateCallback callback);
@@ -223,6 +258,9 @@ public:
     int32_t stopRecorder();
 
 protected:
+    void setDecryptKeyType(int32_t keyType) { decryptKeyType_.store(keyType, std::memory_order_relaxed); }
+    std::pair<VelPacketCallback, int64_t> packetHook();
+
     // Serialises the control operations.
     CriticalSection lock_;
     std::atomic<int32_t> state_{kPlayerPlaying};
@@ -278,6 +316,8 @@ private:
     std::atomic<int64_t> releasedFrames_{0};
 
     std::atomic<bool> rtsp_{false};
+    std::atomic<bool> urlPlayer_{false};
+    std::atomic<bool> endOfStreamSent_{false};
     std::atomic<bool> previewDone_{false};
     std::atomic<bool> previewSourceClosed_{false};
     // Packet path only (the reader's thread, or writeStream under the intake mutex).

@@ -178,6 +178,16 @@ bool VideoFrameQueue::newestPts(int64_t& pts)
     return true;
 }
 
+bool VideoFrameQueue::ptsRange(int64_t& oldest, int64_t& newest)
+{
+    std::lock_guard queue(queueMutex_);
+    if (frames_.empty())
+        return false;
+    oldest = frames_.front().frame.pts;
+    newest = frames_.back().frame.pts;
+    return true;
+}
+
 void VideoFrameQueue::wake()
 {
     std::lock_guard queue(queueMutex_);

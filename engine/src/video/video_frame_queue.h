@@ -54,6 +54,8 @@ public:
     size_t size();
     // Time stamp of the newest queued frame; false when the queue is empty.
     bool newestPts(int64_t& pts);
+    // Time stamps of the oldest and the newest queued frame; false when the queue is empty.
+    bool ptsRange(int64_t& oldest, int64_t& newest);
 
     // Stops waiting consumers (the owner is stopping) until reopen.
     void wake();

@@ -225,6 +225,22 @@ bool VideoManager::takePacket(MediaPacket& packet, int32_t previewMs, bool& from
     return true;
 }
 
+void VideoManager::setStreamEnded(bool on)
+{
+    if (on)
+        endReported_.store(false, std::memory_order_release);
+    streamEnded_.store(on, std::memory_order_release);
+}
+
+void VideoManager::reportEndWhenDrained()
+{
+    // Once per end: the queue may already be empty when the end is set (a live
+    // input read at its edge), and stays empty for every later look.
+    if (streamEnded_.load(std::memory_order_acquire) && packets_.count() == 0 &&
+        !endReported_.exchange(true, std::memory_order_acq_rel))
+        player_.notify(VEL_MSG_END_OF_STREAM, 0, 0);
+}
+
 void VideoManager::noMorePackets()
 {
     if (frames_.size() != 0 || !buffered_ || !player_.bufferingLogic())
@@ -261,6 +277,9 @@ int VideoManager::run()
     engineLog(2, "%s videomanager run start %d \n", kTag, static_cast<int>(threadId()));
     previewIndex_ = 0;
     while (!stopRequested()) {
+        // Looked at before any wait: a path that is buffering when its input
+        // ends never takes another packet.
+        reportEndWhenDrained();
         const int32_t previewMs = player_.previewDurationMs();
         const bool videoOnly = player_.streamType() == kStreamVideoOnly;
         const bool live = player_.liveKind();
@@ -321,8 +340,7 @@ int VideoManager::run()
         }
         decodeOne(packet, fromPreviewCache);
         player_.setCurrentVideoTime(packet.pts);
-        if (streamEnded_ && packets_.count() == 0)
-            player_.notify(VEL_MSG_END_OF_STREAM, 0, 0);
+        reportEndWhenDrained();
     }
     engineLog(2, "%s videomanager run exit %d\n", kTag, static_cast<int>(threadId()));
     return 0;
@@ -388,6 +406,10 @@ bool VideoManager::onDecodedFrame(const VelVideoFrame& decoded, const FrameColou
 {
     if (exiting_ || !running_ || decoded.pts == -1)
         return false;
+    if (accurateSeek_.load(std::memory_order_acquire)) {
+        engineLog(0, "%s frame %lld before the seek target not shown \n", kTag, static_cast<long long>(decoded.pts));
+        return true;
+    }
     VelVideoFrame frame = decoded;
     if (frame.width != lastWidth_ || frame.height != lastHeight_) {
         lastWidth_ = frame.width;

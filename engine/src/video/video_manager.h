@@ -56,9 +56,13 @@ public:
     bool background() const { return background_.load(std::memory_order_relaxed); }
     void setHalfDisplay(bool on) { halfDisplay_.store(on, std::memory_order_relaxed); }
     void setRotated(bool on) { rotated_.store(on, std::memory_order_relaxed); }
+    // While set, decoded frames only advance the decoder (an exact seek decodes up to its target).
+    void setAccurateSeek(bool on) { accurateSeek_.store(on, std::memory_order_release); }
+    bool accurateSeek() const { return accurateSeek_.load(std::memory_order_acquire); }
     void setPlaybackRate(float rate) { playbackRate_.store(rate, std::memory_order_relaxed); }
     float playbackRate() const { return playbackRate_.load(std::memory_order_relaxed); }
-    void setStreamEnded(bool on) { streamEnded_.store(on, std::memory_order_relaxed); }
+    // An end arms one end-of-stream report, sent once the packet queue has drained.
+    void setStreamEnded(bool on);
     bool connectInBackground() const { return metadata_.connectInBackground(); }
 
     // Takes the next frame for display (see FetchResult); the record and its
@@ -86,6 +90,7 @@ private:
     bool takePacket(MediaPacket& packet, int32_t previewMs, bool& fromPreviewCache);
     void decodeOne(MediaPacket& packet, bool keepPayload);
     void noMorePackets();
+    void reportEndWhenDrained();
     void updateDisplayNow();
     bool growPoolFor(const VelVideoFrame& frame);
     bool rebuildPool();
@@ -116,9 +121,11 @@ private:
     std::atomic<bool> poolGrowthPending_{false};
     std::atomic<bool> displayNow_{false};
     std::atomic<bool> streamEnded_{false};
+    std::atomic<bool> endReported_{false};
     std::atomic<bool> background_{false};
     std::atomic<bool> halfDisplay_{false};
     std::atomic<bool> rotated_{false};
+    std::atomic<bool> accurateSeek_{false};
     std::atomic<float> playbackRate_{1.0f};
 
     std::atomic<int32_t> lastWidth_{0};

@@ -1,0 +1,159 @@
+// The player context: announced streams, PCM chunks and the message copies.
+#include "recorded_player/player_context.h"
+
+#include "foundation/engine_log.h"
+#include "recorded_player/mediaplayer.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <chrono>
+#include <new>
+
+namespace vel {
+namespace {
+
+constexpr const char* kTag = "[MediaPlayer]";
+
+// A demuxer context holding one stream whose parameters are a copy of the engine's.
+AVFormatContext* makeDecoderInput(HlsHandle* stream)
+{
+    const AVCodecContext* codec = hls::streamCodec(stream);
+    if (!codec)
+        return nullptr;
+    AVFormatContext* input = avformat_alloc_context();
+    AVStream* copy = input ? avformat_new_stream(input, nullptr) : nullptr;
+    if (!copy || avcodec_parameters_from_context(copy->codecpar, codec) < 0) {
+        avformat_free_context(input);
+        return nullptr;
+    }
+    copy->time_base = codec->pkt_timebase;
+    return input;
+}
+
+void freePlayerContext(void* target)
+{
+    delete static_cast<PlayerContext*>(target);
+    engineLog(2, "%s player_context_free \n", kTag);
+}
+
+}  // namespace
+
+int64_t monotonicMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+PlayerContext::PlayerContext()
+{
+    chunks.next = chunks.prev = &chunks;
+}
+
+PlayerContext::~PlayerContext()
+{
+    {
+        std::lock_guard lock(pcmLock);
+        dropChunksLocked();
+    }
+    // A stream announced while the threads were already leaving is still held here.
+    releaseStream(false);
+    releaseStream(true);
+}
+
+bool PlayerContext::announce(const hls::StreamInfo& info)
+{
+    const bool video = info.kind == 1;
+    AVFormatContext* input = makeDecoderInput(info.stream);
+    std::lock_guard lock(streamsLock_);
+    AnnouncedStream& slot = video ? video_ : audio_;
+    if (slot.ops) {
+        avformat_free_context(input);
+        return false;
+    }
+    slot.ops = info.reader;
+    slot.info = info;
+    slot.decoderInput = input;
+    return true;
+}
+
+bool PlayerContext::stream(bool video, AnnouncedStream& out)
+{
+    std::lock_guard lock(streamsLock_);
+    const AnnouncedStream& slot = video ? video_ : audio_;
+    if (!slot.ops || !slot.info.stream)
+        return false;
+    hls::addRef(slot.info.stream);
+    out = slot;
+    return true;
+}
+
+bool PlayerContext::hasStream(bool video)
+{
+    std::lock_guard lock(streamsLock_);
+    return (video ? video_ : audio_).ops != nullptr;
+}
+
+void PlayerContext::releaseStream(bool video)
+{
+    AnnouncedStream taken;
+    {
+        std::lock_guard lock(streamsLock_);
+        AnnouncedStream& slot = video ? video_ : audio_;
+        taken = slot;
+        slot.info.stream = nullptr;
+        slot.decoderInput = nullptr;
+    }
+    if (taken.ops && taken.info.stream)
+        taken.ops->release(taken.info.stream);
+    avformat_free_context(taken.decoderInput);
+}
+
+void PlayerContext::dropChunksLocked()
+{
+    while (chunks.next != &chunks) {
+        MediaBuffer* chunk = chunks.next;
+        chunk->prev->next = chunk->next;
+        chunk->next->prev = chunk->prev;
+        chunk->ops->free(chunk);
+    }
+}
+
+void PlayerContext::setMessageTarget(VelMsgCallback callback, int64_t user)
+{
+    std::lock_guard lock(messageLock_);
+    callback_ = callback;
+    user_ = user;
+    handle_ = player ? player->handle() : 0;
+}
+
+void PlayerContext::send(int64_t code, int64_t a1, int64_t a2)
+{
+    VelMsgCallback callback;
+    int64_t user;
+    int64_t handle;
+    {
+        std::lock_guard lock(messageLock_);
+        callback = callback_;
+        user = user_;
+        handle = handle_;
+    }
+    // Without any lock held: the host may call other exports from here.
+    if (callback)
+        callback(handle, code, a1, a2, user);
+}
+
+HlsHandle* makePlayerContextHandle(mediaplayer* player)
+{
+    auto* context = new (std::nothrow) PlayerContext();
+    if (!context)
+        return nullptr;
+    context->player = player;
+    HlsHandle* handle = hls::makeHandle(context, &freePlayerContext, 1);
+    if (!handle)
+        delete context;
+    return handle;
+}
+
+}  // namespace vel

@@ -1,0 +1,37 @@
+// The audio playback thread of a recorded-stream player: audio packets from the
+// engine's queue are decoded into 70 ms PCM chunks that keep the player's output
+// filled ahead, and the A-V sync's audio clock follows what was handed over.
+#pragma once
+
+#include "recorded_player/recorded_playback_thread.h"
+
+#include <cstdint>
+
+struct MediaBuffer;
+
+namespace vel {
+
+class RecordedAudioThread : public RecordedPlaybackThread {
+public:
+    RecordedAudioThread(HlsHandle* contextHandle, mediaplayer& player);
+    // Joins first: the thread calls this object's passes.
+    ~RecordedAudioThread() override { stop(); }
+
+private:
+    void begin(PlayerContext& context) override;
+    int64_t pass(PlayerContext& context) override;
+    void end(PlayerContext& context) override;
+    bool openAudio(PlayerContext& context, const AnnouncedStream& stream);
+    // 50: nothing wanted now; -1: the end of the audio; 0: work was done.
+    int feed(PlayerContext& context, const AnnouncedStream& stream);
+    // Decodes the packets of `list` into chunks; under the context's PCM lock.
+    void decodeLocked(PlayerContext& context, MediaBuffer& list);
+    void push(PlayerContext& context);
+    void audioEnded(PlayerContext& context);
+    bool waiting(PlayerContext& context);
+
+    bool opened_ = false;
+    int64_t endMarkMs_ = 0;
+};
+
+}  // namespace vel

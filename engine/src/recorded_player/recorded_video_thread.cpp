@@ -1,0 +1,118 @@
+// Video playback thread: keep a few decoded frames ready, decide the end of the video.
+#include "recorded_player/recorded_video_thread.h"
+
+#include "foundation/engine_log.h"
+#include "recorded_player/mediaplayer.h"
+#include "recorded_player/player_context.h"
+#include "video/video_manager.h"
+
+extern "C" {
+#include <libavcodec/codec_id.h>
+}
+
+namespace vel {
+namespace {
+
+constexpr const char* kTag = "[MediaPlayer]";
+constexpr size_t kEnoughFrames = 3;
+constexpr size_t kEnoughFramesFast = 8;
+constexpr int kMaxDrainSteps = 50;
+
+}  // namespace
+
+RecordedVideoThread::RecordedVideoThread(HlsHandle* contextHandle, mediaplayer& player)
+    : RecordedPlaybackThread(contextHandle, player, "looper_video exit as mediaplayer exit")
+{
+}
+
+void RecordedVideoThread::end(PlayerContext& context)
+{
+    context.releaseStream(true);
+}
+
+size_t RecordedVideoThread::displayDepth()
+{
+    const size_t depth = player_.video().frames().size();
+    if (player_.playBackRate() > 1.0f && depth < kEnoughFramesFast)
+        return 0;
+    return depth;
+}
+
+int64_t RecordedVideoThread::pass(PlayerContext& context)
+{
+    const bool force = player_.forceOneFrame();
+    if ((context.pausedNow() && !force) || context.buffering.load(std::memory_order_acquire) == 1 ||
+        player_.seekWaiting())
+        return 40;
+    if (force)
+        engineLog(1, "%s vtb force one video frame\n", kTag);
+    const StreamHold stream(context, true);
+    if (!stream) {
+        context.videoEnded.store(true, std::memory_order_release);
+        return 20;
+    }
+    player_.openVideoDecoder(context);
+    const int result = step(context, *stream);
+    if (result == -1) {
+        videoEnded(context);
+        return 20;
+    }
+    if (result == 50)
+        return 20;
+    // Nothing queued yet: wait a step instead of asking the queue again at once.
+    return result == 0 ? 10 : 0;
+}
+
+int RecordedVideoThread::step(PlayerContext& context, const AnnouncedStream& stream)
+{
+    const size_t depth = displayDepth();
+    const bool force = player_.forceOneFrame();
+    if (depth >= kEnoughFrames && !force)
+        return 50;
+    if (force && depth > 0) {
+        engineLog(1, "%s vtb reset force one frame flag \n", kTag);
+        player_.clearForceOneFrame();
+    }
+    MediaBuffer list{};
+    list.next = list.prev = &list;
+    const int result = stream.ops->read(stream.info.stream, 0, &list);
+    VideoManager& video = player_.video();
+    const int32_t codecId = stream.info.codecId;
+    const bool seiCodec = codecId == AV_CODEC_ID_H264 || codecId == AV_CODEC_ID_HEVC;
+    while (list.next != &list) {
+        MediaBuffer* buffer = list.next;
+        buffer->prev->next = buffer->next;
+        buffer->next->prev = buffer->prev;
+        context.videoEnded.store(false, std::memory_order_release);
+        const MediaPacket& packet = *hls::packetOf(buffer);
+        // The in-band units are looked at only when the host asked for them; an
+        // end-of-stream unit is not a picture.
+        const bool decode = !(seiCodec && player_.analyzeSei() && video.metadata().checkPacket(packet, codecId) < 0);
+        if (decode)
+            video.decoder().decode(packet);
+        buffer->ops->free(buffer);
+    }
+    return result;
+}
+
+void RecordedVideoThread::videoEnded(PlayerContext& context)
+{
+    if (context.videoEnded.load(std::memory_order_acquire) || !context.audioEnded.load(std::memory_order_acquire))
+        return;
+    if (context.flushPending.exchange(false, std::memory_order_acq_rel)) {
+        // The decoder still holds the last pictures (reordering delay): drain it.
+        FFmpeg_VideoDecoder& decoder = player_.video().decoder();
+        int drained = 0;
+        while (drained < kMaxDrainSteps && decoder.decode(MediaPacket{}) >= 0)
+            ++drained;
+        engineLog(2, "%s flush video frames %d \n", kTag, drained);
+    }
+    if (displayDepth() != 0)
+        return;
+    // Marked first: a host asking for the position on hearing the end gets the duration.
+    context.videoEnded.store(true, std::memory_order_release);
+    if (!context.endSent.exchange(true, std::memory_order_acq_rel))
+        player_.notify(VEL_MSG_END_OF_STREAM, 0, 0);
+}
+
+}  // namespace vel

@@ -1,0 +1,27 @@
+// The video playback thread of a recorded-stream player: video packets from the
+// engine's queue go into the video decoder whenever the display queue runs short.
+#pragma once
+
+#include "recorded_player/recorded_playback_thread.h"
+
+#include <cstdint>
+
+namespace vel {
+
+class RecordedVideoThread : public RecordedPlaybackThread {
+public:
+    RecordedVideoThread(HlsHandle* contextHandle, mediaplayer& player);
+    // Joins first: the thread calls this object's passes.
+    ~RecordedVideoThread() override { stop(); }
+
+private:
+    int64_t pass(PlayerContext& context) override;
+    void end(PlayerContext& context) override;
+    // 50: enough frames wait; -1: the end of the video; otherwise the read's result.
+    int step(PlayerContext& context, const AnnouncedStream& stream);
+    void videoEnded(PlayerContext& context);
+    // Display queue depth; at rates above 1.0 fewer than 8 frames count as none.
+    size_t displayDepth();
+};
+
+}  // namespace vel

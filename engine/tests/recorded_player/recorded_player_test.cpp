@@ -1,0 +1,429 @@
+// The recorded-stream player through the exports, against HLS and files served
+// by a local nginx: playing to the end, seeking, pausing, rates, failures.
+#include "hls_playlists.h"
+#include "recorded_player/recorded_player_fixture.h"
+
+#include <gtest/gtest.h>
+#include <kelvo_testing/fixtures.h>
+#include <kelvo_testing/media_probe.h>
+#include <kelvo_testing/nginx_server.h>
+#include <kelvo_testing/process.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using kelvo::testing::NginxOptions;
+using kelvo::testing::NginxServer;
+using vel::test::countOf;
+using vel::test::eventually;
+using vel::test::HlsPlaylists;
+using vel::test::MessageRecorder;
+using vel::test::RecordedPlayer;
+
+class RecordedPlayerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        ZU_ROVAR_Velplayer_Init();
+        playlists_ = new HlsPlaylists();
+        std::filesystem::copy_file(kelvo::testing::videoOnlyMp4(), playlists_->root() / "video-only.mp4");
+        std::filesystem::copy_file(kelvo::testing::audioOnlyM4a(), playlists_->root() / "audio-only.m4a");
+        // The encoder drops a rotation tag; a stream copy keeps it as the display matrix.
+        const auto upright = kelvo::testing::fixture(
+            {"upright-1s", "mp4",
+             {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=1", "-c:v", "libx264", "-preset",
+              "veryfast", "-pix_fmt", "yuv420p"}});
+        for (const char* angle : {"90", "180"}) {
+            const auto result = kelvo::testing::runProcess(
+                {"ffmpeg", "-v", "error", "-nostdin", "-y", "-i", upright.string(), "-c", "copy", "-metadata:s:v:0",
+                 std::string("rotate=") + angle, (playlists_->root() / ("rotated-" + std::string(angle) + ".mp4")).string()});
+            ASSERT_TRUE(result.ok()) << result.describe();
+        }
+        NginxOptions options;
+        // Below the VOD's bit rate (about 50 KB/s): playing drains the cache faster than it fills.
+        options.slowLocations.push_back({"/slow/", 30 * 1024});
+        nginx_ = new NginxServer(playlists_->root(), options);
+    }
+    static void TearDownTestSuite()
+    {
+        delete nginx_;
+        delete playlists_;
+    }
+
+    static std::string url(const std::string& path) { return nginx_->url(path); }
+
+    static HlsPlaylists* playlists_;
+    static NginxServer* nginx_;
+};
+
+HlsPlaylists* RecordedPlayerTest::playlists_ = nullptr;
+NginxServer* RecordedPlayerTest::nginx_ = nullptr;
+
+TEST_F(RecordedPlayerTest, PlaysAVodToItsEndWithRgbaFrames)
+{
+    const double probed = kelvo::testing::probeMedia(url(HlsPlaylists::kVod)).durationSeconds * 1000.0;
+    RecordedPlayer player(url(HlsPlaylists::kVod));
+    ASSERT_NE(player.handle(), 0);
+    EXPECT_EQ(player.startResult(), 0);
+    EXPECT_EQ(player.play(), VEL_ERR_ALREADY_OPEN) << "a second play while open";
+
+    ASSERT_TRUE(player.messages().waitFor(VEL_MSG_RECORDED_FORMAT_READY));
+    ASSERT_TRUE(player.messages().waitFor(VEL_MSG_AUDIO_START));
+    ASSERT_TRUE(player.messages().waitFor(VEL_MSG_END_OF_STREAM));
+
+    EXPECT_GT(player.frames().frames(), 100) << "10 s at 25 fps, paced by the audio";
+    EXPECT_EQ(player.frames().notRgba, 0);
+    EXPECT_EQ(player.frames().width, 320);
+    EXPECT_EQ(player.frames().height, 240);
+    for (const auto& m : player.messages().messages()) {
+        if (m.code == VEL_MSG_AUDIO_START) {
+            EXPECT_EQ(m.a1, 1) << "the audio starts with video";
+        }
+    }
+
+    const auto at = player.position();
+    EXPECT_NEAR(static_cast<double>(at.durationMs), probed, 100.0);
+    EXPECT_EQ(at.positionMs, at.durationMs) << "both streams ended";
+    player.close();
+    const auto codes = player.messages().codes({VEL_MSG_END_OF_STREAM, VEL_MSG_AUDIO_START, VEL_MSG_PLAYER_DESTROYED});
+    EXPECT_EQ(codes, (std::vector<int64_t>{VEL_MSG_AUDIO_START, VEL_MSG_END_OF_STREAM, VEL_MSG_PLAYER_DESTROYED}));
+}
+
+TEST_F(RecordedPlayerTest, StreamsOfOneKindEndOnce)
+{
+    const struct {
+        const char* name;
+        const char* path;
+        bool video;
+    } cases[] = {
+        {"video only", "/video-only.mp4", true},
+        {"audio only", "/audio-only.m4a", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordedPlayer player(url(c.path), {.rate = 2.0f});
+        ASSERT_EQ(player.startResult(), 0);
+        ASSERT_TRUE(player.messages().waitFor(VEL_MSG_END_OF_STREAM));
+        if (c.video)
+            EXPECT_GT(player.frames().frames(), 0);
+        else
+            EXPECT_EQ(player.frames().frames(), 0);
+        EXPECT_EQ(countOf(player.messages(), VEL_MSG_AUDIO_START), c.video ? 0 : 1);
+        const auto at = player.position();
+        EXPECT_EQ(at.positionMs, at.durationMs);
+        player.close();
+        EXPECT_EQ(countOf(player.messages(), VEL_MSG_END_OF_STREAM), 1);
+    }
+}
+
+TEST_F(RecordedPlayerTest, AddressesThatCannotOpenAreReported)
+{
+    const std::string missing = url("/missing.m3u8");
+    const struct {
+        const char* name;
+        const char* url;
+        int64_t code;
+    } cases[] = {
+        {"closed port", "http://127.0.0.1:1/index.m3u8", VEL_MSG_RECORDED_OPEN_FAILED},
+        {"missing playlist", missing.c_str(), VEL_MSG_RECORDED_OPEN_FAILED},
+        {"no address: the player's placeholder text", nullptr, VEL_MSG_RECORDED_OPEN_FAILED},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordedPlayer player(c.url, {.start = false});
+        ASSERT_NE(player.handle(), 0);
+        PlayerSettings settings;
+        std::fill_n(reinterpret_cast<int32_t*>(&settings), sizeof settings / sizeof(int32_t), VELPLAYER_SETTING_DEFAULT);
+        settings.roveve_reopen_time = 200;
+        ZU_ROVAR_Velplayer_set(player.handle(), &settings);
+        ASSERT_EQ(player.play(), 0);
+        ASSERT_TRUE(player.messages().waitFor(c.code));
+        for (const auto& m : player.messages().messages()) {
+            if (m.code == c.code) {
+                EXPECT_LT(m.a1, 0);
+                EXPECT_EQ(m.a1, m.a2);
+            }
+        }
+        EXPECT_EQ(player.frames().frames(), 0);
+        EXPECT_EQ(player.close(), 0);
+        EXPECT_EQ(countOf(player.messages(), VEL_MSG_END_OF_STREAM), 0);
+    }
+}
+
+TEST_F(RecordedPlayerTest, AddressesLongerThanTheFieldAreRefusedAtCreation)
+{
+    const std::string longest = url("/") + std::string(1023 - url("/").size(), 'a');
+    const std::string tooLong = longest + "a";
+    const int64_t fits = ZU_ROVAR_Velplayer_OpenHls(longest.c_str(), nullptr, 0, nullptr, nullptr, 0, "sid");
+    EXPECT_NE(fits, 0);
+    EXPECT_EQ(ZU_ROVAR_Velplayer_Close(fits, 0), 0);
+    EXPECT_EQ(ZU_ROVAR_Velplayer_OpenHls(tooLong.c_str(), nullptr, 0, nullptr, nullptr, 0, "sid"), 0);
+}
+
+// What the packet hook saw, per codec kind; every packet is handed back as a copy.
+struct HookSeen {
+    static VelPacket* callback(VelPacketHelpers* helpers, VelPacket* packet, int64_t user)
+    {
+        auto* self = reinterpret_cast<HookSeen*>(user);
+        {
+            std::lock_guard lock(self->mutex);
+            ++self->packets[packet->codec];
+            if (packet->codec == VEL_PACKET_CODEC_H264)
+                self->nalFormats.push_back(packet->nalFormat);
+            if (packet->codec == VEL_PACKET_CODEC_AAC)
+                self->adts.push_back(packet->adts);
+        }
+        VelPacket* copy = helpers->alloc(nullptr, packet->size, packet->codec);
+        std::memcpy(copy->data, packet->data, static_cast<size_t>(packet->size));
+        return copy;
+    }
+    std::mutex mutex;
+    std::map<int32_t, int64_t> packets;
+    std::vector<int32_t> nalFormats;
+    std::vector<int32_t> adts;
+};
+
+TEST_F(RecordedPlayerTest, ThePacketHookSeesEveryDemuxedPacketAndMayReplaceIt)
+{
+    const struct {
+        const char* path;
+        int32_t nalFormat;
+        bool audio;
+    } cases[] = {
+        {"/video-only.mp4", 1, false},
+        {"/audio-only.m4a", -1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        HookSeen seen;
+        RecordedPlayer player(url(c.path), {.start = false, .rate = 2.0f});
+        EXPECT_EQ(ZU_ROVAR_Velplayer_SetVelPacketCallBack(player.handle(), &HookSeen::callback,
+                                                          reinterpret_cast<int64_t>(&seen)),
+                  0);
+        ASSERT_EQ(player.play(), 0);
+        ASSERT_TRUE(player.messages().waitFor(VEL_MSG_END_OF_STREAM)) << "the copies play as the originals";
+        player.close();
+        std::lock_guard lock(seen.mutex);
+        if (c.audio) {
+            EXPECT_GT(seen.packets[VEL_PACKET_CODEC_AAC], 100) << "4 s of 1024-sample frames";
+            EXPECT_EQ(std::count(seen.adts.begin(), seen.adts.end(), 0), static_cast<long>(seen.adts.size()));
+        } else {
+            EXPECT_EQ(seen.packets[VEL_PACKET_CODEC_H264], 100) << "4 s at 25 fps";
+            EXPECT_EQ(std::count(seen.nalFormats.begin(), seen.nalFormats.end(), c.nalFormat),
+                      static_cast<long>(seen.nalFormats.size()));
+            EXPECT_GT(player.frames().frames(), 0);
+        }
+    }
+}
+
+TEST_F(RecordedPlayerTest, OperationsBeforePlayAnswerNotOpen)
+{
+    RecordedPlayer player(url(HlsPlaylists::kVod), {.start = false});
+    const int64_t h = player.handle();
+    EXPECT_EQ(ZU_ROVAR_Velplayer_SeekTo(h, 1000, 0), VEL_ERR_NOT_OPEN);
+    EXPECT_EQ(ZU_ROVAR_Velplayer_Pause(h, 0xFFFFFFFF, 1), VEL_ERR_NOT_OPEN);
+    EXPECT_EQ(ZU_ROVAR_Velplayer_Position(h), 0);
+    EXPECT_EQ(ZU_ROVAR_Velplayer_getCacheDuration(h), -1);
+    int64_t position = 7;
+    EXPECT_EQ(ZU_ROVAR_Velplayer_stopCache(h, &position, 1), -1);
+    EXPECT_EQ(ZU_ROVAR_Velplayer_resumeCache(h), -1);
+    // While a download cache file is being written, seeks are refused without an error.
+    ZU_ROVAR_Velplayer_setCacheFilePath(h, "/tmp/recorded-player-cache", 0, 0);
+    EXPECT_EQ(ZU_ROVAR_Velplayer_SeekTo(h, 1000, 0), 0);
+}
+
+TEST_F(RecordedPlayerTest, RotationsOfAQuarterTurnSwapTheDisplaySize)
+{
+    const struct {
+        const char* path;
+        int64_t angle;
+        int64_t width;
+        int64_t height;
+    } cases[] = {
+        {"/rotated-90.mp4", 90, 240, 320},
+        {"/rotated-180.mp4", 180, 320, 240},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        RecordedPlayer player(url(c.path));
+        ASSERT_EQ(player.startResult(), 0);
+        ASSERT_TRUE(player.messages().waitFor(VEL_MSG_DISPLAY_SIZE));
+        for (const auto& m : player.messages().messages()) {
+            if (m.code == VEL_MSG_ROTATION) {
+                EXPECT_EQ(m.a1 % 180, c.angle % 180) << m.a1;
+                EXPECT_EQ(m.a1, m.a2);
+            }
+            if (m.code == VEL_MSG_DISPLAY_SIZE) {
+                EXPECT_EQ(m.a1, c.width);
+                EXPECT_EQ(m.a2, c.height);
+            }
+        }
+        EXPECT_EQ(countOf(player.messages(), VEL_MSG_ROTATION), 1);
+    }
+}
+
+TEST_F(RecordedPlayerTest, SeeksLandNearTheTargetOrExactly)
+{
+    RecordedPlayer player(url(HlsPlaylists::kVod));
+    ASSERT_EQ(player.startResult(), 0);
+    ASSERT_TRUE(player.messages().waitFor(VEL_MSG_AUDIO_START));
+
+    const struct {
+        const char* name;
+        uint32_t target;
+        uint32_t accurate;
+    } cases[] = {
+        {"to a key frame's segment", 4300, 0},
+        {"exactly, between key frames", 7040, 1},
+    };
+    int seeks = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(ZU_ROVAR_Velplayer_SeekTo(player.handle(), c.target, c.accurate), 0);
+        const auto whileWaiting = player.position();
+        // Only a reading taken before the seek was done tells what a waiting seek reports.
+        if (countOf(player.messages(), VEL_MSG_SEEK_DONE) == seeks) {
+            EXPECT_EQ(whileWaiting.positionMs, c.target);
+        }
+        ++seeks;
+        ASSERT_TRUE(player.messages().waitFor(VEL_MSG_SEEK_DONE, seeks));
+        const int64_t framesAtSeek = player.frames().frames();
+        ASSERT_TRUE(eventually([&] { return player.frames().frames() > framesAtSeek + 5; }));
+        const int64_t at = player.position().positionMs;
+        if (c.accurate) {
+            EXPECT_GE(at, c.target) << "not before the first picture at or after the target";
+        } else {
+            EXPECT_GE(at, static_cast<int64_t>(c.target) - 2100) << "the key frame before the target";
+        }
+        EXPECT_LE(at, static_cast<int64_t>(c.target) + 1500);
+    }
+    for (const auto& m : player.messages().messages()) {
+        if (m.code == VEL_MSG_SEEK_DONE) {
+            EXPECT_EQ(m.a1, 0);
+        }
+    }
+    ASSERT_TRUE(player.messages().waitFor(VEL_MSG_END_OF_STREAM));
+    player.close();
+    EXPECT_EQ(countOf(player.messages(), VEL_MSG_END_OF_STREAM), 1);
+}
+
+TEST_F(RecordedPlayerTest, APlainSeekWhileAnExactOneDecodesToItsTargetShowsPictures)
+{
+    // Slow enough that the exact seek is still decoding up to its target when the plain one comes.
+    RecordedPlayer player(url("/slow/index.m3u8"));
+    ASSERT_EQ(player.startResult(), 0);
+    ASSERT_TRUE(eventually([&] { return player.frames().frames() > 0; }));
+    ASSERT_EQ(ZU_ROVAR_Velplayer_SeekTo(player.handle(), 5960, 1), 0);
+    ASSERT_TRUE(player.messages().waitFor(VEL_MSG_SEEK_DONE, 1));
+    ASSERT_EQ(ZU_ROVAR_Velplayer_SeekTo(player.handle(), 1000, 0), 0);
+    ASSERT_TRUE(player.messages().waitFor(VEL_MSG_SEEK_DONE, 2));
+    const int64_t framesAtSeek = player.frames().frames();
+    ASSERT_TRUE(eventually([&] { return player.frames().frames() > framesAtSeek + 5; }));
+    const int64_t at = player.position().positionMs;
+    EXPECT_GE(at, 0);
+    EXPECT_LT(at, 4000);
+}
+
+TEST_F(RecordedPlayerTest, PausesUntilResumedAndResumesAtOnce)
+{
+    RecordedPlayer player(url(HlsPlaylists::kVod));
+    ASSERT_EQ(player.startResult(), 0);
+    ASSERT_TRUE(eventually([&] { return player.frames().frames() > 10; }));
+
+    EXPECT_EQ(ZU_ROVAR_Velplayer_Pause(player.handle(), 0xFFFFFFFF, 1), 1);
+    // What was on its way when the pause came may still arrive; then nothing moves.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const int64_t framesPaused = player.frames().frames();
+    const int64_t positionPaused = player.position().positionMs;
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    EXPECT_LE(player.frames().frames(), framesPaused + 1);
+    EXPECT_EQ(player.position().positionMs, positionPaused);
+
+    EXPECT_EQ(ZU_ROVAR_Velplayer_Pause(player.handle(), 0, 1), 1);
+    ASSERT_TRUE(eventually([&] { return player.frames().frames() > framesPaused + 10; }));
+    EXPECT_GT(player.position().positionMs, positionPaused);
+}
+
+TEST_F(RecordedPlayerTest, PlaysFromAStartPositionAtTwiceTheRateToTheEnd)
+{
+    RecordedPlayer player(url(HlsPlaylists::kVod), {.startPositionMs = 6000, .rate = 2.0f});
+    ASSERT_EQ(player.startResult(), 0);
+    ASSERT_TRUE(player.messages().waitFor(VEL_MSG_AUDIO_START));
+    for (const auto& m : player.messages().messages()) {
+        if (m.code == VEL_MSG_AUDIO_START) {
+            EXPECT_GE(m.a2, 4000) << "the audio starts at the start position's key frame";
+        }
+    }
+    ASSERT_TRUE(player.messages().waitFor(VEL_MSG_END_OF_STREAM));
+    EXPECT_GT(player.frames().frames(), 0);
+    const auto at = player.position();
+    EXPECT_EQ(at.positionMs, at.durationMs);
+    player.close();
+    EXPECT_EQ(countOf(player.messages(), VEL_MSG_END_OF_STREAM), 1);
+}
+
+TEST_F(RecordedPlayerTest, AForbiddenSegmentEndsPlaybackEarly)
+{
+    RecordedPlayer player(url(HlsPlaylists::kExpired));
+    ASSERT_EQ(player.startResult(), 0);
+    ASSERT_TRUE(player.messages().waitFor(VEL_MSG_RECORDED_ENDED_EARLY));
+    ASSERT_TRUE(eventually([&] { return player.frames().frames() > 0; })) << "the first segment still plays";
+    EXPECT_EQ(player.close(), 0);
+    EXPECT_EQ(countOf(player.messages(), VEL_MSG_RECORDED_ENDED_EARLY), 1);
+}
+
+// Keeps the flag of every buffering record (-996): the record lives only during the call.
+struct BufferingFlags {
+    static void callback(int64_t handle, int64_t code, int64_t a1, int64_t a2, int64_t user)
+    {
+        auto* self = reinterpret_cast<BufferingFlags*>(user);
+        if (code == VEL_MSG_RECORDED_BUFFERING) {
+            const auto* record = reinterpret_cast<const BufferingInfo*>(a1);
+            std::lock_guard lock(self->mutex);
+            self->flags.push_back(record->buffering);
+            self->durationMs = record->durationMs;
+        }
+        MessageRecorder::callback(handle, code, a1, a2, self->messages.user());
+    }
+    // True once the flags went 1, 0 and 1 again: a start, an end and a rebuffering.
+    bool rebuffered()
+    {
+        std::lock_guard lock(mutex);
+        int stage = 0;
+        for (int64_t flag : flags) {
+            if ((stage % 2 == 0) == (flag == 1))
+                ++stage;
+        }
+        return stage >= 3;
+    }
+    std::mutex mutex;
+    std::vector<int64_t> flags;
+    int64_t durationMs = 0;
+    MessageRecorder messages;
+};
+
+TEST_F(RecordedPlayerTest, ASlowDownloadBuffersAndRebuffers)
+{
+    BufferingFlags buffering;
+    RecordedPlayer player(url("/slow/index.m3u8"), {.start = false});
+    ZU_ROVAR_Velplayer_SetMsgCallBack(&BufferingFlags::callback, reinterpret_cast<int64_t>(&buffering),
+                                      player.handle());
+    ASSERT_EQ(player.play(), 0);
+    ASSERT_TRUE(eventually([&] { return buffering.rebuffered(); }));
+    EXPECT_GT(player.frames().frames(), 0);
+    std::lock_guard lock(buffering.mutex);
+    EXPECT_EQ(buffering.flags.front(), 1) << "playing starts by buffering";
+    EXPECT_EQ(buffering.durationMs, 10000);
+}
+
+}  // namespace
