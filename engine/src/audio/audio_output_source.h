@@ -35,6 +35,8 @@ public:
     int64_t latencyMs();
     // The sound waiting in this source alone, in ms of output.
     int64_t heldMs();
+    // How long `bytes` of this source's PCM play.
+    int64_t durationMs(int64_t bytes);
     int64_t bufferedBytes();
 
     void setVolume(float volume);

@@ -342,11 +342,8 @@ bool Velplayer::senderInBackground() const
 
 int64_t Velplayer::audioClockMs() const
 {
-    // The clock is the time stamp of the last sound handed to the output,
-    // which plays it only after what it already holds; pictures paced against
-    // the clock itself would come that much (about 150 ms) before their sound.
-    const auto held = static_cast<float>(audio_->output().heldMs());
-    return sync_.audioClock() - static_cast<int64_t>(held * playBackRate());
+    // Pictures paced against the clock itself came about 150 ms before their sound.
+    return sync_.audioClock() - audio_->heardLagMs();
 }
 
 bool Velplayer::audioQueueEmpty() const

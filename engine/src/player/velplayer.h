@@ -128,8 +128,8 @@ public:
     VideoManager& video() { return *video_; }
 
     // ---- what the video path reads of the audio side and reports back ----
-    // The time stamp of the sound being heard: the audio clock less what the
-    // output still holds before it.
+    // The time stamp of the sound being heard, which the pictures are paced
+    // against: the audio clock less what the output held before its block.
     int64_t audioClockMs() const override;
     bool noAudioStream() const override { return sync_.noAudioStream(); }
     bool audioQueueEmpty() const override;
