@@ -6,6 +6,7 @@
 
 #include <kelvo_testing/fixtures.h>
 #include <kelvo_testing/media_probe.h>
+#include <kelvo_testing/nginx_server.h>
 #include <kelvo_testing/temporary_directory.h>
 
 #include <gtest/gtest.h>
@@ -211,6 +212,36 @@ TEST(PlayerRecorder, AStartAfterAStopRecordsAgainWithoutANewInit)
         EXPECT_GT(test::packetDts(file.string(), "v:0").size(), 5u);
         EXPECT_GT(test::packetDts(file.string(), "a:0").size(), 5u);
     }
+}
+
+// A recorded lesson's player decodes on its own playback threads through the
+// same decoders: its recording takes their frames as well.
+TEST(PlayerRecorder, ARecordedLessonsPlayerRecordsToo)
+{
+    const fs::path playlist = kelvo::testing::hlsVod();
+    kelvo::testing::NginxServer nginx(playlist.parent_path());
+    TemporaryDirectory folder;
+    const fs::path out = folder.path() / "lesson.mp4";
+
+    test::MessageRecorder messages;
+    test::FrameCollector frames;
+    const int64_t handle = ZU_ROVAR_Velplayer_OpenHls(nginx.url("/" + playlist.filename().string()).c_str(), nullptr,
+                                                      0, nullptr, nullptr, 0, "sid");
+    ASSERT_NE(handle, 0);
+    ZU_ROVAR_Velplayer_SetMsgCallBack(&test::MessageRecorder::callback, messages.user(), handle);
+    ZU_ROVAR_Velplayer_SetVelVideoFrameCallBack(handle, &test::FrameCollector::callback,
+                                                reinterpret_cast<int64_t>(&frames));
+    EXPECT_EQ(ZU_ROVAR_Velplayer_Play_Live(handle), 0);
+    EXPECT_TRUE(frames.waitFor(1));
+    EXPECT_EQ(ZU_ROVAR_Velplayer_initRecorder(handle, out.c_str(), "mp4", nullptr), 0);
+    EXPECT_EQ(ZU_ROVAR_Velplayer_startRecorder(handle), 0);
+    EXPECT_TRUE(frames.waitFor(frames.count() + 25));
+    EXPECT_EQ(ZU_ROVAR_Velplayer_stopRecorder(handle), 0);
+    EXPECT_TRUE(messages.waitFor(VEL_MSG_RECORDER_STOPPED));
+    ZU_ROVAR_Velplayer_Close(handle, 0);
+
+    EXPECT_GT(test::packetDts(out.string(), "v:0").size(), 12u);
+    EXPECT_GT(test::packetDts(out.string(), "a:0").size(), 12u);
 }
 
 // Closing the player ends its recorder's threads; the file is finished with
