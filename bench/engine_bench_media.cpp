@@ -18,23 +18,64 @@ extern "C" {
 
 namespace engine_bench {
 
-std::filesystem::path fullHdFile(int seconds)
+std::filesystem::path madeFile(const std::string& name, const std::vector<std::string>& ffmpegArgs)
 {
-    const std::string duration = std::to_string(seconds);
-    const std::filesystem::path file = std::filesystem::path(KELVO_BENCH_MEDIA_DIR) / ("full-hd-" + duration + "s.ts");
+    const std::filesystem::path file = std::filesystem::path(KELVO_BENCH_MEDIA_DIR) / name;
     if (std::filesystem::exists(file))
         return file;
     std::filesystem::create_directories(file.parent_path());
-    const std::filesystem::path partial = file.string() + ".part.ts";
-    const ProcessCost made = runProcess(
-        {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=25:duration=" + duration,
-         "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=" + duration, "-c:v", "libx264",
-         "-preset", "fast", "-pix_fmt", "yuv420p", "-g", "25", "-b:v", "6M", "-c:a", "aac", "-ac", "2",
-         partial.string()});
-    if (made.exitCode != 0)
+    // Same extension, so ffmpeg picks the container from the name.
+    const std::filesystem::path partial = file.parent_path() / ("part-" + name);
+    std::vector<std::string> argv{"ffmpeg", "-v", "error", "-y"};
+    argv.insert(argv.end(), ffmpegArgs.begin(), ffmpegArgs.end());
+    argv.push_back(partial.string());
+    if (runProcess(argv).exitCode != 0)
         throw std::runtime_error("ffmpeg could not make " + file.string());
     std::filesystem::rename(partial, file);
     return file;
+}
+
+std::filesystem::path fullHdFile(int seconds)
+{
+    const std::string duration = std::to_string(seconds);
+    return madeFile("full-hd-" + duration + "s.ts",
+                    {"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=25:duration=" + duration, "-f", "lavfi", "-i",
+                     "sine=frequency=440:sample_rate=44100:duration=" + duration, "-c:v", "libx264", "-preset", "fast",
+                     "-pix_fmt", "yuv420p", "-g", "25", "-b:v", "6M", "-c:a", "aac", "-ac", "2"});
+}
+
+std::filesystem::path flashAndBeepFile(int seconds)
+{
+    const std::string duration = std::to_string(seconds);
+    return madeFile(
+        "flash-beep-" + duration + "s.ts",
+        {"-f", "lavfi", "-i",
+         "color=c=black:size=320x240:rate=25:duration=" + duration +
+             ",drawbox=x=0:y=0:w=iw:h=ih:color=white:t=fill:enable='lt(mod(n,25),1)'",
+         "-f", "lavfi", "-i",
+         "aevalsrc='0.5*lt(mod(t,1),0.1)*sin(2*PI*1000*t)':sample_rate=44100:duration=" + duration, "-c:v",
+         "libx264", "-pix_fmt", "yuv420p", "-g", "25", "-c:a", "aac", "-ac", "2", "-b:a", "128k"});
+}
+
+std::filesystem::path flashAndBeepHls(int seconds)
+{
+    const std::filesystem::path folder =
+        std::filesystem::path(KELVO_BENCH_MEDIA_DIR) / ("flash-beep-" + std::to_string(seconds) + "s-hls");
+    if (std::filesystem::exists(folder / "index.m3u8"))
+        return folder;
+    const std::filesystem::path source = flashAndBeepFile(seconds);
+    const std::filesystem::path partial = folder.string() + ".part";
+    std::filesystem::remove_all(partial);
+    std::filesystem::create_directories(partial);
+    const ProcessCost made = runProcess({"ffmpeg", "-v", "error", "-y", "-i", source.string(), "-c", "copy", "-f",
+                                         "hls", "-hls_time", "2", "-hls_playlist_type", "vod",
+                                         "-hls_segment_filename", (partial / "segment%03d.ts").string(),
+                                         (partial / "index.m3u8").string()});
+    if (made.exitCode != 0)
+        throw std::runtime_error("ffmpeg could not cut " + source.string());
+    std::filesystem::remove_all(folder);
+    std::filesystem::rename(partial, folder);
+    return folder;
 }
 
 ServedLesson::ServedLesson()

@@ -11,9 +11,21 @@
 
 namespace engine_bench {
 
+// A file made by `ffmpeg -v error -y <args> <file>` once per build tree and
+// kept under the benchmarks' media folder as `name`.
+std::filesystem::path madeFile(const std::string& name, const std::vector<std::string>& ffmpegArgs);
+
 // 1920x1080 25 fps H.264 (one key frame per second) with 44.1 kHz stereo AAC,
-// `seconds` long, as MPEG-TS; made with the ffmpeg command once per build tree.
+// `seconds` long, as MPEG-TS.
 std::filesystem::path fullHdFile(int seconds);
+
+// 320x240 25 fps H.264, black but for one white picture at the start of every
+// second, with 44.1 kHz stereo AAC that is silent but for a 1 kHz beep of
+// 100 ms starting with each white picture; `seconds` long, as MPEG-TS.
+std::filesystem::path flashAndBeepFile(int seconds);
+// The same cut into a video-on-demand HLS playlist of 2 s segments: the
+// folder holding "index.m3u8".
+std::filesystem::path flashAndBeepHls(int seconds);
 
 struct Packet {
     uint32_t type;  // writeStream type: 1 H.264, 3 AAC

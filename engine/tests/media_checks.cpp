@@ -72,4 +72,31 @@ std::string codecTag(const std::string& input, const std::string& stream)
     return out;
 }
 
+std::map<std::string, std::string> streamEntries(const std::string& input, const std::string& stream,
+                                                 const std::string& entries)
+{
+    const std::string out = run({"ffprobe", "-v", "error", "-select_streams", stream, "-show_entries", entries, "-of",
+                                 "default=noprint_wrappers=1", input});
+    std::map<std::string, std::string> values;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        const auto equals = line.find('=');
+        if (equals != std::string::npos)
+            values[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    return values;
+}
+
+double meanVolume(const std::string& input)
+{
+    const kelvo::testing::ProcessResult result =
+        kelvo::testing::runProcess({"ffmpeg", "-hide_banner", "-i", input, "-af", "volumedetect", "-f", "null", "-"});
+    if (!result.ok())
+        throw std::runtime_error(result.describe());
+    const auto at = result.err.find("mean_volume:");
+    if (at == std::string::npos)
+        return -200;
+    return std::stod(result.err.substr(at + 12));
+}
+
 }  // namespace vel::test

@@ -17,5 +17,11 @@ bool strictlyIncreasing(const std::vector<long long>& values);
 std::map<int, std::vector<std::string>> frameHashes(const std::vector<std::string>& inputArgs);
 // ffprobe's codec_tag_string of the first stream of a kind ("v:0").
 std::string codecTag(const std::string& input, const std::string& stream);
+// `ffprobe -show_entries <entries>` of one stream selector as key=value pairs
+// (e.g. "stream=profile,r_frame_rate:stream_side_data=rotation").
+std::map<std::string, std::string> streamEntries(const std::string& input, const std::string& stream,
+                                                 const std::string& entries);
+// Mean loudness of the input's audio in dB (about -91 for silence).
+double meanVolume(const std::string& input);
 
 }  // namespace vel::test

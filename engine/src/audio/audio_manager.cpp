@@ -544,6 +544,10 @@ bool AudioManager::playOnePacket()
         engineLog(0, "%s soundtouch get pcm len = %d \n", kTag, length);
     }
     const int64_t wanted = output_.pushPcm(pcm, length);
+    // The block just handed over plays after what the output already held,
+    // which covers the playback rate times its length of the stream.
+    const auto heldBefore = static_cast<float>(output_.heldMs() - output_.durationMs(length));
+    heardLagMs_.store(static_cast<int64_t>(heldBefore * rate_.load() * catchUpSpeed_), std::memory_order_release);
     updateClock(&decoded.pts);
     levelMeter_.add(pcm, length, channels);
     tap_.deliver(pcm, length, decoder_.outputSampleRate(), channels);
@@ -578,6 +582,7 @@ void AudioManager::dropSilently()
         wakeEvent_.reset();
     }
     queue_.freePayload(packet.payload);
+    heardLagMs_.store(0, std::memory_order_release);
     updateClock(&packet.pts);
 }
 

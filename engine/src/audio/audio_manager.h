@@ -78,6 +78,9 @@ public:
             tap_.deliver(pcm, length, decoder_.outputSampleRate(), decoder_.outputChannels());
     }
     bool outputOpen() { return outputOpen_.load(std::memory_order_acquire); }
+    // How far the sound being heard is behind the audio clock, in ms of the
+    // stream, as of the last block this path handed to the output.
+    int64_t heardLagMs() const { return heardLagMs_.load(std::memory_order_acquire); }
     void setTap(VelAudioSourceCallback callback, int64_t user, int64_t startValueMs, void* buffer,
                 int32_t bufferLength);
     int32_t levelHeight(float volume) { return levelMeter_.read(volume); }
@@ -137,6 +140,7 @@ private:
     std::atomic<bool> variantOnePending_{true};
     std::atomic<bool> streamEnded_{false};
     std::atomic<bool> reconnecting_{false};
+    std::atomic<int64_t> heardLagMs_{0};
     bool firstDecoded_ = false;
 
     // The feeder (cache check) and the audio thread (first look, running dry)

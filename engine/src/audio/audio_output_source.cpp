@@ -95,6 +95,23 @@ int64_t AudioOutputSource::latencyMs()
     return (held + output_->queuedBytes()) * 1000 / bytesPerSecond;
 }
 
+int64_t AudioOutputSource::heldMs()
+{
+    int64_t held;
+    {
+        std::lock_guard lock(mutex_);
+        held = byteCount_;
+    }
+    return durationMs(held);
+}
+
+int64_t AudioOutputSource::durationMs(int64_t bytes)
+{
+    std::lock_guard lock(mutex_);
+    const int64_t bytesPerSecond = int64_t{sampleRate_} * channels_ * 2;
+    return bytesPerSecond > 0 ? bytes * 1000 / bytesPerSecond : 0;
+}
+
 int64_t AudioOutputSource::bufferedBytes()
 {
     std::lock_guard lock(mutex_);

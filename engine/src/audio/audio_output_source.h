@@ -33,6 +33,10 @@ public:
     // Bytes still wanted below the 150 ms fill target.
     int64_t wantedBytes();
     int64_t latencyMs();
+    // The sound waiting in this source alone, in ms of output.
+    int64_t heldMs();
+    // How long `bytes` of this source's PCM play.
+    int64_t durationMs(int64_t bytes);
     int64_t bufferedBytes();
 
     void setVolume(float volume);

@@ -299,14 +299,23 @@ bool FFmpeg_AudioDecoder::decode(const MediaPacket& packet, DecodedAudio& out)
     packet_->data = nullptr;
     packet_->size = 0;
 
+    // Where the block handed out starts in the stream, from the block that went in.
+    int64_t stretchShiftMs = 0;
     if (std::fabs(rate_ - 1.0f) >= 1e-7f && fill > 0) {
         const auto frameBytes = static_cast<size_t>(2 * outChannels_);
         auto* samples = reinterpret_cast<int16_t*>(buffer_.get());
-        const size_t received = stretcher_.process(samples, static_cast<size_t>(fill) / frameBytes, samples,
-                                                   static_cast<size_t>(kBufferBytes) / frameBytes);
+        const size_t fed = static_cast<size_t>(fill) / frameBytes;
+        const size_t received = stretcher_.process(samples, fed, samples, static_cast<size_t>(kBufferBytes) / frameBytes);
         fill = static_cast<int64_t>(received * frameBytes);
         if (fill == 0)
             return false;  // still collecting
+        // The stretcher keeps the newest input back, and what it hands out
+        // covers `rate` times its length of the stream: the block's sound
+        // starts that much before the block that went in ends.
+        const double inputFrames = static_cast<double>(fed) - static_cast<double>(stretcher_.pendingFrames()) -
+                                   static_cast<double>(received) * rate_;
+        if (outRate_ > 0)
+            stretchShiftMs = std::llround(inputFrames * 1000.0 / outRate_);
     }
     if (fill > kBufferBytes) {
         engineLog(4, "%s PCM SIZE IS OVER \n", kTag);
@@ -315,7 +324,7 @@ bool FFmpeg_AudioDecoder::decode(const MediaPacket& packet, DecodedAudio& out)
     out.pcm = buffer_.get();
     out.length = static_cast<int32_t>(fill);
     out.flag = 1;
-    out.pts = pts != AV_NOPTS_VALUE ? pts : packet.pts;
+    out.pts = (pts != AV_NOPTS_VALUE ? pts : packet.pts) + stretchShiftMs;
     engineLog(0, "%s decode a pcmpacket pts = %lld packet pts = %lld \n", kTag, static_cast<long long>(out.pts),
               static_cast<long long>(packet.pts));
     return fill > 0;

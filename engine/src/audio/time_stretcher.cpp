@@ -55,4 +55,9 @@ size_t TimeStretcher::process(const int16_t* in, size_t frames, int16_t* out, si
     return received;
 }
 
+size_t TimeStretcher::pendingFrames() const
+{
+    return soundTouch_->numUnprocessedSamples();
+}
+
 }  // namespace vel

@@ -25,6 +25,8 @@ public:
     // Feeds `frames` interleaved frames and receives at most `maxFrames` back;
     // returns the frames received (0 while the stretcher is still collecting).
     size_t process(const int16_t* in, size_t frames, int16_t* out, size_t maxFrames);
+    // Input frames fed but not yet turned into output.
+    size_t pendingFrames() const;
 
 private:
     std::unique_ptr<soundtouch::SoundTouch> soundTouch_;

@@ -67,8 +67,12 @@ void Velplayer::shutdown()
     closeFile();
     previewCloser_.join();
     video_->output().stopRender();
+    unhookRecorder();
     video_->stop();
     audio_->stop();
+    // A recording still running ends here with what was encoded, as a
+    // finished file; the decoders no longer feed it.
+    recorder_.close();
     sync_.reset(300);
     removeGroup();
     notify(VEL_MSG_PLAYER_DESTROYED, 0, 0);
@@ -334,6 +338,12 @@ StreamCodec streamCodecOf(uint32_t type)
 bool Velplayer::senderInBackground() const
 {
     return senderInBackground_.load(std::memory_order_relaxed) || video_->connectInBackground();
+}
+
+int64_t Velplayer::audioClockMs() const
+{
+    // Pictures paced against the clock itself came about 150 ms before their sound.
+    return sync_.audioClock() - audio_->heardLagMs();
 }
 
 bool Velplayer::audioQueueEmpty() const
@@ -843,20 +853,42 @@ bool Velplayer::acceptStreamFrame(uint32_t type, const void* data, int32_t lengt
     return true;
 }
 
-int32_t Velplayer::initRecorder(const char*, const char*, const RecorderParams*)
+int32_t Velplayer::initRecorder(const char* path, const char* format, const RecorderParams* params)
 {
+    std::lock_guard lock(lock_);
+    recorder_.init(path, format, params, mediaInfo());
+    // A recording already running keeps its audio until it stops.
+    video_->decoder().setRecorder(&recorder_);
+    if (recorder_.recordsAudio())
+        audio_->decoder().setRecorder(&recorder_);
     return 0;
 }
 
 int32_t Velplayer::startRecorder()
 {
-    return -1;
+    std::lock_guard lock(lock_);
+    const int32_t result = recorder_.start();
+    // A stop unhooked the decoders: a new recording after it needs them again.
+    if (result == 0) {
+        video_->decoder().setRecorder(&recorder_);
+        // A GIF has no audio: its frames would only fill the queue.
+        audio_->decoder().setRecorder(recorder_.recordsAudio() ? &recorder_ : nullptr);
+    }
+    return result;
 }
 
 int32_t Velplayer::stopRecorder()
 {
-    engineLog(2, "VelRecorder::stop()");
+    std::lock_guard lock(lock_);
+    recorder_.stop();
+    unhookRecorder();
     return 0;
+}
+
+void Velplayer::unhookRecorder()
+{
+    video_->decoder().setRecorder(nullptr);
+    audio_->decoder().setRecorder(nullptr);
 }
 
 }  // namespace vel

@@ -10,6 +10,7 @@
 #include "player/play_state_reporter.h"
 #include "player/player_settings.h"
 #include "port/critical_section.h"
+#include "recorder/vel_recorder.h"
 #include "video/preview_source_closer.h"
 #include "video/video_player_link.h"
 #include "velplayer_api.h"
@@ -127,7 +128,9 @@ public:
     VideoManager& video() { return *video_; }
 
     // ---- what the video path reads of the audio side and reports back ----
-    int64_t audioClockMs() const override { return sync_.audioClock(); }
+    // The time stamp of the sound being heard, which the pictures are paced
+    // against: the audio clock less what the output held before its block.
+    int64_t audioClockMs() const override;
     bool noAudioStream() const override { return sync_.noAudioStream(); }
     bool audioQueueEmpty() const override;
     int32_t cacheTargetMs() const override { return sync_.cacheTarget(); }
@@ -263,6 +266,7 @@ protected:
     std::atomic<int32_t> state_{kPlayerPlaying};
 
 private:
+    void unhookRecorder();
     // The part of onPacket after the preview and group rules.
     int64_t routePacket(const MediaPacket& packet);
     void watchPreview(const MediaPacket& packet);
@@ -339,6 +343,9 @@ private:
     std::atomic<bool> groupSynced_{false};
     std::atomic<int64_t> firstRebasedPts_{0};
     std::atomic<comn::CMemQueue*> videoQueue_{nullptr};
+    // Declared before the paths so it outlives the decoders that hold it;
+    // its -500 goes out through notify.
+    VelRecorder recorder_{[this](int64_t code, int64_t a1, int64_t a2) { notify(code, a1, a2); }};
     mutable AvSyncManager sync_{this};
     std::unique_ptr<AudioManager> audio_;
     std::unique_ptr<VideoManager> video_;

@@ -214,7 +214,8 @@ void RecordedAudioThread::decodeLocked(PlayerContext& context, MediaBuffer& list
             }
             std::memcpy(chunk->data, decoded.pcm + offset, static_cast<size_t>(length));
             chunk->length = length;
-            chunk->user = decodedPts + kChunkMs * n;
+            // A chunk plays kChunkMs and covers `rate` times that of the stream.
+            chunk->user = decodedPts + static_cast<int64_t>(static_cast<float>(kChunkMs * n) * player_.playBackRate());
             append(made, chunk);
         }
     }
@@ -246,7 +247,10 @@ void RecordedAudioThread::push(PlayerContext& context)
             sleepMs(40);
             wanted = 0;
         }
-        const int64_t clock = pts - output.latencyMs();
+        // What the output held before this chunk plays first, and covers
+        // `rate` times its length of the stream.
+        const auto before = static_cast<float>(output.latencyMs() - output.durationMs(length));
+        const int64_t clock = pts - static_cast<int64_t>(before * player_.playBackRate());
         player_.sync().setAudioClock(clock);
         engineLog(0, "%s current audio pts %lld \n", kSyncTag, static_cast<long long>(clock));
         std::lock_guard lock(context.pcmLock);

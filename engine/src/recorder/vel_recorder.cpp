@@ -55,6 +55,7 @@ int32_t VelRecorder::start()
         engineLog(4, "%s state is not closed \n", kTag);
         return -1;
     }
+    recordingNumber_.fetch_add(1, std::memory_order_acq_rel);
     active_ = pending_;
     // 4:2:0 pictures have even sizes.
     if (!active_.gif()) {
@@ -127,6 +128,13 @@ void VelRecorder::close()
     engineLog(2, "VelRecorder::close() end");
 }
 
+bool VelRecorder::sameRecording(uint64_t number) const
+{
+    // A start counts before it clears the audio-finished flag, so a thread
+    // that found the flag clear sees the new count here.
+    return recordingNumber_.load(std::memory_order_acquire) == number;
+}
+
 void VelRecorder::wakeThreads()
 {
     videoQueue_.wake();
@@ -162,6 +170,7 @@ void VelRecorder::videoLoop()
     while (!stopFlag_.load(std::memory_order_acquire)) {
         // Read before the queue: an empty queue then means that every frame
         // queued before the stop has been taken.
+        const uint64_t recording = recordingNumber_.load(std::memory_order_acquire);
         const int32_t before = state();
         FramePtr frame = videoQueue_.waitPop(kIdleWait);
         if (stopFlag_.load(std::memory_order_acquire))
@@ -171,7 +180,7 @@ void VelRecorder::videoLoop()
             const int32_t current = state();
             if (current == kRecording || current == kStopping)
                 encodeVideoFrame(*frame);
-        } else if (before == kStopping) {
+        } else if (before == kStopping && sameRecording(recording)) {
             if (audioFinished_.load(std::memory_order_acquire))
                 finishRecording();
             else
@@ -184,6 +193,7 @@ void VelRecorder::audioLoop()
 {
     while (!stopFlag_.load(std::memory_order_acquire)) {
         // Read before the queue, as in the video thread.
+        const uint64_t recording = recordingNumber_.load(std::memory_order_acquire);
         const int32_t before = state();
         FramePtr frame = audioQueue_.waitPop(kIdleWait);
         if (stopFlag_.load(std::memory_order_acquire))
@@ -193,7 +203,7 @@ void VelRecorder::audioLoop()
             continue;
         if (frame) {
             encodeAudioFrame(*frame);
-        } else if (before == kStopping) {
+        } else if (before == kStopping && sameRecording(recording)) {
             finishAudio();
             engineLog(1, "VelRecorder::audioThread() m_audioFinish = 1");
             audioFinished_.store(true, std::memory_order_release);

@@ -76,6 +76,8 @@ private:
     // from before it.
     std::optional<int64_t> sinceStart(int64_t ptsMs);
     void wakeThreads();
+    // Whether no start came since the thread read `number`.
+    bool sameRecording(uint64_t number) const;
 
     const MessageCallback onMessage_;
 
@@ -93,6 +95,9 @@ private:
     std::atomic<bool> stopFlag_{false};
     std::atomic<bool> audioFinished_{true};
     std::atomic<int64_t> basePts_{-1};
+    // Counts the starts, so that a thread that saw one recording stopping
+    // does not finish the next one, started while it waited.
+    std::atomic<uint64_t> recordingNumber_{0};
 
     RecorderFrameQueue audioQueue_;
     RecorderFrameQueue videoQueue_;

@@ -1,5 +1,6 @@
 // The recorder fed with decoded frames of made media, checked with ffprobe.
 #include "decoded_media.h"
+#include "media_checks.h"
 #include "recorder/vel_recorder.h"
 
 #include <kelvo_testing/fixtures.h>
@@ -19,6 +20,8 @@ namespace vel {
 namespace {
 
 using namespace kelvo::testing;
+using test::meanVolume;
+using test::streamEntries;
 namespace fs = std::filesystem;
 
 // -500 messages as the player's callback would get them.
@@ -32,10 +35,11 @@ public:
             arrived_.notify_all();
         };
     }
-    bool waitForOne()
+    bool waitForOne() { return waitFor(1); }
+    bool waitFor(size_t count)
     {
         std::unique_lock lock(mutex_);
-        return arrived_.wait_for(lock, std::chrono::seconds(60), [&] { return !codes_.empty(); });
+        return arrived_.wait_for(lock, std::chrono::seconds(60), [&] { return codes_.size() >= count; });
     }
     std::vector<std::array<int64_t, 3>> all()
     {
@@ -63,45 +67,17 @@ VelMediaInfo mediaInfo(int32_t width, int32_t height, int32_t fps, int32_t chann
 // Hands every decoded frame of the file to the recorder the way the decoders
 // do, waiting for the encoders whenever a few frames are queued so that none
 // is dropped.
-void feed(VelRecorder& recorder, const fs::path& file, bool withAudio = true)
+// Audio before `audioFromMs` is left out, as from a source whose sound starts late.
+void feed(VelRecorder& recorder, const fs::path& file, bool withAudio = true, int64_t audioFromMs = 0)
 {
     test::decodeMedia(file, [&](AVMediaType kind, const AVFrame& frame) {
         while (recorder.queuedFrames() > 8)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (kind == AVMEDIA_TYPE_VIDEO)
             recorder.queueVideoFrame(&frame);
-        else if (withAudio)
+        else if (withAudio && frame.pts >= audioFromMs)
             recorder.queueAudioFrame(&frame);
     });
-}
-
-// `ffprobe -show_entries` of one stream as key=value pairs.
-std::map<std::string, std::string> streamEntries(const fs::path& file, const std::string& stream,
-                                                 const std::string& entries)
-{
-    ProcessResult result = runProcess({"ffprobe", "-v", "error", "-select_streams", stream, "-show_entries", entries,
-                                       "-of", "default=noprint_wrappers=1", file.string()});
-    EXPECT_TRUE(result.ok()) << result.describe();
-    std::map<std::string, std::string> values;
-    std::istringstream lines(result.out);
-    for (std::string line; std::getline(lines, line);) {
-        const auto equals = line.find('=');
-        if (equals != std::string::npos)
-            values[line.substr(0, equals)] = line.substr(equals + 1);
-    }
-    return values;
-}
-
-// Mean loudness of the file's audio in dB (about -91 for silence).
-double meanVolume(const fs::path& file)
-{
-    ProcessResult result =
-        runProcess({"ffmpeg", "-hide_banner", "-i", file.string(), "-af", "volumedetect", "-f", "null", "-"});
-    EXPECT_TRUE(result.ok()) << result.describe();
-    const auto at = result.err.find("mean_volume:");
-    if (at == std::string::npos)
-        return -200;
-    return std::stod(result.err.substr(at + 12));
 }
 
 std::vector<long long> packetPts(const fs::path& file, const std::string& stream)
@@ -201,12 +177,12 @@ TEST(VelRecorder, RecordsBaselineH264AndAacWithTheStreamsRateAndTheRotationAsked
     EXPECT_EQ(info.audio()->sampleRate, 44100);
     EXPECT_NEAR(info.durationSeconds, 4.0, 0.3);
 
-    auto video = streamEntries(out, "v:0", "stream=profile,r_frame_rate:stream_side_data=rotation");
+    auto video = streamEntries(out.string(), "v:0", "stream=profile,r_frame_rate:stream_side_data=rotation");
     EXPECT_NE(video["profile"].find("Baseline"), std::string::npos) << video["profile"];
     EXPECT_EQ(video["r_frame_rate"], "25/1");
     // The same display matrix as ffmpeg's own "rotate" tag of 90 writes.
     EXPECT_EQ(video["rotation"], "90");
-    EXPECT_GT(meanVolume(out), -40.0);
+    EXPECT_GT(meanVolume(out.string()), -40.0);
 }
 
 TEST(VelRecorder, WithoutRotationWritesNoDisplayMatrixAndTakesTheRequestedRate)
@@ -214,7 +190,7 @@ TEST(VelRecorder, WithoutRotationWritesNoDisplayMatrixAndTakesTheRequestedRate)
     TemporaryDirectory folder;
     const fs::path out = recordMp4(folder, params(160, 120, 0, 0, 12));
 
-    auto video = streamEntries(out, "v:0", "stream=width,height,r_frame_rate:stream_side_data=rotation");
+    auto video = streamEntries(out.string(), "v:0", "stream=width,height,r_frame_rate:stream_side_data=rotation");
     EXPECT_EQ(video["width"], "160");
     EXPECT_EQ(video["height"], "120");
     EXPECT_EQ(video["r_frame_rate"], "12/1");
@@ -252,7 +228,7 @@ TEST_P(RecorderChannels, SourcesAreMixedToTheEncodersLayoutNotDropped)
     ASSERT_NE(info.audio(), nullptr);
     EXPECT_EQ(info.audio()->channels, c.expectedChannels);
     EXPECT_EQ(info.audio()->sampleRate, 48000);
-    EXPECT_GT(meanVolume(out), -40.0);
+    EXPECT_GT(meanVolume(out.string()), -40.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -343,6 +319,28 @@ TEST(VelRecorder, RecordsAgainAfterAStopAndRefusesAStartWhileRecording)
     recorder.close();
     EXPECT_NE(probeMedia(second.string()).audio(), nullptr);
     EXPECT_EQ(probeMedia(first.string()).video()->codecName, "gif");
+}
+
+// A start right after the stop message comes while the audio thread may still
+// be waiting on the stopped recording's queue; when the new recording's sound
+// starts late, that wait ends empty, and the new recording keeps its audio.
+TEST(VelRecorder, ARecordingStartedRightAfterTheStopMessageKeepsItsAudio)
+{
+    TemporaryDirectory folder;
+    StopMessages messages;
+    VelRecorder recorder(messages.callback());
+    std::vector<fs::path> files;
+    // Nothing between the stop message and the next start.
+    for (size_t round = 1; round <= 3; ++round) {
+        files.push_back(folder.path() / ("round-" + std::to_string(round) + ".mp4"));
+        recorder.init(files.back().c_str(), "mp4", nullptr, mediaInfo(320, 240, 25, 2, 44100));
+        ASSERT_EQ(recorder.start(), 0);
+        feed(recorder, h264AacMp4(), true, 1000);
+        EXPECT_EQ(recorder.stop(), 0);
+        ASSERT_TRUE(messages.waitFor(round));
+    }
+    for (const fs::path& file : files)
+        EXPECT_GT(packetPts(file, "a:0").size(), 50u) << file.filename();
 }
 
 TEST(VelRecorder, AFileThatCannotBeMadeLeavesTheRecorderIdle)
