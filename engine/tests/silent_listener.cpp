@@ -1,29 +1,17 @@
 // Silent TCP peer.
 #include "silent_listener.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
+#include "kelvo_testing/ports.h"
+
 #include <unistd.h>
 
 #include <chrono>
-#include <stdexcept>
 
 namespace vel::test {
 
 SilentListener::SilentListener()
 {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener_, 16) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        throw std::runtime_error("silent listener: cannot listen on loopback");
-    port_ = ntohs(address.sin_port);
+    listener_ = kelvo::testing::listenOnLoopback(port_);
     thread_ = std::thread([this] { acceptLoop(); });
 }
 
@@ -60,10 +48,7 @@ void SilentListener::acceptLoop()
             if (stop_)
                 return;
         }
-        pollfd waiting{listener_, POLLIN, 0};
-        if (::poll(&waiting, 1, 20) <= 0)
-            continue;
-        const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        const int connection = kelvo::testing::acceptWithin(listener_, std::chrono::milliseconds(20));
         if (connection < 0)
             continue;
         std::lock_guard lock(mutex_);

@@ -1,28 +1,19 @@
 // The peer that speaks the wrong protocol.
 #include "wrong_protocol_peer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
+#include "kelvo_testing/ports.h"
+
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <stdexcept>
+#include <chrono>
 
 namespace vel::test {
 
 WrongProtocolPeer::WrongProtocolPeer()
 {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener_, 16) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        throw std::runtime_error("wrong-protocol peer: cannot listen on loopback");
-    port_ = ntohs(address.sin_port);
+    listener_ = kelvo::testing::listenOnLoopback(port_);
     thread_ = std::thread([this] { serve(); });
 }
 
@@ -37,10 +28,7 @@ void WrongProtocolPeer::serve()
 {
     static constexpr char kAnswer[] = "HTTP/1.0 200 OK\r\n\r\n";
     while (!stop_) {
-        pollfd waiting{listener_, POLLIN, 0};
-        if (::poll(&waiting, 1, 20) <= 0)
-            continue;
-        const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        const int connection = kelvo::testing::acceptWithin(listener_, std::chrono::milliseconds(20));
         if (connection < 0)
             continue;
         pollfd request{connection, POLLIN, 0};

@@ -3,6 +3,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -50,6 +51,26 @@ uint16_t freeLoopbackPort() {
     throw std::runtime_error(std::string("getsockname: ") + std::strerror(errno));
   }
   return ntohs(address.sin_port);
+}
+
+int listenOnLoopback(uint16_t& port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address = loopback(0);
+  socklen_t length = sizeof address;
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 16) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    const std::string reason = std::strerror(errno);
+    if (fd >= 0) ::close(fd);
+    throw std::runtime_error("cannot listen on 127.0.0.1: " + reason);
+  }
+  port = ntohs(address.sin_port);
+  return fd;
+}
+
+int acceptWithin(int listener, std::chrono::milliseconds limit) {
+  pollfd waiting{listener, POLLIN, 0};
+  if (::poll(&waiting, 1, static_cast<int>(limit.count())) <= 0) return -1;
+  return ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
 }
 
 bool portAcceptsConnections(uint16_t port) {

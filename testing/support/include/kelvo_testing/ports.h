@@ -15,6 +15,15 @@ namespace kelvo::testing {
 
 uint16_t freeLoopbackPort();
 
+// A listening socket on 127.0.0.1 at a port the kernel picks (written to
+// `port`), for peers the tests serve themselves; the caller closes it.
+// Throws std::runtime_error when it cannot listen.
+int listenOnLoopback(uint16_t& port);
+
+// The next connection on `listener`, waiting at most `limit`; -1 when none came,
+// so a serving loop can look at its stop flag between waits.
+int acceptWithin(int listener, std::chrono::milliseconds limit);
+
 // One connection attempt to 127.0.0.1:port.
 bool portAcceptsConnections(uint16_t port);
 
