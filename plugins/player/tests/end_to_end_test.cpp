@@ -53,27 +53,48 @@ int64_t IntField(const EncodableValue& event, const char* key) {
   return -1;
 }
 
+// The first event called `name`, or the end.
+Events::const_iterator FirstNamed(const Events& events, const std::string& name) {
+  return std::find_if(events.begin(), events.end(), [&](const EncodableValue& e) { return NameOf(e) == name; });
+}
+
+bool Has(const Events& events, const std::string& name) { return FirstNamed(events, name) != events.end(); }
+
 class EndToEnd : public ::testing::Test {
  protected:
-  // Collects the channel's events until `done` holds for the events so far.
-  template <typename Done>
-  bool CollectUntil(const std::string& channel, Events& events, Done done,
-                    std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+  // Collects the channel's events until one called `name` is among them.
+  bool CollectUntil(const std::string& channel, Events& events, const std::string& name) {
     return plugin.runner.RunUntil(
         [&] {
           auto more = plugin.TakeEvents(channel);
           events.insert(events.end(), more.begin(), more.end());
-          return done(events);
+          return Has(events, name);
         },
-        limit);
+        std::chrono::seconds(30));
+  }
+
+  // Starts a whole-lesson remux, listens to its task and answers the task's
+  // last event once a "completion" came (a null value when none did).
+  EncodableValue DownloadCompletion(const std::string& url, const fs::path& target) {
+    const Reply started = plugin.Call(kDownloadChannel, "startRemux",
+                                      EncodableMap{{"url", url},
+                                                   {"path", target.string()},
+                                                   {"start", int32_t{0}},
+                                                   {"end", int32_t{0}},
+                                                   {"key", EncodableValue()}});
+    const int64_t task = ValueOf<int64_t>(started);
+    EXPECT_GT(task, 0) << started;
+    if (task <= 0) return EncodableValue();
+    plugin.Listen(TaskEvents(task));
+    Events events;
+    const bool completed = CollectUntil(TaskEvents(task), events, "completion");
+    EXPECT_TRUE(completed) << "no completion for task " << task;
+    EXPECT_TRUE(plugin.Call(kDownloadChannel, "stopRemux", EncodableMap{{"taskID", task}}).IsNull());
+    return completed ? events.back() : EncodableValue();
   }
 
   PluginHarness plugin;
 };
-
-static bool Has(const Events& events, const std::string& name) {
-  return std::any_of(events.begin(), events.end(), [&](const EncodableValue& e) { return NameOf(e) == name; });
-}
 
 TEST_F(EndToEnd, PlayerChannelPlaysARecordedLessonToItsEnd) {
   const fs::path lesson = RedLesson();
@@ -96,13 +117,11 @@ TEST_F(EndToEnd, PlayerChannelPlaysARecordedLessonToItsEnd) {
   ASSERT_TRUE(call("prepareAsync").IsNull());
 
   Events events;
-  ASSERT_TRUE(CollectUntil(events_channel, events, [](const Events& e) { return Has(e, "prepared"); }));
+  ASSERT_TRUE(CollectUntil(events_channel, events, "prepared"));
   ASSERT_TRUE(call("play").IsNull());
-  ASSERT_TRUE(CollectUntil(events_channel, events, [](const Events& e) { return Has(e, "progressChanged"); }));
-  const auto first_progress = std::find_if(events.begin(), events.end(),
-                                           [](const EncodableValue& e) { return NameOf(e) == "progressChanged"; });
-  const auto prepared = std::find_if(events.begin(), events.end(),
-                                     [](const EncodableValue& e) { return NameOf(e) == "prepared"; });
+  ASSERT_TRUE(CollectUntil(events_channel, events, "progressChanged"));
+  const auto first_progress = FirstNamed(events, "progressChanged");
+  const auto prepared = FirstNamed(events, "prepared");
   EXPECT_LT(prepared - events.begin(), first_progress - events.begin()) << "prepared comes before any progress";
   EXPECT_NEAR(static_cast<double>(IntField(*first_progress, "total")), probed_ms, 100.0);
 
@@ -121,14 +140,13 @@ TEST_F(EndToEnd, PlayerChannelPlaysARecordedLessonToItsEnd) {
   constexpr int64_t kTarget = 4000;
   events.clear();
   ASSERT_TRUE(call("seekto", {{"duration", kTarget}}).IsNull());
-  ASSERT_TRUE(CollectUntil(events_channel, events, [](const Events& e) { return Has(e, "seekComplete"); }));
+  ASSERT_TRUE(CollectUntil(events_channel, events, "seekComplete"));
   events.clear();
-  ASSERT_TRUE(CollectUntil(events_channel, events, [](const Events& e) { return Has(e, "progressChanged"); }));
-  const auto after_seek = std::find_if(events.begin(), events.end(),
-                                       [](const EncodableValue& e) { return NameOf(e) == "progressChanged"; });
+  ASSERT_TRUE(CollectUntil(events_channel, events, "progressChanged"));
+  const auto after_seek = FirstNamed(events, "progressChanged");
   EXPECT_NEAR(static_cast<double>(IntField(*after_seek, "progress")), static_cast<double>(kTarget), 1000.0);
 
-  ASSERT_TRUE(CollectUntil(events_channel, events, [](const Events& e) { return Has(e, "completion"); }));
+  ASSERT_TRUE(CollectUntil(events_channel, events, "completion"));
   EXPECT_FALSE(Has(events, "error"));
   EXPECT_TRUE(plugin.Call(kPlayerChannel, "disposePlayer", EncodableMap{{"textureId", id}}).IsNull());
 }
@@ -139,19 +157,7 @@ TEST_F(EndToEnd, DownloadRemuxesALessonIntoAnMp4WithTheSameStreams) {
   kelvo::testing::TemporaryDirectory out;
   const fs::path target = out.path() / "lesson.mp4";
 
-  const Reply started = plugin.Call(kDownloadChannel, "startRemux",
-                                    EncodableMap{{"url", nginx.url("/index.m3u8")},
-                                                 {"path", target.string()},
-                                                 {"start", int32_t{0}},
-                                                 {"end", int32_t{0}},
-                                                 {"key", EncodableValue()}});
-  const int64_t task = ValueOf<int64_t>(started);
-  ASSERT_GT(task, 0) << started;
-  plugin.Listen(TaskEvents(task));
-  Events events;
-  ASSERT_TRUE(CollectUntil(TaskEvents(task), events, [](const Events& e) { return Has(e, "completion"); }));
-  EXPECT_EQ(events.back(), Event("completion", {{"success", true}}));
-  EXPECT_TRUE(plugin.Call(kDownloadChannel, "stopRemux", EncodableMap{{"taskID", task}}).IsNull());
+  EXPECT_EQ(DownloadCompletion(nginx.url("/index.m3u8"), target), Event("completion", {{"success", true}}));
 
   const auto source = kelvo::testing::probeMedia(lesson.string());
   const auto copy = kelvo::testing::probeMedia(target.string());
@@ -165,19 +171,7 @@ TEST_F(EndToEnd, DownloadRemuxesALessonIntoAnMp4WithTheSameStreams) {
 TEST_F(EndToEnd, DownloadFromAClosedPortCompletesWithoutSuccess) {
   kelvo::testing::TemporaryDirectory out;
   const std::string url = "http://127.0.0.1:" + std::to_string(kelvo::testing::freeLoopbackPort()) + "/index.m3u8";
-  const Reply started = plugin.Call(kDownloadChannel, "startRemux",
-                                    EncodableMap{{"url", url},
-                                                 {"path", (out.path() / "lesson.mp4").string()},
-                                                 {"start", int32_t{0}},
-                                                 {"end", int32_t{0}},
-                                                 {"key", EncodableValue()}});
-  const int64_t task = ValueOf<int64_t>(started);
-  ASSERT_GT(task, 0) << started;
-  plugin.Listen(TaskEvents(task));
-  Events events;
-  ASSERT_TRUE(CollectUntil(TaskEvents(task), events, [](const Events& e) { return Has(e, "completion"); }));
-  EXPECT_EQ(events.back(), Event("completion", {{"success", false}}));
-  plugin.Call(kDownloadChannel, "stopRemux", EncodableMap{{"taskID", task}});
+  EXPECT_EQ(DownloadCompletion(url, out.path() / "lesson.mp4"), Event("completion", {{"success", false}}));
 }
 
 }  // namespace
