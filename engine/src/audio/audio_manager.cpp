@@ -55,23 +55,12 @@ bool AudioManager::videoOnly() const
 
 void AudioManager::notify(int64_t code, int64_t a1, int64_t a2)
 {
-    VelMsgCallback callback;
-    int64_t handle;
-    int64_t user;
-    {
-        std::lock_guard lock(messageMutex_);
-        callback = callback_;
-        handle = handle_;
-        user = user_;
-    }
-    if (callback)
-        callback(handle, code, a1, a2, user);
+    messages_.send(code, a1, a2);
 }
 
 bool AudioManager::hasMessageTarget()
 {
-    std::lock_guard lock(messageMutex_);
-    return callback_ != nullptr;
+    return messages_.isSet();
 }
 
 void AudioManager::queueBufferingReport(int64_t code, bool withPlayerHook)
@@ -100,10 +89,7 @@ void AudioManager::deliverBufferingReports()
 
 void AudioManager::setMessageTarget(VelMsgCallback callback, int64_t handle, int64_t user)
 {
-    std::lock_guard lock(messageMutex_);
-    callback_ = callback;
-    handle_ = handle;
-    user_ = user;
+    messages_.set(callback, handle, user);
 }
 
 bool AudioManager::start()

@@ -9,6 +9,7 @@
 #include "audio/time_stretcher.h"
 #include "foundation/comn_thread.h"
 #include "foundation/mem_queue.h"
+#include "foundation/message_target.h"
 #include "port/critical_section.h"
 #include "port/manual_reset_event.h"
 #include "velplayer_api.h"
@@ -155,10 +156,7 @@ private:
     std::deque<BufferingReport> bufferingReports_;
     bool deliveringReports_ = false;
 
-    std::mutex messageMutex_;
-    VelMsgCallback callback_ = nullptr;
-    int64_t handle_ = 0;
-    int64_t user_ = 0;
+    MessageTarget messages_;
 
     std::atomic<float> rate_{1.0f};
     std::unique_ptr<TimeStretcher> catchUp_;

@@ -95,11 +95,7 @@ std::string Velplayer::sid() const
 
 int64_t Velplayer::setMsgCallBack(VelMsgCallback callback, int64_t user)
 {
-    {
-        std::lock_guard lock(callbackMutex_);
-        msgCallback_ = callback;
-        msgUser_ = user;
-    }
+    messages_.set(callback, handle(), user);
     if (liveKind_ && streamType() != kStreamVideoOnly)
         audio_->setMessageTarget(callback, handle(), user);
     return 0;
@@ -110,16 +106,7 @@ void Velplayer::notify(int64_t code, int64_t a1, int64_t a2)
     if (code == VEL_MSG_END_OF_STREAM && urlPlayer_.load(std::memory_order_acquire) &&
         endOfStreamSent_.exchange(true, std::memory_order_acq_rel))
         return;
-    VelMsgCallback callback;
-    int64_t user;
-    {
-        std::lock_guard lock(callbackMutex_);
-        callback = msgCallback_;
-        user = msgUser_;
-    }
-    // Delivered without any lock held: the host may call other exports from here.
-    if (callback)
-        callback(handle(), code, a1, a2, user);
+    messages_.send(code, a1, a2);
 }
 
 void Velplayer::setPlayMode(int32_t mode)
@@ -298,8 +285,7 @@ std::pair<VelPacketCallback, int64_t> Velplayer::packetHook()
 
 std::pair<VelMsgCallback, int64_t> Velplayer::messageTarget()
 {
-    std::lock_guard lock(callbackMutex_);
-    return {msgCallback_, msgUser_};
+    return messages_.callbackAndUser();
 }
 
 }  // namespace vel

@@ -4,6 +4,7 @@
 
 #include "audio/av_sync_manager.h"
 #include "foundation/media_packet.h"
+#include "foundation/message_target.h"
 #include "player/bandwidth_reporter.h"
 #include "player/group_timestamp_rebaser.h"
 #include "player/live_source.h"
@@ -292,9 +293,9 @@ private:
     int64_t cacheReadLimit_ = 0;
     int64_t maxCacheFileSize_ = 0;
 
+    MessageTarget messages_;
+    // Guards the packet hook.
     std::mutex callbackMutex_;
-    VelMsgCallback msgCallback_ = nullptr;
-    int64_t msgUser_ = 0;
     VelPacketCallback packetCallback_ = nullptr;
     int64_t packetUser_ = 0;
 

@@ -122,26 +122,12 @@ void PlayerContext::dropChunksLocked()
 
 void PlayerContext::setMessageTarget(VelMsgCallback callback, int64_t user)
 {
-    std::lock_guard lock(messageLock_);
-    callback_ = callback;
-    user_ = user;
-    handle_ = player ? player->handle() : 0;
+    messages_.set(callback, player ? player->handle() : 0, user);
 }
 
 void PlayerContext::send(int64_t code, int64_t a1, int64_t a2)
 {
-    VelMsgCallback callback;
-    int64_t user;
-    int64_t handle;
-    {
-        std::lock_guard lock(messageLock_);
-        callback = callback_;
-        user = user_;
-        handle = handle_;
-    }
-    // Without any lock held: the host may call other exports from here.
-    if (callback)
-        callback(handle, code, a1, a2, user);
+    messages_.send(code, a1, a2);
 }
 
 HlsHandle* makePlayerContextHandle(mediaplayer* player)

@@ -3,6 +3,7 @@
 // and the flags both threads decide the end of the stream with.
 #pragma once
 
+#include "foundation/message_target.h"
 #include "recorded/hls_engine.h"
 #include "velplayer_api.h"
 
@@ -84,10 +85,7 @@ private:
     std::mutex streamsLock_;
     AnnouncedStream audio_;
     AnnouncedStream video_;
-    std::mutex messageLock_;
-    VelMsgCallback callback_ = nullptr;
-    int64_t user_ = 0;
-    int64_t handle_ = 0;
+    MessageTarget messages_;
 };
 
 // The context's reference-counted handle (refs 1, users 1); its free function

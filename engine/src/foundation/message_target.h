@@ -1,0 +1,59 @@
+// Where a component's messages go: the host's message callback, with the
+// player's handle and the callback's user value.
+#pragma once
+
+#include "velplayer_api.h"
+
+#include <cstdint>
+#include <mutex>
+#include <utility>
+
+namespace vel {
+
+// Set from control threads and used from worker threads. A message is
+// delivered with no lock held: the host may call other exports from its callback.
+class MessageTarget {
+public:
+    void set(VelMsgCallback callback, int64_t handle, int64_t user)
+    {
+        std::lock_guard lock(mutex_);
+        callback_ = callback;
+        handle_ = handle;
+        user_ = user;
+    }
+
+    bool isSet() const
+    {
+        std::lock_guard lock(mutex_);
+        return callback_ != nullptr;
+    }
+
+    std::pair<VelMsgCallback, int64_t> callbackAndUser() const
+    {
+        std::lock_guard lock(mutex_);
+        return {callback_, user_};
+    }
+
+    void send(int64_t code, int64_t a1, int64_t a2) const
+    {
+        VelMsgCallback callback;
+        int64_t handle;
+        int64_t user;
+        {
+            std::lock_guard lock(mutex_);
+            callback = callback_;
+            handle = handle_;
+            user = user_;
+        }
+        if (callback)
+            callback(handle, code, a1, a2, user);
+    }
+
+private:
+    mutable std::mutex mutex_;
+    VelMsgCallback callback_ = nullptr;
+    int64_t handle_ = 0;
+    int64_t user_ = 0;
+};
+
+}  // namespace vel
