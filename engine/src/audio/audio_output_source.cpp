@@ -97,12 +97,7 @@ int64_t AudioOutputSource::latencyMs()
 
 int64_t AudioOutputSource::heldMs()
 {
-    int64_t held;
-    {
-        std::lock_guard lock(mutex_);
-        held = byteCount_;
-    }
-    return durationMs(held);
+    return durationMs(bufferedBytes());
 }
 
 int64_t AudioOutputSource::durationMs(int64_t bytes)
