@@ -1,7 +1,7 @@
 // Closing a recorded-stream player while it opens, starts and plays, with the
 // host calling into it from another thread meanwhile.
 #include "hls_playlists.h"
-#include "recorded_player/engine_log_lines.h"
+#include "engine_log_lines.h"
 #include "recorded_player/recorded_player_fixture.h"
 #include "silent_listener.h"
 
@@ -26,7 +26,7 @@ using vel::test::SilentListener;
 
 int logLines(const std::string& text)
 {
-    return vel::test::EngineLogLines::count(text);
+    return vel::test::EngineLog::count(text);
 }
 
 // The host's view of a close: the destruction message comes last and once, and
@@ -49,33 +49,35 @@ protected:
     {
         playlists_ = new HlsPlaylists();
         nginx_ = new NginxServer(playlists_->root());
-        vel::test::EngineLogLines::install();
+        log_ = new vel::test::EngineLog();
     }
     static void TearDownTestSuite()
     {
-        vel::test::EngineLogLines::uninstall();
+        delete log_;
         delete nginx_;
         delete playlists_;
     }
     void SetUp() override
     {
-        vel::test::EngineLogLines::clear();
+        vel::test::EngineLog::clear();
     }
 
     static std::string url(const std::string& path) { return nginx_->url(path); }
 
     static HlsPlaylists* playlists_;
     static NginxServer* nginx_;
+    static vel::test::EngineLog* log_;
 };
 
 HlsPlaylists* RecordedPlayerRaceTest::playlists_ = nullptr;
 NginxServer* RecordedPlayerRaceTest::nginx_ = nullptr;
+vel::test::EngineLog* RecordedPlayerRaceTest::log_ = nullptr;
 
 TEST_F(RecordedPlayerRaceTest, ClosingRightAfterPlay)
 {
     for (int round = 0; round < 5; ++round) {
         SCOPED_TRACE(round);
-        vel::test::EngineLogLines::clear();
+        vel::test::EngineLog::clear();
         RecordedPlayer player(url(HlsPlaylists::kVod));
         ASSERT_EQ(player.startResult(), 0);
         EXPECT_EQ(player.close(), 0);

@@ -1,6 +1,6 @@
 // Two recorded-stream players sharing one input through the exports: one
 // demultiplexed input, a video stream each, the audio for the first attached.
-#include "recorded_player/engine_log_lines.h"
+#include "engine_log_lines.h"
 #include "recorded_player/recorded_player_fixture.h"
 #include "two_cameras.h"
 
@@ -28,7 +28,7 @@ constexpr int64_t kUid = 4242;
 
 int logLines(const std::string& text)
 {
-    return vel::test::EngineLogLines::count(text);
+    return vel::test::EngineLog::count(text);
 }
 
 class RecordedPlayerSharedTest : public ::testing::Test {
@@ -38,25 +38,27 @@ protected:
         root_ = new kelvo::testing::TemporaryDirectory("recorded-player-shared");
         std::filesystem::copy_file(twoCameras(), root_->path() / "two-cameras.ts");
         nginx_ = new NginxServer(root_->path());
-        vel::test::EngineLogLines::install();
+        log_ = new vel::test::EngineLog();
     }
     static void TearDownTestSuite()
     {
-        vel::test::EngineLogLines::uninstall();
+        delete log_;
         delete nginx_;
         delete root_;
     }
     void SetUp() override
     {
-        vel::test::EngineLogLines::clear();
+        vel::test::EngineLog::clear();
     }
 
     static kelvo::testing::TemporaryDirectory* root_;
     static NginxServer* nginx_;
+    static vel::test::EngineLog* log_;
 };
 
 kelvo::testing::TemporaryDirectory* RecordedPlayerSharedTest::root_ = nullptr;
 NginxServer* RecordedPlayerSharedTest::nginx_ = nullptr;
+vel::test::EngineLog* RecordedPlayerSharedTest::log_ = nullptr;
 
 TEST_F(RecordedPlayerSharedTest, TwoPlayersPlayTheirStreamsOfOneInput)
 {
