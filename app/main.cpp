@@ -1,8 +1,8 @@
 // The application's process entry: starts the host with the plug-ins and the application.
 #include <memory>
 
-#include "app_startup.h"
-#include "root_window.h"
+#include "startup/app_startup.h"
+#include "startup/root_window.h"
 #include "toolkit_qt/host.h"
 #include "vantro_common_plugin/vantro_common_plugin_registration.h"
 #include "vantro_interactive_plugin/vantro_interactive_plugin_registration.h"

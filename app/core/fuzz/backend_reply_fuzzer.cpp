@@ -1,14 +1,14 @@
 // Backend replies, stored records and the settings cache file as any bytes:
 // every reader either reads or reports an error, and what it reads writes back.
-#include "cache_model.h"
-#include "course_models.h"
-#include "form_data.h"
-#include "json_text.h"
-#include "local_model.h"
-#include "reply_envelope.h"
-#include "response_data.h"
-#include "user_models.h"
-#include "user_record_cipher.h"
+#include "models/cache_model.h"
+#include "models/course_models.h"
+#include "models/json_text.h"
+#include "models/local_model.h"
+#include "models/user_models.h"
+#include "net/form_data.h"
+#include "net/reply_envelope.h"
+#include "net/response_data.h"
+#include "user/user_record_cipher.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // The settings cache file: default bytes, version replacement, corrupt files.
-#include "app_config.h"
-#include "app_paths.h"
-#include "cache_system.h"
 #include "qt_test_env.h"
+#include "services/app_config.h"
+#include "services/app_paths.h"
+#include "services/cache_system.h"
 
 #include <QFile>
 #include <QRegularExpression>

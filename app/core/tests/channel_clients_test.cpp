@@ -1,12 +1,12 @@
 // The small channel clients and the SDK object's one-time initialisation.
 #include "fake_clock.h"
-#include "login_channel.h"
 #include "qt_test_env.h"
 #include "recording_native_side.h"
-#include "small_channels.h"
-#include "volume_controller.h"
+#include "services/small_channels.h"
+#include "services/volume_controller.h"
+#include "services/zevo_sdk.h"
 #include "toolkit/standard_message_codec.h"
-#include "zevo_sdk.h"
+#include "user/login_channel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // Event bus re-entrancy, utilities, throttle, gesture, platform and cache folder.
-#include "app_paths.h"
-#include "cache_util.h"
-#include "event_bus.h"
 #include "fake_clock.h"
-#include "gesture_helper.h"
-#include "platform.h"
 #include "qt_test_env.h"
-#include "throttle_util.h"
-#include "utils.h"
-#include "window_utils.h"
+#include "services/app_paths.h"
+#include "services/cache_util.h"
+#include "services/event_bus.h"
+#include "services/gesture_helper.h"
+#include "services/platform.h"
+#include "services/throttle_util.h"
+#include "services/utils.h"
+#include "services/window_utils.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,12 +1,12 @@
 // Log line forms, level filter, the log folder's clean-up and file recovery.
-#include "app_config.h"
-#include "app_paths.h"
 #include "fake_clock.h"
-#include "log.h"
-#include "log_storage.h"
-#include "log_utils.h"
-#include "logger.h"
+#include "log/log.h"
+#include "log/log_storage.h"
+#include "log/log_utils.h"
+#include "log/logger.h"
 #include "qt_test_env.h"
+#include "services/app_config.h"
+#include "services/app_paths.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,16 +1,16 @@
 // Sign-in on the mobile layout: the native login channel, the tab shell's
 // sign-in flow against the fake backend, and the password change.
-#include "app_config.h"
 #include "backend_fixture.h"
-#include "event_bus.h"
-#include "login_channel.h"
-#include "my_app.h"
-#include "pages.h"
-#include "platform.h"
 #include "recording_native_side.h"
-#include "tabbar_page.h"
-#include "toast.h"
-#include "user_manager.h"
+#include "services/app_config.h"
+#include "services/event_bus.h"
+#include "services/platform.h"
+#include "startup/my_app.h"
+#include "startup/pages.h"
+#include "user/login_channel.h"
+#include "user/user_manager.h"
+#include "views/tabbar_page.h"
+#include "views/toast.h"
 
 using namespace kelvo;
 using namespace kelvo::testing;

@@ -1,7 +1,7 @@
 // The model readers' type strictness and their writers' exact output.
-#include "course_models.h"
-#include "json_text.h"
-#include "user_models.h"
+#include "models/course_models.h"
+#include "models/json_text.h"
+#include "models/user_models.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Routes of the root view: named and generated routes, dialogs, veto, pop until.
-#include "app_config.h"
-#include "my_app.h"
-#include "navigator.h"
-#include "pages.h"
 #include "qt_test_env.h"
-#include "user_manager.h"
-#include "web_view_page.h"
+#include "services/app_config.h"
+#include "startup/my_app.h"
+#include "startup/pages.h"
+#include "user/user_manager.h"
+#include "views/navigator.h"
+#include "views/web_view_page.h"
 
 #include <QLabel>
 #include <gtest/gtest.h>

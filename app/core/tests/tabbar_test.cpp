@@ -1,14 +1,14 @@
 // The mobile tab shell's events: tab changes, connectivity, interruptions,
 // lifecycle, the tab bar's visibility, and its subscriptions going with it.
-#include "app_config.h"
-#include "event_bus.h"
 #include "fake_clock.h"
-#include "intro_slider.h"
-#include "platform.h"
 #include "qt_test_env.h"
-#include "tabbar_page.h"
-#include "toast.h"
-#include "user_manager.h"
+#include "services/app_config.h"
+#include "services/event_bus.h"
+#include "services/platform.h"
+#include "user/user_manager.h"
+#include "views/intro_slider.h"
+#include "views/tabbar_page.h"
+#include "views/toast.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The user store: records, events, sign-in, refresh, sign-out, unreadable
 // records, and a read-back by a second process.
 #include "backend_fixture.h"
-#include "event_bus.h"
-#include "preferences.h"
 #include "qt_test_env.h"
-#include "toast.h"
-#include "user_manager.h"
-#include "user_record_cipher.h"
+#include "services/event_bus.h"
+#include "services/preferences.h"
+#include "user/user_manager.h"
+#include "user/user_record_cipher.h"
+#include "views/toast.h"
 
 #include <QCoreApplication>
 #include <QFile>

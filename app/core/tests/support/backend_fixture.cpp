@@ -1,11 +1,11 @@
 #include "backend_fixture.h"
 
 #include "kelvo_testing/test_certificates.h"
-#include "network_basic.h"
-#include "preferences.h"
+#include "net/network_basic.h"
+#include "net/url_helper.h"
 #include "qt_test_env.h"
-#include "url_helper.h"
-#include "user_manager.h"
+#include "services/preferences.h"
+#include "user/user_manager.h"
 
 #include <QCoreApplication>
 #include <QFile>

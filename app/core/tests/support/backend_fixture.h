@@ -4,9 +4,9 @@
 
 #include "fake_backend.h"
 #include "fake_clock.h"
+#include "models/user_models.h"
+#include "net/response_data.h"
 #include "qt_test_env.h"
-#include "response_data.h"
-#include "user_models.h"
 
 #include <QFuture>
 #include <gtest/gtest.h>

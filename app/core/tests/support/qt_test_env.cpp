@@ -1,10 +1,10 @@
 #include "qt_test_env.h"
 
-#include "app_config.h"
-#include "app_paths.h"
-#include "cache_system.h"
-#include "logger.h"
-#include "preferences.h"
+#include "log/logger.h"
+#include "services/app_config.h"
+#include "services/app_paths.h"
+#include "services/cache_system.h"
+#include "services/preferences.h"
 
 #include <QApplication>
 #include <QDir>

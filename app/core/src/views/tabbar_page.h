@@ -1,0 +1,51 @@
+// The mobile layout's tab shell: live lessons, recorded lessons and the
+// personal page, with sign-in, connectivity and lifecycle handling.
+#pragma once
+
+#include "services/event_bus.h"
+
+#include <QNetworkInformation>
+#include <QWidget>
+#include <optional>
+
+class QButtonGroup;
+class QStackedWidget;
+class QToolButton;
+
+namespace kelvo {
+
+class TabbarPage : public QWidget {
+  Q_OBJECT
+public:
+  explicit TabbarPage(QWidget* parent = nullptr);
+  ~TabbarPage() override;
+
+  void selectTab(int index);
+  bool isTabbarHidden() const { return _hidden; }
+  QWidget* tabPage(int index) const;
+
+  void loginIfNeeded();
+  void listenEventLogin(const QVariant& user);
+  void listenEventLogout(const QVariant&);
+  void hideTabbar(const QVariant&);
+  void showTabbar(const QVariant&);
+  // Connectivity changes, with the kind of the new connection.
+  enum class Connection { none, mobile, wifi, other };
+  void updateConnectionStatus(Connection connection);
+  void handleInterruption(const QString& message);
+  void handleApplicationState(Qt::ApplicationState state);
+
+private:
+  void tabChanged(int index);
+  static Connection currentConnection();
+
+  bool _hidden = false;
+  QStackedWidget* _pages;
+  QWidget* _bar;
+  QButtonGroup* _tabs;
+  std::optional<Connection> _remembered;
+  EventSubscriptions _loginSubscriptions;
+  EventSubscriptions _tabbarSubscriptions;
+};
+
+}  // namespace kelvo
