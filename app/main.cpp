@@ -14,6 +14,6 @@ int main(int argc, char** argv) {
   host.registerPlugin(ZevoPlayerPluginRegisterWithRegistrar);
   host.registerPlugin(VantroCommonPluginRegisterWithRegistrar);
   return host.run([](toolkit::app::Host& running) -> std::unique_ptr<QObject> {
-    return kelvo::startApplication(running.messenger());
+    return kelvo::startApplication(running.messenger(), running.textures());
   });
 }

@@ -68,7 +68,7 @@ TEST_F(TabbarTest, TabChangesTellThePlayers) {
 }
 
 TEST_F(TabbarTest, NetworkComingBackOnTheLiveTabRestartsLive) {
-  using C = TabbarPage::Connection;
+  using C = Connection;
   page->updateConnectionStatus(C::wifi);
   EXPECT_TRUE(events.isEmpty());
   page->updateConnectionStatus(C::none);
@@ -90,8 +90,8 @@ TEST_F(TabbarTest, InterruptionsLifecycleAndTabbarVisibility) {
   page->handleInterruption("AVAudioSessionInterruptionTypeEnded");
   EXPECT_EQ(events, QStringList({"LiveStart"}));
   events.clear();
-  page->handleApplicationState(Qt::ApplicationInactive);
-  page->handleApplicationState(Qt::ApplicationActive);
+  AppLifecycle::instance().handleApplicationState(Qt::ApplicationInactive);
+  AppLifecycle::instance().handleApplicationState(Qt::ApplicationActive);
   EXPECT_EQ(events, QStringList({"LiveStop", "LiveStart"}));
 
   EventBus::instance().emit(EventNames::hideTabbar);

@@ -3,19 +3,17 @@
 #include "log/log.h"
 #include "models/json_text.h"
 #include "net/reply_envelope.h"
+#include "net/trusted_authorities.h"
 #include "net/url_helper.h"
 #include "services/clock.h"
 #include "services/futures.h"
-#include "services/platform.h"
 #include "user/user_manager.h"
 #include "views/toast.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSslConfiguration>
 
 namespace kelvo {
 
@@ -45,19 +43,9 @@ NetworkBasic& NetworkBasic::instance() {
 
 NetworkBasic::NetworkBasic() : QObject(QCoreApplication::instance()), _manager(new QNetworkAccessManager(this)) {
   _manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-  // A local backend's authority for builds that are not product builds.
-  const QString extraCa = qEnvironmentVariable("KELVO_EXTRA_CA_FILE");
-  if (!Platform::isProductEnv() && !extraCa.isEmpty()) {
-    QFile file(extraCa);
-    if (file.open(QIODevice::ReadOnly)) addCaCertificates(QSslCertificate::fromData(file.readAll()));
-  }
 }
 
 void NetworkBasic::clearConnections() { _manager->clearConnectionCache(); }
-
-void NetworkBasic::addCaCertificates(const QList<QSslCertificate>& certificates) {
-  _extraAuthorities += certificates;
-}
 
 QFuture<ResponseData> NetworkBasic::post(const QString& address, const FormData& callerForm,
                                          const QHash<QByteArray, QByteArray>& headers) {
@@ -71,11 +59,7 @@ QFuture<ResponseData> NetworkBasic::post(const QString& address, const FormData&
   request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
   request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
   request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-  if (!_extraAuthorities.isEmpty()) {
-    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-    ssl.addCaCertificates(_extraAuthorities);
-    request.setSslConfiguration(ssl);
-  }
+  request.setSslConfiguration(TrustedAuthorities::sslConfiguration());
   for (auto it = headers.constBegin(); it != headers.constEnd(); ++it) request.setRawHeader(it.key(), it.value());
 
   // Credentials go only to the backend's own https origin.

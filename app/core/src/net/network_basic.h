@@ -8,9 +8,7 @@
 
 #include <QFuture>
 #include <QHash>
-#include <QList>
 #include <QObject>
-#include <QSslCertificate>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -31,8 +29,6 @@ public:
   QFuture<ResponseData> post(const QString& url, const FormData& form,
                              const QHash<QByteArray, QByteArray>& headers = {});
 
-  // Trusted in addition to the system's authorities (test and local CAs).
-  void addCaCertificates(const QList<QSslCertificate>& certificates);
   // Leaving the classroom on a server-side sign-out belongs to the room systems.
   void setLeaveRoomHandler(std::function<void()> handler) { _leaveRoom = std::move(handler); }
 
@@ -52,7 +48,6 @@ private:
   void handleEnvelope(const std::shared_ptr<Call>& call, const QByteArray& body, bool backend);
 
   QNetworkAccessManager* _manager;
-  QList<QSslCertificate> _extraAuthorities;
   std::function<void()> _leaveRoom;
   int _awaitingReply = 0;
   int _inFlight = 0;

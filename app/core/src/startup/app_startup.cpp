@@ -5,6 +5,7 @@
 #include "services/app_channels.h"
 #include "services/app_config.h"
 #include "services/app_paths.h"
+#include "services/app_textures.h"
 #include "services/cache_system.h"
 #include "services/futures.h"
 #include "services/platform.h"
@@ -139,8 +140,9 @@ void watchFirstPage(RootWindow& window) {
 
 }  // namespace
 
-std::unique_ptr<RootWindow> startApplication(toolkit::BinaryMessenger& messenger) {
+std::unique_ptr<RootWindow> startApplication(toolkit::BinaryMessenger& messenger, toolkit::TextureStore& textures) {
   AppChannels::setMessenger(&messenger);
+  AppTextures::setStore(&textures);
   auto window = std::make_unique<RootWindow>();
   watchFirstPage(*window);
   appMain(*window);

@@ -10,6 +10,7 @@
 
 namespace toolkit {
 class BinaryMessenger;
+class TextureStore;
 }
 
 namespace kelvo {
@@ -26,6 +27,6 @@ void configLoading();
 SDKLogLevel pluginLogLevel(SDKLogLevelType cached);
 
 // The entry routine for the host: the window with its messenger.
-std::unique_ptr<RootWindow> startApplication(toolkit::BinaryMessenger& messenger);
+std::unique_ptr<RootWindow> startApplication(toolkit::BinaryMessenger& messenger, toolkit::TextureStore& textures);
 
 }  // namespace kelvo

@@ -1,8 +1,10 @@
 #include "startup/root_window.h"
 
+#include "services/window_close_hook.h"
 #include "startup/my_app.h"
 #include "views/overlay_layer.h"
 
+#include <QCloseEvent>
 #include <QResizeEvent>
 
 namespace kelvo {
@@ -28,6 +30,26 @@ void RootWindow::startRootView() {
   ++_starts;
   show();
   Q_EMIT rootViewStarted(_root);
+}
+
+void RootWindow::closeEvent(QCloseEvent* event) {
+  if (_closeApproved || !WindowCloseHook::hasHandler()) {
+    event->accept();
+    return;
+  }
+  event->ignore();
+  if (_closeAsked) return;
+  _closeAsked = true;
+  WindowCloseHook::ask([self = QPointer<RootWindow>(this)](bool close) {
+    if (RootWindow* window = self.data()) window->closeAsked(close);
+  });
+}
+
+void RootWindow::closeAsked(bool close) {
+  _closeAsked = false;
+  if (!close) return;
+  _closeApproved = true;
+  this->close();
 }
 
 void RootWindow::resizeEvent(QResizeEvent*) {

@@ -28,11 +28,17 @@ Q_SIGNALS:
 
 protected:
   void resizeEvent(QResizeEvent* event) override;
+  // Asks the window-close hook first; closes only on its yes.
+  void closeEvent(QCloseEvent* event) override;
 
 private:
+  void closeAsked(bool close);
+
   MyApp* _root = nullptr;        // a child, replaced by startRootView
   OverlayLayer* _overlay;        // a child, always on top
   int _starts = 0;
+  bool _closeApproved = false;   // the hook said yes: the next close goes through
+  bool _closeAsked = false;      // a question is open: further requests wait for it
 };
 
 }  // namespace kelvo

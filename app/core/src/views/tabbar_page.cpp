@@ -12,8 +12,8 @@
 #include "views/navigator.h"
 #include "views/toast.h"
 
+#include <QApplication>
 #include <QButtonGroup>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QStackedWidget>
@@ -77,13 +77,10 @@ TabbarPage::TabbarPage(QWidget* parent) : QWidget(parent), _pages(new QStackedWi
   InterruptChannel::receiveMessage([self = QPointer<TabbarPage>(this)](const QString& message) {
     if (self) self->handleInterruption(message);
   });
-  QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
-  _remembered = currentConnection();
-  if (QNetworkInformation* network = QNetworkInformation::instance()) {
-    connect(network, &QNetworkInformation::reachabilityChanged, this, [this] { updateConnectionStatus(currentConnection()); });
-    connect(network, &QNetworkInformation::transportMediumChanged, this, [this] { updateConnectionStatus(currentConnection()); });
-  }
-  connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &TabbarPage::handleApplicationState);
+  ConnectivityMonitor& connectivity = ConnectivityMonitor::instance();
+  _remembered = connectivity.connection();
+  connect(&connectivity, &ConnectivityMonitor::connectionChanged, this, &TabbarPage::updateConnectionStatus);
+  connect(&AppLifecycle::instance(), &AppLifecycle::stateChanged, this, &TabbarPage::handleApplicationState);
   _tabbarSubscriptions.on(EventNames::hideTabbar, this, &TabbarPage::hideTabbar);
   _tabbarSubscriptions.on(EventNames::showTabbar, this, &TabbarPage::showTabbar);
 }
@@ -160,17 +157,6 @@ void TabbarPage::showTabbar(const QVariant&) {
   _bar->show();
 }
 
-TabbarPage::Connection TabbarPage::currentConnection() {
-  QNetworkInformation* network = QNetworkInformation::instance();
-  if (!network) return Connection::other;
-  if (network->reachability() == QNetworkInformation::Reachability::Disconnected) return Connection::none;
-  switch (network->transportMedium()) {
-    case QNetworkInformation::TransportMedium::Cellular: return Connection::mobile;
-    case QNetworkInformation::TransportMedium::WiFi: return Connection::wifi;
-    default: return Connection::other;
-  }
-}
-
 void TabbarPage::updateConnectionStatus(Connection connection) {
   EventBus& bus = EventBus::instance();
   switch (connection) {
@@ -186,6 +172,7 @@ void TabbarPage::updateConnectionStatus(Connection connection) {
       bus.emit(EventNames::vodPause);
       Toast::show(QStringLiteral("网络不可用"));
       break;
+    case Connection::ethernet:
     case Connection::other:
       break;
   }
@@ -197,11 +184,11 @@ void TabbarPage::handleInterruption(const QString& message) {
   }
 }
 
-void TabbarPage::handleApplicationState(Qt::ApplicationState state) {
-  if (state == Qt::ApplicationInactive) {
+void TabbarPage::handleApplicationState(AppLifecycleState state) {
+  if (state == AppLifecycleState::inactive) {
     if (AppConfig::selectIndex == 0) EventBus::instance().emit(EventNames::liveStop);
     if (AppConfig::selectIndex == 1) EventBus::instance().emit(EventNames::vodPause);
-  } else if (state == Qt::ApplicationActive && AppConfig::selectIndex == 0) {
+  } else if (state == AppLifecycleState::resumed && AppConfig::selectIndex == 0) {
     EventBus::instance().emit(EventNames::liveStart);
   }
 }

@@ -2,9 +2,10 @@
 // personal page, with sign-in, connectivity and lifecycle handling.
 #pragma once
 
+#include "services/app_lifecycle.h"
+#include "services/connectivity_monitor.h"
 #include "services/event_bus.h"
 
-#include <QNetworkInformation>
 #include <QWidget>
 #include <optional>
 
@@ -30,14 +31,12 @@ public:
   void hideTabbar(const QVariant&);
   void showTabbar(const QVariant&);
   // Connectivity changes, with the kind of the new connection.
-  enum class Connection { none, mobile, wifi, other };
   void updateConnectionStatus(Connection connection);
   void handleInterruption(const QString& message);
-  void handleApplicationState(Qt::ApplicationState state);
+  void handleApplicationState(AppLifecycleState state);
 
 private:
   void tabChanged(int index);
-  static Connection currentConnection();
 
   bool _hidden = false;
   QStackedWidget* _pages;

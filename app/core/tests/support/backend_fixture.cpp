@@ -2,6 +2,7 @@
 
 #include "kelvo_testing/test_certificates.h"
 #include "net/network_basic.h"
+#include "net/trusted_authorities.h"
 #include "net/url_helper.h"
 #include "qt_test_env.h"
 #include "services/preferences.h"
@@ -36,7 +37,7 @@ void BackendTest::SetUp() {
   static const bool trusted = [&] {
     QFile ca(QString::fromStdString(certs.caCertificate.string()));
     if (!ca.open(QIODevice::ReadOnly)) return false;
-    NetworkBasic::instance().addCaCertificates(QSslCertificate::fromData(ca.readAll()));
+    TrustedAuthorities::add(QSslCertificate::fromData(ca.readAll()));
     return true;
   }();
   ASSERT_TRUE(trusted);

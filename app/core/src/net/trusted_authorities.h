@@ -1,0 +1,23 @@
+// The certificate authorities every TLS connection of the application trusts:
+// the system's, plus a local demo's authority in builds that are not product
+// builds, plus any that tests add. Verification itself is never switched off.
+#pragma once
+
+#include <QList>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+
+namespace kelvo {
+
+class TrustedAuthorities {
+public:
+  // The system's authorities with the extra ones added; use it for every
+  // request and socket that leaves the process.
+  static QSslConfiguration sslConfiguration();
+  // Authorities trusted besides the system's, in the order they were added.
+  static QList<QSslCertificate> extra();
+  // Trusts `certificates` in addition (test and local authorities).
+  static void add(const QList<QSslCertificate>& certificates);
+};
+
+}  // namespace kelvo

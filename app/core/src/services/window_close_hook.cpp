@@ -1,0 +1,35 @@
+#include "services/window_close_hook.h"
+
+#include "log/log.h"
+
+#include <QCoreApplication>
+
+namespace kelvo {
+
+namespace {
+
+WindowCloseHook::Handler& installedHandler() {
+  static WindowCloseHook::Handler handler;
+  return handler;
+}
+
+}  // namespace
+
+void WindowCloseHook::setHandler(Handler handler) { installedHandler() = std::move(handler); }
+
+bool WindowCloseHook::hasHandler() { return static_cast<bool>(installedHandler()); }
+
+void WindowCloseHook::ask(std::function<void(bool close)> decide) {
+  if (!installedHandler()) {
+    decide(true);
+    return;
+  }
+  installedHandler()()
+      .then(QCoreApplication::instance(), [decide](bool close) { decide(close); })
+      .onFailed(QCoreApplication::instance(), [decide] {
+        logW(QStringLiteral("WindowCloseHook"), QStringLiteral("close handler failed; closing"));
+        decide(true);
+      });
+}
+
+}  // namespace kelvo
