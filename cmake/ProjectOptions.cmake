@@ -12,9 +12,12 @@ if(KELVO_SANITIZE)
   add_compile_definitions(KELVO_SANITIZED=1)
 endif()
 
-# kelvo_target_defaults(<target>): warnings on for one of our own targets.
+# kelvo_target_defaults(<target>): warnings on for one of our own targets, and
+# the shared precompiled headers if it is part of the application
+# (ProjectPrecompiledHeaders.cmake).
 function(kelvo_target_defaults target)
   target_link_libraries(${target} PRIVATE kelvo_warnings)
+  set_property(GLOBAL APPEND PROPERTY KELVO_TARGETS ${target})
 endfunction()
 
 # kelvo_add_subdirectories(<dir>...): add each folder that has a CMakeLists.txt.
