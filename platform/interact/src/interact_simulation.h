@@ -18,6 +18,7 @@
 #include "call_log.h"
 #include "callback_slot.h"
 #include "scheduler.h"
+#include "simulation_state.h"
 #include "test_pattern.h"
 #include "virtual_devices.h"
 #include "zevo_interact/interact_callbacks.h"
@@ -100,87 +101,11 @@ class InteractSimulation {
   bool CloseWindow(int64_t window_id);
 
  private:
-  struct Size {
-    int32_t width = 0;
-    int32_t height = 0;
-  };
-  struct CameraProfile {
-    Size size{640, 360};
-    int32_t fps = 15;
-    int32_t bitrate = 400;
-  };
-  struct CaptureConfig {
-    Size size;
-    int32_t fps = 0;
-    int32_t bitrate = 0;
-  };
-  struct Settings {
-    Duration reply_delay = std::chrono::milliseconds(40);
-    bool automatic_replies = true;
-    int32_t remote_fps = 15;
-    Duration statistics_interval = std::chrono::seconds(2);
-    std::map<std::string, Size> remote_sizes;
-    bool fail_next_publish = false;
-  };
-  // A stream painted on one library thread; the pattern is only touched there.
-  struct PaintedStream {
-    std::shared_ptr<TestPattern> pattern;
-    int64_t frames = 0;
-  };
-  struct Camera : PaintedStream {
-    std::string uid;
-    std::string stream_name;
-    bool published = false;
-  };
-  struct RemoteStream : PaintedStream {
-    std::string uid;
-    uint64_t generation = 0;
-    int thread = 0;
-  };
-  struct Capture : PaintedStream {
-    bool active = false;
-    std::string uid;
-    std::string stream_name;
-    int32_t source_type = 0;
-    int64_t source_id = 0;
-    bool publish_requested = false;
-    bool published = false;
-    uint64_t generation = 0;
-  };
-  struct Engine {
-    uint64_t generation = 0;
-    std::string room_id;
-    std::string user_id;
-    Duration loaded_at{0};
-    bool joined = false;
-    Duration joined_at{0};
-    int32_t role = kClientRoleBroadcaster;
-    bool video_enabled = false;
-    bool local_video_enabled = true;
-    bool previewing = false;
-    bool local_video_muted = false;
-    bool local_audio_muted = false;
-    int32_t volume_interval_ms = 0;
-    uint64_t volume_generation = 0;
-    Camera camera;
-    std::map<std::string, RemoteStream> remote_streams;
-    std::set<std::string> users;
-    std::set<std::string> departed_users;
-    std::set<std::string> video_muted_users;
-    std::set<std::string> video_disabled_users;
-    Capture capture;
-    int64_t relay_count = 0;
-    int next_remote_thread = 0;
-  };
-  // One frame ready to go out: painted on delivery, outside the lock.
-  struct PendingFrame {
-    std::shared_ptr<TestPattern> pattern;
-    int64_t number = 0;
-    Duration due{0};
-    Duration since_load{0};
-    std::string uid;
-    std::string stream_name;
-  };
+  using Size = FrameSize;
+  using Settings = SimulationSettings;
+  using Camera = CameraStream;
+  using Capture = CaptureStream;
+  using Engine = EngineState;
 
   // The library's threads.
   static constexpr int kEventThread = 0;

@@ -27,6 +27,10 @@ Scheduler::Duration Scheduler::Now() const {
   return NowLocked();
 }
 
+void Scheduler::WakeAllLocked() {
+  for (const auto& worker : workers_) worker->wake.notify_one();
+}
+
 void Scheduler::UseManualClock(bool manual) {
   std::lock_guard lock(mutex_);
   if (manual == manual_) return;
@@ -37,7 +41,7 @@ void Scheduler::UseManualClock(bool manual) {
     real_offset_ = std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now() - created_) - now;
   }
   manual_ = manual;
-  changed_.notify_all();
+  WakeAllLocked();
 }
 
 bool Scheduler::manual_clock() const {
@@ -48,8 +52,8 @@ bool Scheduler::manual_clock() const {
 bool Scheduler::IdleLocked() const {
   if (busy_ > 0) return false;
   const Duration now = NowLocked();
-  for (const Queue& queue : queues_) {
-    if (!queue.empty() && queue.begin()->first.first <= now) return false;
+  for (const auto& worker : workers_) {
+    if (!worker->queue.empty() && worker->queue.begin()->first.first <= now) return false;
   }
   return true;
 }
@@ -58,21 +62,21 @@ void Scheduler::Advance(Duration step) {
   if (on_library_thread) return;
   std::unique_lock lock(mutex_);
   const auto settled = [this] { return stopping_ || IdleLocked(); };
-  changed_.notify_all();
-  changed_.wait(lock, settled);
+  settled_.wait(lock, settled);
   if (!manual_) return;
   // Time moves from one due task to the next, so that a task sees the clock at
   // its own due time and what it posts is due relative to that.
   const Duration target = manual_now_ + step;
   for (;;) {
     std::optional<Duration> next;
-    for (const Queue& queue : queues_) {
+    for (const auto& worker : workers_) {
+      const Queue& queue = worker->queue;
       if (!queue.empty() && (!next || queue.begin()->first.first < *next)) next = queue.begin()->first.first;
     }
     if (!next || *next > target) break;
     manual_now_ = std::max(manual_now_, *next);
-    changed_.notify_all();
-    changed_.wait(lock, settled);
+    WakeAllLocked();
+    settled_.wait(lock, settled);
     if (stopping_) return;
   }
   manual_now_ = target;
@@ -81,7 +85,8 @@ void Scheduler::Advance(Duration step) {
 void Scheduler::Start(int thread_count) {
   std::lock_guard lock(mutex_);
   if (!threads_.empty()) return;
-  queues_.assign(static_cast<size_t>(thread_count), Queue());
+  workers_.clear();
+  for (int thread = 0; thread < thread_count; ++thread) workers_.push_back(std::make_unique<Worker>());
   // The library's threads: joined by Stop (ReleaseEngine or the destructor).
   for (int thread = 0; thread < thread_count; ++thread) threads_.emplace_back([this, thread] { Run(thread); });
 }
@@ -89,19 +94,20 @@ void Scheduler::Start(int thread_count) {
 bool Scheduler::Stop() {
   if (on_library_thread) return false;
   std::vector<std::thread> threads;
-  std::vector<Queue> dropped;
   {
     std::lock_guard lock(mutex_);
     if (threads_.empty()) return true;
     stopping_ = true;
-    dropped.swap(queues_);
     threads.swap(threads_);
-    changed_.notify_all();
+    WakeAllLocked();
+    settled_.notify_all();
   }
   for (std::thread& thread : threads) thread.join();
+  std::vector<std::unique_ptr<Worker>> dropped;
   std::lock_guard lock(mutex_);
+  dropped.swap(workers_);
   stopping_ = false;
-  changed_.notify_all();
+  settled_.notify_all();
   return true;
 }
 
@@ -112,38 +118,40 @@ bool Scheduler::running() const {
 
 void Scheduler::PostAt(int thread, Duration due, Task task) {
   std::lock_guard lock(mutex_);
-  if (stopping_ || thread < 0 || static_cast<size_t>(thread) >= queues_.size()) return;
-  queues_[static_cast<size_t>(thread)].emplace(std::make_pair(due, next_sequence_++), std::move(task));
-  changed_.notify_all();
+  if (stopping_ || thread < 0 || static_cast<size_t>(thread) >= workers_.size()) return;
+  Worker& worker = *workers_[static_cast<size_t>(thread)];
+  const auto added = worker.queue.emplace(std::make_pair(due, next_sequence_++), std::move(task)).first;
+  // A thread waits for its earliest task; only a new earliest one changes that.
+  if (added == worker.queue.begin()) worker.wake.notify_one();
 }
 
 void Scheduler::Run(int thread) {
   on_library_thread = true;
   std::unique_lock lock(mutex_);
   while (!stopping_) {
-    Queue& queue = queues_[static_cast<size_t>(thread)];
-    if (queue.empty()) {
-      changed_.wait(lock);
+    Worker& worker = *workers_[static_cast<size_t>(thread)];
+    if (worker.queue.empty()) {
+      worker.wake.wait(lock);
       continue;
     }
-    const Duration due = queue.begin()->first.first;
+    const Duration due = worker.queue.begin()->first.first;
     if (due > NowLocked()) {
       if (manual_) {
-        changed_.wait(lock);
+        worker.wake.wait(lock);
       } else {
-        changed_.wait_until(lock, created_ + real_offset_ + due);
+        worker.wake.wait_until(lock, created_ + real_offset_ + due);
       }
       continue;
     }
-    Task task = std::move(queue.begin()->second);
-    queue.erase(queue.begin());
+    Task task = std::move(worker.queue.begin()->second);
+    worker.queue.erase(worker.queue.begin());
     ++busy_;
     lock.unlock();
     task();
     task = nullptr;
     lock.lock();
     --busy_;
-    changed_.notify_all();
+    settled_.notify_all();
   }
 }
 

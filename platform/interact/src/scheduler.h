@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -56,13 +57,19 @@ class Scheduler {
 
  private:
   using Queue = std::map<std::pair<Duration, uint64_t>, Task>;
+  // One thread's due tasks and the wake-up that tells it of an earlier one.
+  struct Worker {
+    Queue queue;
+    std::condition_variable wake;
+  };
 
   void Run(int thread);
   Duration NowLocked() const;
   bool IdleLocked() const;
+  void WakeAllLocked();
 
   mutable std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable settled_;  // a task has finished: for Advance
   const std::chrono::steady_clock::time_point created_ = std::chrono::steady_clock::now();
   // The real clock reads steady time minus this offset; the manual one reads manual_now_.
   Duration real_offset_{0};
@@ -71,7 +78,7 @@ class Scheduler {
   bool stopping_ = false;
   int busy_ = 0;
   uint64_t next_sequence_ = 0;
-  std::vector<Queue> queues_;
+  std::vector<std::unique_ptr<Worker>> workers_;
   std::vector<std::thread> threads_;
 };
 

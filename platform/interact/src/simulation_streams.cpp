@@ -1,5 +1,7 @@
 // The simulated streams: remote set-up, the frame hooks, the camera, remote and
 // statistics ticks, speakers, and the hand-over of frames to the render callbacks.
+#include <time.h>
+
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -22,6 +24,13 @@ std::string ClockText(InteractSimulation::Duration since_load) {
   std::snprintf(text, sizeof text, "%02" PRId64 ":%02" PRId64 ".%03" PRId64, ms / 60000 % 100, ms / 1000 % 60,
                 ms % 1000);
   return text;
+}
+
+// CPU time of the calling thread: what a callback costs, also on a busy machine.
+std::chrono::nanoseconds ThreadCpuTime() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
 
 InteractSimulation::Duration PeriodOf(int32_t fps) {
@@ -90,7 +99,7 @@ InteractSimulation::Duration InteractSimulation::NextDueLocked(Duration due, int
   return next;
 }
 
-InteractSimulation::PaintedStream& InteractSimulation::RepaintLocked(PaintedStream& stream, Size size,
+PaintedStream& InteractSimulation::RepaintLocked(PaintedStream& stream, Size size,
                                                                      const std::string& seed_name) {
   if (!stream.pattern || stream.pattern->width() != size.width || stream.pattern->height() != size.height) {
     stream.pattern = std::make_shared<TestPattern>(size.width, size.height, TestPattern::SeedOf(seed_name));
@@ -98,7 +107,7 @@ InteractSimulation::PaintedStream& InteractSimulation::RepaintLocked(PaintedStre
   return stream;
 }
 
-InteractSimulation::PendingFrame InteractSimulation::TakeFrameLocked(PaintedStream& stream, Size size,
+PendingFrame InteractSimulation::TakeFrameLocked(PaintedStream& stream, Size size,
                                                                      const Engine& engine, Duration due,
                                                                      const std::string& uid,
                                                                      const std::string& stream_name) {
@@ -161,7 +170,7 @@ void InteractSimulation::DeliverFrame(Simulation::FrameSource source, PendingFra
   };
   const char* uid = pending.uid.c_str();
   const char* stream_name = pending.stream_name.c_str();
-  std::chrono::steady_clock::duration inside{};
+  std::chrono::nanoseconds inside{};
   switch (source) {
     case Simulation::FrameSource::kCamera:
     case Simulation::FrameSource::kScreenCapture: {
@@ -169,29 +178,28 @@ void InteractSimulation::DeliverFrame(Simulation::FrameSource source, PendingFra
       auto use = slot.Acquire();
       if (!use) return;
       const VideoFrameInfo frame = paint();
-      const auto started = std::chrono::steady_clock::now();
+      const auto started = ThreadCpuTime();
       if (source == Simulation::FrameSource::kCamera) {
         use->OnLocalVideoFrame(uid, stream_name, frame);
       } else {
         use->OnScreenCaptureVideoFrame(uid, stream_name, frame);
       }
-      inside = std::chrono::steady_clock::now() - started;
+      inside = ThreadCpuTime() - started;
       break;
     }
     case Simulation::FrameSource::kRemote: {
       auto use = remote_hook_.Acquire();
       if (!use) return;
       const VideoFrameInfo frame = paint();
-      const auto started = std::chrono::steady_clock::now();
+      const auto started = ThreadCpuTime();
       use->OnRemoteVideoFrame(uid, stream_name, frame);
-      inside = std::chrono::steady_clock::now() - started;
+      inside = ThreadCpuTime() - started;
       break;
     }
   }
   const auto index = static_cast<size_t>(source);
   delivered_frames_[index].fetch_add(1, std::memory_order_relaxed);
-  delivery_nanoseconds_[index].fetch_add(std::chrono::duration_cast<std::chrono::nanoseconds>(inside).count(),
-                                         std::memory_order_relaxed);
+  delivery_nanoseconds_[index].fetch_add(inside.count(), std::memory_order_relaxed);
 }
 
 void InteractSimulation::StatisticsTick(uint64_t engine_generation, Duration due) {

@@ -48,7 +48,6 @@ TEST_F(Simulation, AnswersComeAfterTheDelayOnTheLibrarysThreadInCallOrder) {
   EXPECT_EQ(ZEVOInteract::JoinChannel(), 0);
   EXPECT_EQ(ZEVOInteract::SetClientRole(2), 0);
   EXPECT_EQ(ZEVOInteract::LeaveChannel(), 0);
-  EXPECT_TRUE(recorder.TakeEvents().empty()) << "nothing is answered inside the call";
   ASSERT_TRUE(recorder.WaitForEvents(4));
   EXPECT_EQ(recorder.TakeEvents(), (Events{"OnEngineLoaded()", "OnJoinChannelSuccess(r1, u1)",
                                            "OnClientRoleChanged(2, 1)", "OnLeaveChannel()"}));

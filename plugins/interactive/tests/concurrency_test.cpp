@@ -101,6 +101,7 @@ TEST_F(Concurrency, ThePluginCanBeDestroyedWhileFramesArrive) {
 TEST_F(Concurrency, EventsQueuedForThePlatformThreadDoNotReachADestroyedPlugin) {
   sim::UseManualClock(true);
   Call("loadEngineData", EncodableMap{{"roomId", "r1"}, {"userId", "u1"}});
+  ASSERT_EQ(Events().size(), 1u) << "engine loaded";
   sim::InjectUserJoined("u2");
   sim::InjectError(-3);
   sim::Advance(0ms);  // delivered by the library, waiting on the platform thread

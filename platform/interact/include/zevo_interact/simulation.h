@@ -59,7 +59,8 @@ ZEVO_INTERACT_EXPORT std::ostream& operator<<(std::ostream& out, const LibraryCa
 enum class DeviceKind { kCamera, kMicrophone, kSpeaker };
 enum class FrameSource { kCamera, kRemote, kScreenCapture };
 
-// Frames handed to the render callbacks and the time spent inside them.
+// Frames handed to the render callbacks and the CPU time the callbacks took
+// on the library's threads.
 struct FrameDeliveries {
   int64_t frames = 0;
   std::chrono::nanoseconds inside_callbacks{0};
