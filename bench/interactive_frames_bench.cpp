@@ -147,12 +147,14 @@ void ClassroomFramesIntoTextures(benchmark::State& state) {
         const std::string user = "student-" + std::to_string(i);
         classroom.Call("setupRemoteVideo", EncodableMap{{"userId", user}, {"streamName", "cam-" + user}});
       }
-      classroom.Call("startScreenCapture",
-                     EncodableMap{{"sourceType", 1},
-                                  {"userId", "teacher"},
-                                  {"streamName", "share"},
-                                  {"options", EncodableMap{{"screenId", 1}, {"width", 1920}, {"height", 1080},
-                                                           {"fps", kFps}, {"bitrate", 2048}}}});
+      classroom.Call(
+          "startScreenCapture",
+          EncodableMap{
+              {"sourceType", 1},
+              {"userId", "teacher"},
+              {"streamName", "share"},
+              {"options",
+               EncodableMap{{"screenId", 1}, {"width", 1920}, {"height", 1080}, {"fps", kFps}, {"bitrate", 2048}}}});
       if (!classroom.RunUntil([&] { return classroom.textures_reported() == kRemoteStreams + 2; }, 10000ms)) {
         state.SkipWithError("not every stream reached a texture");
         return;
@@ -180,10 +182,9 @@ void ClassroomFramesIntoTextures(benchmark::State& state) {
     const double share_memcpy = MemcpyMilliseconds(kShareFrame, 1);
     state.counters["cpu_s_per_s"] = cpu_per_second;
     state.counters["plugin_callbacks_s_per_s"] = (inside(camera) + inside(remote) + inside(share)) / wall;
-    state.counters["frames_per_s"] =
-        static_cast<double>(camera[1].frames - camera[0].frames + remote[1].frames - remote[0].frames +
-                            share[1].frames - share[0].frames) /
-        wall;
+    state.counters["frames_per_s"] = static_cast<double>(camera[1].frames - camera[0].frames + remote[1].frames -
+                                                         remote[0].frames + share[1].frames - share[0].frames) /
+                                     wall;
     state.counters["copy_ms_640x360"] = MillisecondsPerFrame(remote[0], remote[1]);
     state.counters["copy_ms_camera_640x360"] = MillisecondsPerFrame(camera[0], camera[1]);
     state.counters["copy_ms_1920x1080"] = MillisecondsPerFrame(share[0], share[1]);

@@ -28,8 +28,8 @@ int32_t ZEVOInteract::SetPublicServiceInfo(const char* serviceName, const char* 
   return serviceName != nullptr && appKey != nullptr && userSign != nullptr && channelId != nullptr ? 0 : -2;
 }
 
-int32_t ZEVOInteract::LoadEngine(const char* roomId, const char* userId, const char* sessionId,
-                                 const char* optionJson, IZEVOInteractCallback* events) {
+int32_t ZEVOInteract::LoadEngine(const char* roomId, const char* userId, const char* sessionId, const char* optionJson,
+                                 IZEVOInteractCallback* events) {
   Log("LoadEngine", {Text(roomId), Text(userId), Text(sessionId), Text(optionJson), Pointer(events)});
   return Sim().LoadEngine(roomId, userId, events);
 }
@@ -158,9 +158,8 @@ int32_t ZEVOInteract::SetScreenCaptureConfig(int32_t width, int32_t height, int3
   return Sim().SetScreenCaptureConfig(width, height, fps, bitrate);
 }
 
-int32_t ZEVOInteract::StartScreenCapture(const char* uid, const char* streamName, int32_t sourceType,
-                                         int64_t sourceId, void* window, int32_t renderMode,
-                                         const char* optionsJson) {
+int32_t ZEVOInteract::StartScreenCapture(const char* uid, const char* streamName, int32_t sourceType, int64_t sourceId,
+                                         void* window, int32_t renderMode, const char* optionsJson) {
   Log("StartScreenCapture", {Text(uid), Text(streamName), Int(sourceType), Int(sourceId), Pointer(window),
                              Int(renderMode), Text(optionsJson)});
   return Sim().StartScreenCapture(uid, streamName, sourceType, sourceId);

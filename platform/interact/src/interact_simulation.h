@@ -64,8 +64,7 @@ class InteractSimulation {
   int32_t SetScreenCaptureVideoRenderCallback(IZEVOInteractLocalVideoRenderCallback* callback);
   int32_t SetScreenCaptureConfig(int32_t width, int32_t height, int32_t fps, int32_t bitrate);
   int32_t StartScreenCapture(const char* uid, const char* stream_name, int32_t source_type, int64_t source_id);
-  int32_t UpdateScreenCaptureSource(const char* uid, const char* stream_name, int32_t source_type,
-                                    int64_t source_id);
+  int32_t UpdateScreenCaptureSource(const char* uid, const char* stream_name, int32_t source_type, int64_t source_id);
   int32_t StopScreenCapture();
   int32_t SetScreenCapturePublish(bool publish);
   int32_t GetScreenSourceList();

@@ -89,8 +89,8 @@ int32_t InteractSimulation::StartScreenCapture(const char* uid, const char* stre
   return 0;
 }
 
-int32_t InteractSimulation::UpdateScreenCaptureSource(const char* uid, const char* stream_name,
-                                                      int32_t source_type, int64_t source_id) {
+int32_t InteractSimulation::UpdateScreenCaptureSource(const char* uid, const char* stream_name, int32_t source_type,
+                                                      int64_t source_id) {
   if (uid == nullptr || stream_name == nullptr) return -2;
   std::lock_guard lock(mutex_);
   if (!engine_ || !engine_->capture.active) return -1;

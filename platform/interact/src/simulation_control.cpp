@@ -1,9 +1,8 @@
 // The control API: settings, observation and the injected behaviour of the
 // other side of the service.
-#include "zevo_interact/simulation.h"
-
 #include "interact_simulation.h"
 #include "text_fields.h"
+#include "zevo_interact/simulation.h"
 
 namespace ZEVO::INTERACT {
 
@@ -201,9 +200,9 @@ bool InteractSimulation::UnplugDevice(Simulation::DeviceKind kind, const std::st
 bool InteractSimulation::InjectDefaultAudioDeviceChanged(int32_t device_type, const std::string& device_id) {
   std::lock_guard lock(mutex_);
   if (!engine_) return false;
-  devices_.Choose(device_type == kAudioDeviceRecording ? Simulation::DeviceKind::kMicrophone
-                                                        : Simulation::DeviceKind::kSpeaker,
-                  device_id);
+  devices_.Choose(
+      device_type == kAudioDeviceRecording ? Simulation::DeviceKind::kMicrophone : Simulation::DeviceKind::kSpeaker,
+      device_id);
   return InjectLocked(nullptr, [device_type, device_id](IZEVOInteractCallback& events) {
     events.OnAudioDefaultDeviceChanged(device_id.c_str(), device_type);
   });
@@ -300,8 +299,8 @@ bool InjectLocalVideoStats(int32_t bitrate, int32_t frameRate, int32_t width, in
   });
 }
 
-bool InjectRemoteVideoStats(const std::string& uid, int32_t width, int32_t height, int32_t bitrate,
-                            int32_t frameRate, const std::string& statsJson) {
+bool InjectRemoteVideoStats(const std::string& uid, int32_t width, int32_t height, int32_t bitrate, int32_t frameRate,
+                            const std::string& statsJson) {
   return Sim().InjectEvent([=](IZEVOInteractCallback& events) {
     RemoteVideoStats stats{};
     CopyTextField(stats.uid, uid);

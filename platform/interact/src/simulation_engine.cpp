@@ -190,9 +190,8 @@ int32_t InteractSimulation::EnableAudioVolumeIndication(int32_t interval_ms) {
   if (interval_ms > 0) {
     const uint64_t generation = engine.generation;
     const Duration due = scheduler_.Now() + std::chrono::milliseconds(interval_ms);
-    scheduler_.PostAt(kEventThread, due, [this, generation, volume_generation, due] {
-      SpeakersTick(generation, volume_generation, due);
-    });
+    scheduler_.PostAt(kEventThread, due,
+                      [this, generation, volume_generation, due] { SpeakersTick(generation, volume_generation, due); });
   }
   return 0;
 }

@@ -99,18 +99,15 @@ InteractSimulation::Duration InteractSimulation::NextDueLocked(Duration due, int
   return next;
 }
 
-PaintedStream& InteractSimulation::RepaintLocked(PaintedStream& stream, Size size,
-                                                                     const std::string& seed_name) {
+PaintedStream& InteractSimulation::RepaintLocked(PaintedStream& stream, Size size, const std::string& seed_name) {
   if (!stream.pattern || stream.pattern->width() != size.width || stream.pattern->height() != size.height) {
     stream.pattern = std::make_shared<TestPattern>(size.width, size.height, TestPattern::SeedOf(seed_name));
   }
   return stream;
 }
 
-PendingFrame InteractSimulation::TakeFrameLocked(PaintedStream& stream, Size size,
-                                                                     const Engine& engine, Duration due,
-                                                                     const std::string& uid,
-                                                                     const std::string& stream_name) {
+PendingFrame InteractSimulation::TakeFrameLocked(PaintedStream& stream, Size size, const Engine& engine, Duration due,
+                                                 const std::string& uid, const std::string& stream_name) {
   RepaintLocked(stream, size, stream_name);
   return PendingFrame{stream.pattern, stream.frames++, due, due - engine.loaded_at, uid, stream_name};
 }
@@ -131,8 +128,8 @@ void InteractSimulation::CameraTick(uint64_t engine_generation, Duration due) {
   if (frame) DeliverFrame(Simulation::FrameSource::kCamera, std::move(*frame));
 }
 
-void InteractSimulation::RemoteTick(uint64_t engine_generation, std::string stream_name,
-                                    uint64_t stream_generation, Duration due) {
+void InteractSimulation::RemoteTick(uint64_t engine_generation, std::string stream_name, uint64_t stream_generation,
+                                    Duration due) {
   std::optional<PendingFrame> frame;
   {
     std::lock_guard lock(mutex_);
@@ -223,9 +220,14 @@ void InteractSimulation::StatisticsTick(uint64_t engine_generation, Duration due
     const int64_t seconds = std::chrono::duration_cast<std::chrono::seconds>(due - engine->joined_at).count();
     if (engine->camera.published) {
       local_text = LocalStatisticsText(engine->camera.stream_name, seconds);
-      local = LocalVideoStats{camera_profile_.bitrate, camera_profile_.fps, camera_profile_.fps,
-                              camera_profile_.size.width, camera_profile_.size.height, camera_profile_.bitrate,
-                              nullptr, 0};
+      local = LocalVideoStats{camera_profile_.bitrate,
+                              camera_profile_.fps,
+                              camera_profile_.fps,
+                              camera_profile_.size.width,
+                              camera_profile_.size.height,
+                              camera_profile_.bitrate,
+                              nullptr,
+                              0};
     }
     for (const auto& [name, stream] : engine->remote_streams) {
       if (engine->departed_users.count(stream.uid) != 0 || !stream.pattern) continue;

@@ -30,6 +30,9 @@ std::string LocalStatisticsText(const std::string& stream_name, int64_t seconds)
 std::string RemoteStatisticsText(const std::string& stream_name, int64_t seconds) {
   const int64_t audio_lost = seconds / 9;
   const int64_t video_lost = seconds / 5;
+  const auto rate = [seconds](int64_t lost, int64_t per_second) {
+    return seconds == 0 ? 0.0 : static_cast<double>(lost) / static_cast<double>(per_second * seconds);
+  };
   return Dump({{"streamId", stream_name},
                {"remote_ip", kServiceAddress},
                {"jitter_buffer_delay", 40 + seconds % 20},
@@ -37,8 +40,8 @@ std::string RemoteStatisticsText(const std::string& stream_name, int64_t seconds
                {"audio_packets_received", kAudioPacketsPerSecond * seconds - audio_lost},
                {"video_packets_lost", video_lost},
                {"video_packets_received", kVideoPacketsPerSecond * seconds - video_lost},
-               {"audio_loss_rate", seconds == 0 ? 0.0 : static_cast<double>(audio_lost) / (kAudioPacketsPerSecond * seconds)},
-               {"video_loss_rate", seconds == 0 ? 0.0 : static_cast<double>(video_lost) / (kVideoPacketsPerSecond * seconds)}});
+               {"audio_loss_rate", rate(audio_lost, kAudioPacketsPerSecond)},
+               {"video_loss_rate", rate(video_lost, kVideoPacketsPerSecond)}});
 }
 
 }  // namespace ZEVO::INTERACT

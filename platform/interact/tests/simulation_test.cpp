@@ -1,13 +1,14 @@
 // The simulated service as a caller of the library sees it: answers on the
 // library's threads, frames, publications, lists, devices, injected events,
 // the call log, and silence after ReleaseEngine.
+#include "zevo_interact/simulation.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <thread>
 
 #include "simulation_recorder.h"
-#include "zevo_interact/simulation.h"
 #include "zevo_interact/zevo_interact.h"
 
 namespace zevo_interact_test {
@@ -103,16 +104,16 @@ TEST_F(Simulation, TheOwnCameraIsPublishedOnceJoinedAsBroadcasterAndAgainAfterAR
   sim::Advance(40ms);
   ZEVOInteract::SetClientRole(1);
   sim::Advance(80ms);
-  EXPECT_EQ(recorder.TakeEvents(), (Events{"OnClientRoleChanged(2, 1)", "OnClientRoleChanged(1, 2)",
-                                           "OnRelaySN(relay-r1-2, u1, cam-u1)"}));
+  EXPECT_EQ(recorder.TakeEvents(),
+            (Events{"OnClientRoleChanged(2, 1)", "OnClientRoleChanged(1, 2)", "OnRelaySN(relay-r1-2, u1, cam-u1)"}));
 
   sim::FailNextPublish();
   sim::InjectConnectionLost();
   sim::Advance(40ms);
   Join();
   sim::Advance(40ms);
-  EXPECT_EQ(recorder.TakeEvents(), (Events{"OnConnectionLost()", "OnJoinChannelSuccess(r1, u1)",
-                                           "OnStreamPublishFailed(u1, cam-u1, 0)"}));
+  EXPECT_EQ(recorder.TakeEvents(),
+            (Events{"OnConnectionLost()", "OnJoinChannelSuccess(r1, u1)", "OnStreamPublishFailed(u1, cam-u1, 0)"}));
 }
 
 TEST_F(Simulation, CameraFramesFlowWhilePreviewingWithVideoEnabledAndMove) {

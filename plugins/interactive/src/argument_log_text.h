@@ -1,6 +1,6 @@
 // The argument map as the plug-in's call line shows it:
 //
-//   [Plugin] setClientRole: {"clientRole": "1"} 
+//   [Plugin] setClientRole: {"clientRole": "1"}
 //
 // Entries in key order as {"key": "value", ...}: a text as itself (escaped,
 // log_text.h), a 32-bit integer in decimal, a double with six decimals, a

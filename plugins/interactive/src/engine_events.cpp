@@ -60,7 +60,9 @@ int32_t ChannelDeviceState(int32_t state) { return state == kDevicePresent ? 0 :
 
 }  // namespace
 
-void VantroInteractivePlugin::OnError(int32_t error) { listener_.Send(kDidOccurError, EncodableMap{{"errorCode", error}}); }
+void VantroInteractivePlugin::OnError(int32_t error) {
+  listener_.Send(kDidOccurError, EncodableMap{{"errorCode", error}});
+}
 
 void VantroInteractivePlugin::OnEngineLoaded() { listener_.Send(kDidLoadEngineData); }
 
@@ -100,10 +102,8 @@ void VantroInteractivePlugin::OnUserMuteVideo(const char* uid, const char* /*str
 }
 
 void VantroInteractivePlugin::OnLocalVideoStats(const ZEVO::INTERACT::LocalVideoStats& stats) {
-  EncodableMap params{{"bitrate", stats.bitrate},
-                      {"frameRate", stats.frameRate},
-                      {"width", stats.width},
-                      {"height", stats.height}};
+  EncodableMap params{
+      {"bitrate", stats.bitrate}, {"frameRate", stats.frameRate}, {"width", stats.width}, {"height", stats.height}};
   {
     std::lock_guard lock(mutex_);
     params.emplace("uid", SessionInfo::Shared().user_id);
@@ -138,14 +138,12 @@ void VantroInteractivePlugin::OnRemoteVideoStats(const ZEVO::INTERACT::RemoteVid
 
 void VantroInteractivePlugin::OnVideoSizeChanged(const char* uid, const char* stream_name, int32_t width,
                                                  int32_t height) {
-  listener_.Send(kVideoSizeChanged, EncodableMap{{"uid", Text(uid)},
-                                                 {"streamName", Text(stream_name)},
-                                                 {"width", width},
-                                                 {"height", height}});
+  listener_.Send(
+      kVideoSizeChanged,
+      EncodableMap{{"uid", Text(uid)}, {"streamName", Text(stream_name)}, {"width", width}, {"height", height}});
 }
 
-void VantroInteractivePlugin::OnAudioVolumeIndication(const ZEVO::INTERACT::AudioVolumeInfo* speakers,
-                                                      int32_t count) {
+void VantroInteractivePlugin::OnAudioVolumeIndication(const ZEVO::INTERACT::AudioVolumeInfo* speakers, int32_t count) {
   EncodableList list;
   for (int32_t i = 0; speakers != nullptr && i < count; ++i) {
     list.emplace_back(EncodableMap{{"uid", FieldText(speakers[i].uid)}, {"volume", speakers[i].volume}});
@@ -165,13 +163,13 @@ void VantroInteractivePlugin::OnAudioDefaultDeviceChanged(const char* device_id,
 }
 
 void VantroInteractivePlugin::OnVideoDeviceStateChanged(const char* device_id, int32_t state) {
-  listener_.Send(kVideoDeviceStateChanged, EncodableMap{{"deviceId", Text(device_id)},
-                                                        {"deviceName", ""},
-                                                        {"state", ChannelDeviceState(state)}});
+  listener_.Send(kVideoDeviceStateChanged,
+                 EncodableMap{{"deviceId", Text(device_id)}, {"deviceName", ""}, {"state", ChannelDeviceState(state)}});
 }
 
 void VantroInteractivePlugin::OnRelaySN(const char* relay_sn, const char* uid, const char* stream_name) {
-  listener_.Send(kRelaySN, EncodableMap{{"relaySN", Text(relay_sn)}, {"uid", Text(uid)}, {"streamName", Text(stream_name)}});
+  listener_.Send(kRelaySN,
+                 EncodableMap{{"relaySN", Text(relay_sn)}, {"uid", Text(uid)}, {"streamName", Text(stream_name)}});
 }
 
 void VantroInteractivePlugin::OnScreenSourceList(const ZEVO::INTERACT::ScreenCaptureSourceInfo* sources,
@@ -192,8 +190,8 @@ void VantroInteractivePlugin::OnWindowSourceList(const ZEVO::INTERACT::ScreenCap
                                                  int32_t count) {
   EncodableList list;
   for (int32_t i = 0; sources != nullptr && i < count; ++i) {
-    list.emplace_back(EncodableMap{
-        {"windowId", sources[i].id}, {"windowName", FieldText(sources[i].name)}, {"applicationName", ""}});
+    list.emplace_back(
+        EncodableMap{{"windowId", sources[i].id}, {"windowName", FieldText(sources[i].name)}, {"applicationName", ""}});
   }
   listener_.Send(kGetWindowList, std::move(list));
 }

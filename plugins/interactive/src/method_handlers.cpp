@@ -44,9 +44,7 @@ toolkit::EncodableList DeviceList(ZEVO::INTERACT::DeviceInfo* devices, int32_t c
 
 }  // namespace
 
-void VantroInteractivePlugin::Acknowledge(const EncodableMap& /*arguments*/, MethodResult& result) {
-  result.Success();
-}
+void VantroInteractivePlugin::Acknowledge(const EncodableMap& /*arguments*/, MethodResult& result) { result.Success(); }
 
 void VantroInteractivePlugin::SetPublicServiceInfo(const EncodableMap& arguments, MethodResult& result) {
   const std::string service_name = GetStringArg(arguments, "serviceName");

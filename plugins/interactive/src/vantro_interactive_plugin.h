@@ -88,7 +88,7 @@ class VantroInteractivePlugin final : public toolkit::Plugin,
  private:
   using RendererMap = std::map<std::string, std::shared_ptr<ZEVOInteractRenderer>>;
   using Handler = void (VantroInteractivePlugin::*)(const toolkit::EncodableMap& arguments,
-                                                     toolkit::MethodResult& result);
+                                                    toolkit::MethodResult& result);
   struct Method {
     std::string_view name;
     bool needs_arguments;  // an empty map is answered "Bad Arguments"

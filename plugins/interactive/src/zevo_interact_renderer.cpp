@@ -15,8 +15,8 @@ void Unlock(void* mutex) { static_cast<std::mutex*>(mutex)->unlock(); }
 ZEVOInteractRenderer::ZEVOInteractRenderer(toolkit::TextureRegistrar* textures)
     : textures_(textures),
       pixel_buffer_{nullptr, 0, 0, Unlock, &mutex_},
-      texture_id_(textures->RegisterTexture(
-          toolkit::PixelBufferTexture([this](size_t width, size_t height) { return CopyPixelBuffer(width, height); }))) {}
+      texture_id_(textures->RegisterTexture(toolkit::PixelBufferTexture(
+          [this](size_t width, size_t height) { return CopyPixelBuffer(width, height); }))) {}
 
 ZEVOInteractRenderer::~ZEVOInteractRenderer() { std::printf("Release ZEVOInteractRenderer--\n"); }
 

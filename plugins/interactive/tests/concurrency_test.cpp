@@ -46,7 +46,8 @@ class Concurrency : public InteractiveTest {
     JoinRoom();
     ASSERT_TRUE(plugin->runner.RunUntil([] { return sim::ChannelJoined(); }));
     Call("setupLocalVideo", EncodableMap{{"renderMode", 2}, {"userId", "u1"}, {"streamName", "same"}});
-    Call("setVideoEncoderConfiguration", EncodableMap{{"width", 320}, {"height", 180}, {"frameRate", 100}, {"bitrate", 400}});
+    Call("setVideoEncoderConfiguration",
+         EncodableMap{{"width", 320}, {"height", 180}, {"frameRate", 100}, {"bitrate", 400}});
     Call("startPreview");
     for (int i = 0; i < 12; ++i) SetUpRemote("s" + std::to_string(i));
     SetUpRemote("same");

@@ -26,18 +26,24 @@ TEST(EngineOptions, OnlyTheOptionsThatCountAreWrittenInKeyOrderCompactly) {
       {{{"use_vendor", "zelto"}, {"vendor_log_level", -1}, {"zelto_max_view_index", 9}, {"aec_mode", 2}},
        std::string(R"({"aec_mode":2,)") + kFlagsOff +
            R"(,"use_zelto_test_env":false,"vendor":"zelto","zelto_max_channels":9})"},
-      {{{"push_addr", "rtmp://push/a"}, {"pull_addr", "http://pull/a.flv"}, {"push_addr_aux", "rtmp://push/b"},
-        {"pull_addr_aux", "http://pull/b.flv"}, {"rtc_sfu_address", "sfu:1"}},
+      {{{"push_addr", "rtmp://push/a"},
+        {"pull_addr", "http://pull/a.flv"},
+        {"push_addr_aux", "rtmp://push/b"},
+        {"pull_addr_aux", "http://pull/b.flv"},
+        {"rtc_sfu_address", "sfu:1"}},
        std::string("{") + kFlagsOff +
            R"(,"pull_addr":"http://pull/a.flv","pull_addr_aux":"http://pull/b.flv","push_addr":"rtmp://push/a",)"
            R"("push_addr_aux":"rtmp://push/b","rtc_sfu_address":"sfu:1","use_zelto_test_env":false})"},
-      {{{"enable_camera_watermark", true}, {"open_hardware_decode", "1"}, {"hardware_encode", false},
+      {{{"enable_camera_watermark", true},
+        {"open_hardware_decode", "1"},
+        {"hardware_encode", false},
         {"vendor_log_level", int64_t{3}}},
        std::string("{") + kFlagsOff + R"(,"use_zelto_test_env":false})"},
       {{{"use_vendor", "教室 \"a\"\n"}},
        std::string("{") + kFlagsOff + R"(,"use_zelto_test_env":false,"vendor":"教室 \"a\"\n"})"},
       // Bytes that are not UTF-8 cannot go into JSON: they become U+FFFD instead of failing the call.
-      {{{"use_vendor", "a\xff"}}, std::string("{") + kFlagsOff + ",\"use_zelto_test_env\":false,\"vendor\":\"a\xef\xbf\xbd\"}"},
+      {{{"use_vendor", "a\xff"}},
+       std::string("{") + kFlagsOff + ",\"use_zelto_test_env\":false,\"vendor\":\"a\xef\xbf\xbd\"}"},
   };
   for (const auto& c : cases) EXPECT_EQ(BuildEngineOptionJson(c.options), c.json) << toolkit::EncodableValue(c.options);
 }

@@ -35,11 +35,11 @@ TEST_F(LogLines, EachCallWritesItsLineAndTheUnsupportedOnesSaySo) {
        "[Plugin] setEnableSpeakerphone: {\"enableSpeaker\": \"1\"} \n[Plugin] nonsupport\n"},
       {"isSpeakerphoneEnabled", EncodableValue(), "[Plugin] isSpeakerphoneEnabled: {} \n[Plugin] nonsupport"},
       {"setPublicServiceInfo",
-       EncodableMap{{"serviceName", "svc"}, {"appKey", "0123456789abcdef"}, {"userSign", "5f4dcc3b"}, {"channelId", "ch"}},
+       EncodableMap{
+           {"serviceName", "svc"}, {"appKey", "0123456789abcdef"}, {"userSign", "5f4dcc3b"}, {"channelId", "ch"}},
        "[Plugin] setPublicServiceInfo: {\"appKey\": \"***\", \"channelId\": \"ch\", \"serviceName\": \"svc\", "
        "\"userSign\": \"***\"} \n"},
-      {"setupRemoteVideo",
-       EncodableMap{{"userId", "u2\n[Plugin] destory: {} "}, {"streamName", "教室\t\"s\\1\""}},
+      {"setupRemoteVideo", EncodableMap{{"userId", "u2\n[Plugin] destory: {} "}, {"streamName", "教室\t\"s\\1\""}},
        "[Plugin] setupRemoteVideo: {\"streamName\": \"教室\\t\\\"s\\\\1\\\"\", "
        "\"userId\": \"u2\\n[Plugin] destory: {} \"} \n"},
       {"start\rPreview", EncodableValue(), "[Plugin] start\\rPreview: {} \n[Plugin] nonsupport\n"},

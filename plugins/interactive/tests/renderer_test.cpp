@@ -1,7 +1,5 @@
 // A renderer's texture: the frame it holds, size changes with and without
 // pixels, sizes it refuses, and a copy that no update can tear.
-#include "zevo_interact_renderer.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,6 +9,7 @@
 
 #include "toolkit/queued_task_runner.h"
 #include "toolkit/texture_store.h"
+#include "zevo_interact_renderer.h"
 
 namespace zevo_interact_plugin {
 namespace {

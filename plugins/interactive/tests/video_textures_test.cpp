@@ -48,17 +48,18 @@ TEST_F(VideoTextures, TheFirstFrameOfAStreamReportsItsTextureAndLaterSizesDoNot)
   Call("setPublicServiceInfo", EncodableMap{{"channelId", "ch"}});
   Call("loadEngineData", EncodableMap{{"roomId", "r1"}, {"userId", "u"}});
   Call("setupLocalVideo", EncodableMap{{"renderMode", 2}, {"userId", "u"}, {"streamName", "a"}});
-  Call("setVideoEncoderConfiguration", EncodableMap{{"width", 640}, {"height", 480}, {"frameRate", 15}, {"bitrate", 400}});
+  Call("setVideoEncoderConfiguration",
+       EncodableMap{{"width", 640}, {"height", 480}, {"frameRate", 15}, {"bitrate", 400}});
   Call("enableVideo");
   Call("startPreview");
   const std::vector<ListenerEvent> first = OfType(Events(100ms), kStartRenderVideoFrame);
   ASSERT_EQ(first.size(), 1u);
   const int64_t texture = TextureIdOf(first[0]);
-  EXPECT_EQ(first[0], (ListenerEvent{kStartRenderVideoFrame, EncodableMap{{"textureId", texture},
-                                                                           {"streamName", "a"},
-                                                                           {"width", 640},
-                                                                           {"height", 480},
-                                                                           {"uid", "u"}}}));
+  EXPECT_EQ(
+      first[0],
+      (ListenerEvent{
+          kStartRenderVideoFrame,
+          EncodableMap{{"textureId", texture}, {"streamName", "a"}, {"width", 640}, {"height", 480}, {"uid", "u"}}}));
   EXPECT_EQ(TextureSize(texture), std::make_pair(size_t{640}, size_t{480}));
 
   Call("setVideoEncoderConfiguration",
@@ -98,20 +99,20 @@ TEST_F(VideoTextures, CaptureFramesBecomeATextureOnlyWhileTheCaptureIsOn) {
   EXPECT_TRUE(Events(1s).empty());
   ZEVOInteract::StopScreenCapture();
 
-  const EncodableMap start{{"sourceType", 1},
-                           {"userId", "u1"},
-                           {"streamName", "share"},
-                           {"options", EncodableMap{{"screenId", 1}, {"width", 1280}, {"height", 720}, {"fps", 10},
-                                                    {"bitrate", 2048}}}};
+  const EncodableMap start{
+      {"sourceType", 1},
+      {"userId", "u1"},
+      {"streamName", "share"},
+      {"options", EncodableMap{{"screenId", 1}, {"width", 1280}, {"height", 720}, {"fps", 10}, {"bitrate", 2048}}}};
   Call("startScreenCapture", start);
   const std::vector<ListenerEvent> started = Events(200ms);
   ASSERT_EQ(started.size(), 1u);
   const int64_t first = TextureIdOf(started[0]);
-  EXPECT_EQ(started[0], (ListenerEvent{kStartRenderExtraStream, EncodableMap{{"textureId", first},
-                                                                              {"streamName", "share"},
-                                                                              {"width", 1280},
-                                                                              {"height", 720},
-                                                                              {"uid", "u1"}}}));
+  EXPECT_EQ(started[0],
+            (ListenerEvent{
+                kStartRenderExtraStream,
+                EncodableMap{
+                    {"textureId", first}, {"streamName", "share"}, {"width", 1280}, {"height", 720}, {"uid", "u1"}}}));
   Call("stopScreenCapture", EncodableMap{{"userId", "u1"}, {"streamName", "share"}});
   EXPECT_FALSE(TextureSize(first));
   EXPECT_TRUE(Events(1s).empty());
@@ -133,7 +134,7 @@ TEST_F(VideoTextures, ScreensKeepTheirThumbnailTexturesUntilTheListIsCleared) {
   ASSERT_EQ(screens.size(), 2u);
   const int64_t texture = MemberOf<int64_t>(screens[0], "textureId");
   EXPECT_EQ(screens[0], (EncodableValue(EncodableMap{
-                               {"screenId", int64_t{1}}, {"width", 320}, {"height", 180}, {"textureId", texture}})));
+                            {"screenId", int64_t{1}}, {"width", 320}, {"height", 180}, {"textureId", texture}})));
   EXPECT_EQ(TextureSize(texture), std::make_pair(size_t{320}, size_t{180}));
 
   Call("getScreenList");
@@ -153,17 +154,16 @@ TEST_F(VideoTextures, WindowsComeAsAListWithoutTexturesThenOneThumbnailEach) {
   Call("getWindowList");
   const std::vector<ListenerEvent> events = Events();
   ASSERT_EQ(events.size(), 4u);
-  EXPECT_EQ(events[0], (ListenerEvent{20, EncodableList{
-                                              EncodableMap{{"windowId", int64_t{65552}},
-                                                           {"windowName", "Kelvo 课堂"},
-                                                           {"applicationName", ""}},
-                                              EncodableMap{{"windowId", int64_t{131090}},
-                                                           {"windowName", "Lesson slides - Presenter"},
-                                                           {"applicationName", ""}},
-                                              EncodableMap{{"windowId", int64_t{196628}},
-                                                           {"windowName", "Whiteboard"},
-                                                           {"applicationName", ""}},
-                                          }}));
+  EXPECT_EQ(
+      events[0],
+      (ListenerEvent{
+          20,
+          EncodableList{
+              EncodableMap{{"windowId", int64_t{65552}}, {"windowName", "Kelvo 课堂"}, {"applicationName", ""}},
+              EncodableMap{
+                  {"windowId", int64_t{131090}}, {"windowName", "Lesson slides - Presenter"}, {"applicationName", ""}},
+              EncodableMap{{"windowId", int64_t{196628}}, {"windowName", "Whiteboard"}, {"applicationName", ""}},
+          }}));
   const int64_t texture = TextureIdOf(events[2]);
   EXPECT_EQ(events[2], (ListenerEvent{21, EncodableMap{{"windowId", int64_t{131090}},
                                                        {"windowName", "Lesson slides - Presenter"},

@@ -66,7 +66,7 @@ struct DeviceInfo {
 };
 
 struct VideoFrameInfo {
-  int32_t format;       // VideoFrameFormat
+  int32_t format;  // VideoFrameFormat
   int32_t width;
   int32_t height;
   int32_t rotation;     // degrees clockwise: 0, 90, 180, 270

@@ -122,8 +122,7 @@ ZEVO_INTERACT_EXPORT bool InjectUserEnableVideo(const std::string& uid, const st
 // The size of a remote stream's frames (640x360 at first); OnVideoSizeChanged
 // when the stream is set up. Needs no engine.
 ZEVO_INTERACT_EXPORT void SetRemoteStreamSize(const std::string& streamName, int32_t width, int32_t height);
-ZEVO_INTERACT_EXPORT bool InjectExtraStreamEvent(const std::string& uid, const std::string& streamName,
-                                                 int32_t event);
+ZEVO_INTERACT_EXPORT bool InjectExtraStreamEvent(const std::string& uid, const std::string& streamName, int32_t event);
 ZEVO_INTERACT_EXPORT bool InjectStreamPublishFailed(const std::string& uid, const std::string& streamName,
                                                     int32_t sourceType);
 // The next publication of the own camera or capture fails with
@@ -131,8 +130,8 @@ ZEVO_INTERACT_EXPORT bool InjectStreamPublishFailed(const std::string& uid, cons
 ZEVO_INTERACT_EXPORT void FailNextPublish();
 ZEVO_INTERACT_EXPORT bool InjectLocalVideoStats(int32_t bitrate, int32_t frameRate, int32_t width, int32_t height,
                                                 const std::string& statsJson);
-ZEVO_INTERACT_EXPORT bool InjectRemoteVideoStats(const std::string& uid, int32_t width, int32_t height,
-                                                 int32_t bitrate, int32_t frameRate, const std::string& statsJson);
+ZEVO_INTERACT_EXPORT bool InjectRemoteVideoStats(const std::string& uid, int32_t width, int32_t height, int32_t bitrate,
+                                                 int32_t frameRate, const std::string& statsJson);
 ZEVO_INTERACT_EXPORT bool InjectSpeakers(const std::vector<Speaker>& speakers);
 
 // --- Devices and windows (lists change at once; events need an engine) ---

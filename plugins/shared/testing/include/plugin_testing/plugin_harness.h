@@ -97,13 +97,13 @@ class PluginHarness {
   // The application answers the plug-in's method calls on `channel` with
   // success; they collect in TakeCalls.
   void AcceptCalls(const std::string& channel) {
-    hub.application().SetMessageHandler(channel, [this, channel](std::vector<uint8_t> message,
-                                                                 toolkit::BinaryReply reply) {
-      auto call = toolkit::StandardMethodCodec::DecodeMethodCall(message);
-      EXPECT_TRUE(call) << "undecodable call on " << channel;
-      if (call) calls_[channel].push_back(std::move(*call));
-      reply(toolkit::StandardMethodCodec::EncodeSuccessEnvelope());
-    });
+    hub.application().SetMessageHandler(channel,
+                                        [this, channel](std::vector<uint8_t> message, toolkit::BinaryReply reply) {
+                                          auto call = toolkit::StandardMethodCodec::DecodeMethodCall(message);
+                                          EXPECT_TRUE(call) << "undecodable call on " << channel;
+                                          if (call) calls_[channel].push_back(std::move(*call));
+                                          reply(toolkit::StandardMethodCodec::EncodeSuccessEnvelope());
+                                        });
   }
   std::vector<toolkit::MethodCall> TakeCalls(const std::string& channel) {
     runner.RunPending();
