@@ -78,6 +78,17 @@ TEST_F(VideoTextures, TheStreamNameIsTheKeySoUsersSharingANameShareATexture) {
   EXPECT_TRUE(TextureSize(TextureIdOf(first[0])));
 }
 
+TEST_F(VideoTextures, FramesOfOneNameFromTwoSourcesMakeOneTexture) {
+  // The own camera and a remote stream under one name, on two library threads.
+  JoinRoom();
+  Call("setupLocalVideo", EncodableMap{{"renderMode", 2}, {"userId", "u1"}, {"streamName", "same"}});
+  Call("startPreview");
+  Call("setupRemoteVideo", EncodableMap{{"userId", "u2"}, {"streamName", "same"}});
+  EXPECT_EQ(OfType(Events(1s), kStartRenderVideoFrame).size(), 1u);
+  EXPECT_GT(sim::Deliveries(sim::FrameSource::kCamera).frames, 10);
+  EXPECT_GT(sim::Deliveries(sim::FrameSource::kRemote).frames, 10);
+}
+
 TEST_F(VideoTextures, AStreamRemovedAndSetUpAgainGetsANewTexture) {
   JoinRoom();
   Call("setupRemoteVideo", EncodableMap{{"userId", "u2"}, {"streamName", "s"}});
