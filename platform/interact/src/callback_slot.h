@@ -64,11 +64,6 @@ class CallbackSlot {
     finished_.wait(lock, [&] { return in_flight_.empty() || in_flight_.begin()->first > replaced; });
   }
 
-  Interface* Get() {
-    std::lock_guard lock(mutex_);
-    return target_;
-  }
-
  private:
   std::mutex mutex_;
   std::condition_variable finished_;

@@ -155,7 +155,7 @@ int32_t ZEVOInteract::SetScreenCaptureVideoRenderCallback(IZEVOInteractLocalVide
 
 int32_t ZEVOInteract::SetScreenCaptureConfig(int32_t width, int32_t height, int32_t fps, int32_t bitrate) {
   Log("SetScreenCaptureConfig", {Int(width), Int(height), Int(fps), Int(bitrate)});
-  return Sim().SetScreenCaptureConfig(width, height, fps, bitrate);
+  return Sim().SetScreenCaptureConfig(width, height, fps);
 }
 
 int32_t ZEVOInteract::StartScreenCapture(const char* uid, const char* streamName, int32_t sourceType, int64_t sourceId,

@@ -62,7 +62,7 @@ class InteractSimulation {
   int32_t SetLocalVideoRenderCallback(IZEVOInteractLocalVideoRenderCallback* callback);
   int32_t SetRemoteVideoRenderCallback(IZEVOInteractRemoteVideoRenderCallback* callback);
   int32_t SetScreenCaptureVideoRenderCallback(IZEVOInteractLocalVideoRenderCallback* callback);
-  int32_t SetScreenCaptureConfig(int32_t width, int32_t height, int32_t fps, int32_t bitrate);
+  int32_t SetScreenCaptureConfig(int32_t width, int32_t height, int32_t fps);
   int32_t StartScreenCapture(const char* uid, const char* stream_name, int32_t source_type, int64_t source_id);
   int32_t UpdateScreenCaptureSource(const char* uid, const char* stream_name, int32_t source_type, int64_t source_id);
   int32_t StopScreenCapture();
@@ -143,7 +143,6 @@ class InteractSimulation {
 
   void DeliverEvent(const Event& event);
   void DeliverFrame(Simulation::FrameSource source, PendingFrame frame);
-  void DeliverSourceList(bool windows, std::vector<CaptureSource> sources);
 
   std::mutex lifecycle_mutex_;  // one LoadEngine, ReleaseEngine or Reset at a time
   std::mutex mutex_;            // everything below but the slots, the log and the counters

@@ -111,11 +111,6 @@ bool Scheduler::Stop() {
   return true;
 }
 
-bool Scheduler::running() const {
-  std::lock_guard lock(mutex_);
-  return !threads_.empty() && !stopping_;
-}
-
 void Scheduler::PostAt(int thread, Duration due, Task task) {
   std::lock_guard lock(mutex_);
   if (stopping_ || thread < 0 || static_cast<size_t>(thread) >= workers_.size()) return;

@@ -46,7 +46,6 @@ class Scheduler {
   // Drops every queued task, waits for the running ones and joins the
   // threads. From a library thread it returns false and changes nothing.
   bool Stop();
-  bool running() const;
 
   // Dropped when the threads are not running or `thread` is not one of them.
   void PostAt(int thread, Duration due, Task task);

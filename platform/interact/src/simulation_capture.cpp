@@ -53,9 +53,9 @@ const CaptureSource* InteractSimulation::FindSourceLocked(int32_t source_type, i
   return nullptr;
 }
 
-int32_t InteractSimulation::SetScreenCaptureConfig(int32_t width, int32_t height, int32_t fps, int32_t bitrate) {
+int32_t InteractSimulation::SetScreenCaptureConfig(int32_t width, int32_t height, int32_t fps) {
   std::lock_guard lock(mutex_);
-  capture_config_ = CaptureConfig{Size{width, height}, fps, bitrate};
+  capture_config_ = CaptureConfig{Size{width, height}, fps};
   return 0;
 }
 

@@ -28,11 +28,10 @@ struct CameraProfile {
   int32_t bitrate = 400;
 };
 
-// SetScreenCaptureConfig; 0 or less keeps the source's own figures.
+// SetScreenCaptureConfig; 0 or less keeps the source's own size and the default rate.
 struct CaptureConfig {
   FrameSize size;
   int32_t fps = 0;
-  int32_t bitrate = 0;
 };
 
 // What the control API sets; it outlives the engines.

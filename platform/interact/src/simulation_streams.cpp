@@ -219,10 +219,12 @@ void InteractSimulation::StatisticsTick(uint64_t engine_generation, Duration due
     if (interval <= Duration::zero() || !engine->joined) return;
     const int64_t seconds = std::chrono::duration_cast<std::chrono::seconds>(due - engine->joined_at).count();
     if (engine->camera.published) {
+      // A muted camera sends nothing.
+      const bool sending = !engine->local_video_muted;
       local_text = LocalStatisticsText(engine->camera.stream_name, seconds);
-      local = LocalVideoStats{camera_profile_.bitrate,
-                              camera_profile_.fps,
-                              camera_profile_.fps,
+      local = LocalVideoStats{sending ? camera_profile_.bitrate : 0,
+                              sending ? camera_profile_.fps : 0,
+                              sending ? camera_profile_.fps : 0,
                               camera_profile_.size.width,
                               camera_profile_.size.height,
                               camera_profile_.bitrate,
@@ -270,7 +272,9 @@ void InteractSimulation::SpeakersTick(uint64_t engine_generation, uint64_t volum
     if (!engine->joined) return;
     // Voices that rise and fall, each user in its own rhythm.
     const double seconds = std::chrono::duration<double>(due - engine->loaded_at).count();
-    std::vector<std::string> uids{engine->user_id};
+    // A muted microphone is not heard.
+    std::vector<std::string> uids;
+    if (!engine->local_audio_muted) uids.push_back(engine->user_id);
     for (const std::string& uid : engine->users) {
       if (engine->departed_users.count(uid) == 0) uids.push_back(uid);
     }

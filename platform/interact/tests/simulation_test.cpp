@@ -309,6 +309,9 @@ TEST_F(Simulation, StatisticsAndSpeakersComeWithTheirTextsWhileJoined) {
   EXPECT_EQ(has("OnAudioVolumeIndication(u1, u2)"), 4);
   EXPECT_EQ(has("OnLocalVideoStats(640x360, {\"audio_packets_sent\":"), 1);
   EXPECT_EQ(has("OnRemoteVideoStats(u2, 640x360, {\"audio_loss_rate\":"), 1);
+  ZEVOInteract::MuteLocalAudioStream(true);
+  sim::Advance(500ms);
+  EXPECT_EQ(recorder.TakeEvents(), Events{"OnAudioVolumeIndication(u2)"}) << "a muted microphone is not heard";
   for (const std::string& event : events) {
     if (event.find("Stats(") != std::string::npos) {
       EXPECT_NE(event.find("\"streamId\":\"cam-u"), std::string::npos) << event;
