@@ -323,6 +323,8 @@ TEST_F(Simulation, NoCallbackArrivesOnceReleaseEngineHasReturnedAndHooksCanBeFre
   sim::UseManualClock(false);
   sim::SetReplyDelay(0ms);
   sim::SetRemoteFrameRate(500);
+  // Slow frames keep callbacks running while the engine is released.
+  recorder.on_frame = [] { std::this_thread::sleep_for(1ms); };
   ZEVOInteract::SetRemoteVideoRenderCallback(&recorder);
   ZEVOInteract::SetLocalVideoRenderCallback(&recorder);
   ASSERT_EQ(ZEVOInteract::LoadEngine("r1", "u1", "session", "{}", &recorder), 0);
@@ -333,8 +335,6 @@ TEST_F(Simulation, NoCallbackArrivesOnceReleaseEngineHasReturnedAndHooksCanBeFre
     const std::string name = "cam-" + std::to_string(i);
     ZEVOInteract::SetupRemoteVideo(nullptr, 1, name.c_str(), name.c_str());
   }
-  // Slow frames keep callbacks running while the engine is released.
-  recorder.on_frame = [] { std::this_thread::sleep_for(1ms); };
   ASSERT_TRUE(recorder.WaitForFrames("remote/cam-7", 5));
   for (int i = 0; i < 50; ++i) sim::InjectError(i);
   EXPECT_EQ(ZEVOInteract::ReleaseEngine(), 0);
