@@ -1,13 +1,21 @@
-// The player plug-in registered with a real registrar, messenger hub and
-// texture store; calls go from the application side through the codec, and the
-// test thread plays the platform thread by draining the task runner.
+// A plug-in registered with a real registrar, messenger hub and texture store:
+// calls go from the application side through the codec, and the test thread
+// plays the platform thread by draining the task runner.
+//
+//   plugin_testing::PluginHarness plugin(ZevoPlayerPluginRegisterWithRegistrar);
+//   plugin_testing::Reply reply = plugin.Call("com.zevocast.common", "coreOnAppStart", args);
+//   plugin.AcceptCalls("com.zevocast.interactive");              // calls the plug-in makes
+//   std::vector<toolkit::MethodCall> calls = plugin.TakeCalls("com.zevocast.interactive");
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "toolkit/messenger_hub.h"
@@ -15,20 +23,8 @@
 #include "toolkit/queued_task_runner.h"
 #include "toolkit/standard_method_codec.h"
 #include "toolkit/texture_store.h"
-#include "zevoplayer_plugin/zevo_player_plugin_registration.h"
 
-namespace zevo_player_plugin_test {
-
-inline constexpr const char* kSdkChannel = "com.norvane.hearthnet/zevoplayer/sdk";
-inline constexpr const char* kPlayerChannel = "com.norvane.hearthnet/zevoplayer/player";
-inline constexpr const char* kDownloadChannel = "com.norvane.hearthnet/zevoplayer/download";
-
-inline std::string PlayerEvents(int64_t texture_id) {
-  return "com.norvane.hearthnet/zevoplayer/player/events#" + std::to_string(texture_id);
-}
-inline std::string TaskEvents(int64_t task_id) {
-  return "com.norvane.hearthnet/zevoplayer/download/events#" + std::to_string(task_id);
-}
+namespace plugin_testing {
 
 // One decoded reply: a value, an error, or not implemented (empty reply).
 struct Reply {
@@ -50,11 +46,14 @@ inline std::ostream& operator<<(std::ostream& out, const Reply& reply) {
 
 class PluginHarness {
  public:
-  PluginHarness() { ZevoPlayerPluginRegisterWithRegistrar(registrar_->ref()); }
+  explicit PluginHarness(toolkit::PluginRegistration registration) { registration(registrar_->ref()); }
+  // Destroys the plug-in first, then runs what its destruction left queued.
   ~PluginHarness() {
     registrar_.reset();
     runner.RunPending();
   }
+  PluginHarness(const PluginHarness&) = delete;
+  PluginHarness& operator=(const PluginHarness&) = delete;
 
   Reply Call(const std::string& channel, const std::string& method,
              const toolkit::EncodableValue& arguments = toolkit::EncodableValue()) {
@@ -76,7 +75,7 @@ class PluginHarness {
     return reply;
   }
 
-  // Subscribes the application to an event channel; its events collect in Events.
+  // Subscribes the application to an event channel; its events collect in TakeEvents.
   void Listen(const std::string& channel) {
     hub.application().SetMessageHandler(channel,
                                         [this, channel](std::vector<uint8_t> message, toolkit::BinaryReply reply) {
@@ -95,6 +94,27 @@ class PluginHarness {
     return std::exchange(events_[channel], {});
   }
 
+  // The application answers the plug-in's method calls on `channel` with
+  // success; they collect in TakeCalls.
+  void AcceptCalls(const std::string& channel) {
+    hub.application().SetMessageHandler(channel,
+                                        [this, channel](std::vector<uint8_t> message, toolkit::BinaryReply reply) {
+                                          auto call = toolkit::StandardMethodCodec::DecodeMethodCall(message);
+                                          EXPECT_TRUE(call) << "undecodable call on " << channel;
+                                          if (call) calls_[channel].push_back(std::move(*call));
+                                          reply(toolkit::StandardMethodCodec::EncodeSuccessEnvelope());
+                                        });
+  }
+  std::vector<toolkit::MethodCall> TakeCalls(const std::string& channel) {
+    runner.RunPending();
+    return std::exchange(calls_[channel], {});
+  }
+  // Calls collected so far, without running the task runner.
+  size_t CallCount(const std::string& channel) { return calls_[channel].size(); }
+
+  // Destroys the registrar and with it the plug-in, before the harness ends.
+  void DestroyPlugin() { registrar_.reset(); }
+
   toolkit::QueuedTaskRunner runner;
   toolkit::MessengerHub hub{runner};
   toolkit::TextureStore textures{runner};
@@ -103,6 +123,7 @@ class PluginHarness {
   std::unique_ptr<toolkit::PluginRegistrar> registrar_ =
       std::make_unique<toolkit::PluginRegistrar>(hub.native(), textures, runner);
   std::map<std::string, std::vector<toolkit::EncodableValue>> events_;
+  std::map<std::string, std::vector<toolkit::MethodCall>> calls_;
 };
 
 // The reply's value of type T; a test failure and T{} for anything else.
@@ -113,9 +134,4 @@ T ValueOf(const Reply& reply) {
   return held ? *held : T{};
 }
 
-inline toolkit::EncodableValue Event(const char* name, toolkit::EncodableMap payload = {}) {
-  payload[toolkit::EncodableValue("event")] = toolkit::EncodableValue(name);
-  return toolkit::EncodableValue(std::move(payload));
-}
-
-}  // namespace zevo_player_plugin_test
+}  // namespace plugin_testing
