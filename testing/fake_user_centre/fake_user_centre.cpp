@@ -94,9 +94,10 @@ std::optional<FakeHttpResponse> FakeUserCentre::serve(const FakeHttpRequest& req
     if (!_signInScript.empty()) {
       const Reply reply = _signInScript.front();
       _signInScript.pop_front();
+      if (reply.mode == Mode::textSuccess) return signIn(*record.parameters, true);
       if (reply.mode != Mode::normal) return scripted(reply);
     }
-    return signIn(*record.parameters);
+    return signIn(*record.parameters, false);
   }
   return refusal(1003, QStringLiteral("未知方法"));
 }
@@ -104,6 +105,7 @@ std::optional<FakeHttpResponse> FakeUserCentre::serve(const FakeHttpRequest& req
 std::optional<FakeHttpResponse> FakeUserCentre::scripted(const Reply& reply) {
   switch (reply.mode) {
     case Mode::normal:
+    case Mode::textSuccess:
       break;
     case Mode::refuse:
       return refusal(reply.code, reply.message);
@@ -129,7 +131,7 @@ std::optional<FakeHttpResponse> FakeUserCentre::captcha() {
                           captchaPicture(_captchaCode)};
 }
 
-std::optional<FakeHttpResponse> FakeUserCentre::signIn(const UnpackedParameters& parameters) {
+std::optional<FakeHttpResponse> FakeUserCentre::signIn(const UnpackedParameters& parameters, bool errnoAsText) {
   if (_captchaDemand) {
     const std::optional<QString> token = parameters.value(QStringLiteral("sc"));
     if (!token || _captchaToken.isEmpty() || *token != _captchaToken) {
@@ -146,7 +148,7 @@ std::optional<FakeHttpResponse> FakeUserCentre::signIn(const UnpackedParameters&
   const QString password = parameters.value(QStringLiteral("password")).value_or(QString());
   for (const Account& account : _accounts) {
     if (account.phone == phone && md5(account.password) == password) {
-      return jsonReply(Json{{"errno", 0},
+      return jsonReply(Json{{"errno", errnoAsText ? Json("0") : Json(0)},
                             {"errmsg", ""},
                             {"user",
                              {{"n", account.n.toStdString()},

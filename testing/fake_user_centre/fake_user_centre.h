@@ -38,6 +38,7 @@ public:
     refuse,        // errno `code` (a number) with `message`
     refuseAsText,  // errno `code` as text with `message`
     noAccount,     // errno 0 and a user without "t"
+    textSuccess,   // a normal sign-in whose errno is the text "0"
     malformedJson, // a body that is not JSON
     httpStatus,    // HTTP status `code`
     silent,        // never answers
@@ -76,7 +77,7 @@ public:
 
 private:
   std::optional<FakeHttpResponse> serve(const FakeHttpRequest& request);
-  std::optional<FakeHttpResponse> signIn(const UnpackedParameters& parameters);
+  std::optional<FakeHttpResponse> signIn(const UnpackedParameters& parameters, bool errnoAsText);
   std::optional<FakeHttpResponse> captcha();
   static std::optional<FakeHttpResponse> scripted(const Reply& reply);
 

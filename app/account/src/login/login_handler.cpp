@@ -119,7 +119,7 @@ QFuture<void> LoginHandler::handleFailure(std::exception_ptr error, ErrorCallbac
   } catch (const PelmLoginException& pelm) {
     refusal = pelm;
     const std::optional<QString> text = pelm.message();
-    if (pelm.code() == 5012 && text == QLatin1String("无效的请求")) {
+    if (pelm.code() == 5012 && text == QStringLiteral("无效的请求")) {
       message = QStringLiteral("账号或密码错误");
     } else if (text && !text->isEmpty()) {
       message = *text;

@@ -39,7 +39,7 @@ SelectUserPage::SelectUserPage(QString title, QWidget* parent) : QWidget(parent)
 
   _subscriptions.on(EventNames::logout, this, &SelectUserPage::returnToRoot);
   rebuild();
-  if (_title == QLatin1String("切换账户登录")) {
+  if (_title == QStringLiteral("切换账户登录")) {
     QPointer<SelectUserPage> self(this);
     UserManager::instance().refreshUserInfo().then(qApp, [self](QFuture<std::optional<UserInfo>> refreshed) {
       try {
@@ -48,7 +48,7 @@ SelectUserPage::SelectUserPage(QString title, QWidget* parent) : QWidget(parent)
         logW(QStringLiteral("SelectUserPage"), QStringLiteral("not refreshed: ") + QString::fromUtf8(error.what()));
       }
     });
-  } else if (_title == QLatin1String("选择登录账户")) {
+  } else if (_title == QStringLiteral("选择登录账户")) {
     QTimer::singleShot(0, this, [this] {
       if (Navigator* navigator = Navigator::of(this)) navigator->setWillPop(this, [] { return true; });
     });

@@ -106,7 +106,7 @@ SelectTeacherPage::SelectTeacherPage(std::optional<QString> title, UserInfo user
   _subscriptions.on(EventNames::logout, this, &SelectTeacherPage::returnToRoot);
   _subscriptions.on(EventNames::logoutDesktop, this, &SelectTeacherPage::returnToRoot);
 
-  if (_title == QLatin1String("切换账户登录")) {
+  if (_title == QStringLiteral("切换账户登录")) {
     QPointer<SelectTeacherPage> self(this);
     UserManager::instance().refreshUserInfo().then(qApp, [self](QFuture<std::optional<UserInfo>> refreshed) {
       try {
@@ -120,7 +120,7 @@ SelectTeacherPage::SelectTeacherPage(std::optional<QString> title, UserInfo user
                                                       QString::fromUtf8(error.what()));
       }
     });
-  } else if (_title == QLatin1String("选择登录账户")) {
+  } else if (_title == QStringLiteral("选择登录账户")) {
     QTimer::singleShot(0, this, [this] {
       if (Navigator* navigator = Navigator::of(this)) navigator->setWillPop(this, [] { return true; });
     });

@@ -23,7 +23,7 @@ MouseRegionContainer::MouseRegionContainer(int width, QWidget* child, CardImages
   layout->addWidget(child, 0, Qt::AlignCenter);
 }
 
-void MouseRegionContainer::show(const QString& image) {
+void MouseRegionContainer::showImage(const QString& image) {
   _current = image;
   ++_builds;
   update();
@@ -37,12 +37,12 @@ void MouseRegionContainer::paintEvent(QPaintEvent*) {
   painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
 }
 
-void MouseRegionContainer::enterEvent(QEnterEvent*) { show(_images.hover); }
+void MouseRegionContainer::enterEvent(QEnterEvent*) { showImage(_images.hover); }
 
-void MouseRegionContainer::leaveEvent(QEvent*) { show(_images.normal); }
+void MouseRegionContainer::leaveEvent(QEvent*) { showImage(_images.normal); }
 
 void MouseRegionContainer::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) show(_images.selected);
+  if (event->button() == Qt::LeftButton) showImage(_images.selected);
 }
 
 void MouseRegionContainer::mouseReleaseEvent(QMouseEvent* event) {

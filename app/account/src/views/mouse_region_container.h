@@ -28,7 +28,7 @@ protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-  void show(const QString& image);
+  void showImage(const QString& image);
 
   CardImages _images;
   QString _current;
