@@ -16,6 +16,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 
 using namespace kelvo;
@@ -127,6 +128,8 @@ TEST_F(DesktopSignInTest, ABackendFailureIsShownAndTheFormCanTryAgain) {
 
 TEST_F(DesktopSignInTest, UserCentreFailuresShowInTheErrorLineAndEnterDoesTheSame) {
   openWindow();
+  QLineEdit& password = *form().passwordField();
+  EXPECT_EQ(password.style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, &password), 0x2022);
   form().phoneField()->setText(QStringLiteral("13800000000"));
   form().passwordField()->setText(QStringLiteral("wrong"));
   QTest::keyClick(form().passwordField(), Qt::Key_Return);

@@ -82,12 +82,22 @@ ReportPage::ReportPage(QWidget* parent) : QWidget(parent) {
 void ReportPage::limitContent() {
   const QString text = _content->toPlainText();
   if (text.size() > maxLength) {
-    // The field stops at the limit: what went past it is taken back.
+    // The field stops at the limit: of what was just inserted before the
+    // cursor, only what fits is kept.
+    const qsizetype cursor = _content->textCursor().position();
+    const qsizetype inserted = qMax<qsizetype>(text.size() - _accepted.size(), 0);
+    const qsizetype start = qBound<qsizetype>(0, cursor - inserted, _accepted.size());
+    const qsizetype fits = qMax<qsizetype>(maxLength - _accepted.size(), 0);
+    const QString kept = text.mid(start, qMin(fits, inserted));
+    const QString limited = (_accepted.left(start) + kept + _accepted.mid(start)).left(maxLength);
     const QSignalBlocker block(_content);
-    _content->setPlainText(text.left(maxLength));
-    _content->moveCursor(QTextCursor::End);
+    _content->setPlainText(limited);
+    QTextCursor at = _content->textCursor();
+    at.setPosition(int(start + kept.size()));
+    _content->setTextCursor(at);
   }
-  _count->setText(QStringLiteral("%1/%2").arg(_content->toPlainText().size()).arg(maxLength));
+  _accepted = _content->toPlainText();
+  _count->setText(QStringLiteral("%1/%2").arg(_accepted.size()).arg(maxLength));
 }
 
 QFuture<void> ReportPage::reportAction() {

@@ -29,6 +29,7 @@ private:
   QPlainTextEdit* _content;
   QLabel* _count;
   QLineEdit* _contact;
+  QString _accepted;  // the text as it stood within the limit
   bool _posting = false;
 };
 
