@@ -24,6 +24,8 @@ namespace kelvo {
 
 namespace {
 
+const QString tag = QStringLiteral("TabbarPage");
+
 struct TabSpec {
   const char* label;
   const char* icon;
@@ -131,19 +133,34 @@ void TabbarPage::loginIfNeeded() {
           });
         }
       })
-      .onFailed(qApp, [](const ResponseData& error) {
+      .onFailed(qApp, [self](const ResponseData& error) {
+        logW(tag, QStringLiteral("sign-in failed: ") + error.msg);
         Toast::show(error.msg);
-        UserManager::instance().logout();
+        signOutAfterFailedSignIn(self);
       })
-      .onFailed(qApp, [] { UserManager::instance().logout(); });
+      .onFailed(qApp, [self] {
+        logW(tag, QStringLiteral("sign-in failed: the native login did not answer"));
+        Toast::show(QStringLiteral("登录失败,请重试"));
+        signOutAfterFailedSignIn(self);
+      });
+}
+
+void TabbarPage::signOutAfterFailedSignIn(const QPointer<TabbarPage>& page) {
+  // The sign-out announces itself with the logout event, which starts a new
+  // sign-in: hold that one back, or a sign-in that fails at once repeats for
+  // ever. The next attempt comes from the user (the personal page's header).
+  if (TabbarPage* shell = page.data()) shell->_signInHeld = true;
+  UserManager::instance().logout();
 }
 
 void TabbarPage::listenEventLogout(const QVariant&) {
   selectTab(0);
+  if (_signInHeld) return;
   loginIfNeeded();
 }
 
 void TabbarPage::listenEventLogin(const QVariant&) {
+  _signInHeld = false;
   if (AppConfig::selectIndex == 0) EventBus::instance().emit(EventNames::liveStart);
 }
 
