@@ -8,7 +8,11 @@
 #include "qt_test_env.h"
 #include "services/preferences.h"
 
+#include "log/logger.h"
+
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 using namespace kelvo;
@@ -101,4 +105,34 @@ TEST_F(OpenSslPeer, Base64MatchesOpenSslForEveryTailLength) {
     const std::string out = openssl({"base64", "-A", "-in", file(bytes)});
     EXPECT_EQ(bytes.toBase64().toStdString(), QString::fromStdString(out).trimmed().toStdString()) << length;
   }
+}
+
+// Runs in a child process whose OpenSSL finds no modules (see below).
+TEST(DesWithoutLegacyProvider, ChildProbe) {
+  if (!qEnvironmentVariableIsSet("KELVO_DES_PROBE")) GTEST_SKIP() << "runs only as the child of the next test";
+  ensureApp();
+  QStringList lines;
+  Logger::setLogLevel(LogLevel::debug);
+  Logger::setConsoleSink([&](const QString& line) { lines << line; });
+  EXPECT_FALSE(DesCbcCipher::available());
+  EXPECT_THROW(LoginHandler::encode(QStringLiteral("method=UserIntf.getCaptcha")), DesCbcError);
+  Logger::setConsoleSink([](const QString&) {});
+  ASSERT_EQ(lines.size(), 1);
+  EXPECT_TRUE(lines.first().contains(QStringLiteral("DES-CBC unavailable: OpenSSL's legacy provider"))) << lines.first().toStdString();
+}
+
+TEST(DesWithoutLegacyProvider, FailsWithOneClearLogLine) {
+  ensureApp();
+  TemporaryDirectory noModules;
+  QProcess child;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("OPENSSL_MODULES"), QString::fromStdString(noModules.path().string()));
+  environment.insert(QStringLiteral("KELVO_DES_PROBE"), QStringLiteral("1"));
+  child.setProcessEnvironment(environment);
+  child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=DesWithoutLegacyProvider.ChildProbe")});
+  ASSERT_TRUE(child.waitForFinished(60000));
+  const QString output = QString::fromUtf8(child.readAllStandardOutput());
+  EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+  EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+  EXPECT_FALSE(output.contains(QStringLiteral("SKIPPED"))) << output.toStdString();
 }
