@@ -11,20 +11,6 @@ toolkit::EncodableValue argumentOf(const RecordingNativeSide::Call& call, const 
   return found == map->end() ? toolkit::EncodableValue() : found->second;
 }
 
-Ending endingOf(const QFuture<void>& future, std::string* errorText) {
-  if (!future.isFinished()) return Ending::pending;
-  try {
-    QFuture<void> copy = future;
-    copy.waitForFinished();
-  } catch (const std::exception& error) {
-    if (errorText) *errorText = error.what();
-    return Ending::failed;
-  } catch (...) {
-    return Ending::failed;
-  }
-  return future.isCanceled() ? Ending::cancelled : Ending::succeeded;
-}
-
 void drain(int turns) {
   for (int i = 0; i < turns; ++i) {
     QCoreApplication::sendPostedEvents();

@@ -16,7 +16,20 @@ toolkit::EncodableValue argumentOf(const RecordingNativeSide::Call& call, const 
 
 enum class Ending { pending, succeeded, failed, cancelled };
 // How a future ended; the error's text goes to `errorText` when it failed.
-Ending endingOf(const QFuture<void>& future, std::string* errorText = nullptr);
+template<class T>
+Ending endingOf(const QFuture<T>& future, std::string* errorText = nullptr) {
+  if (!future.isFinished()) return Ending::pending;
+  try {
+    QFuture<T> copy = future;
+    copy.waitForFinished();
+  } catch (const std::exception& error) {
+    if (errorText) *errorText = error.what();
+    return Ending::failed;
+  } catch (...) {
+    return Ending::failed;
+  }
+  return future.isCanceled() ? Ending::cancelled : Ending::succeeded;
+}
 
 // Lets the posted replies and continuations run.
 void drain(int turns = 20);
