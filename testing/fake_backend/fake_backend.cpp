@@ -5,6 +5,7 @@
 #include <QSslSocket>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace kelvo::testing {
 
@@ -78,6 +79,26 @@ void FakeBackend::serve(QSslSocket* socket, const HttpRequest& request) {
   QString endpoint = request.path;
   if (endpoint.startsWith(QLatin1String(basePath) + QLatin1Char('/'))) endpoint.remove(0, qsizetype(strlen(basePath)));
   const Reply reply = _replies.value(endpoint, _replies.value(QStringLiteral("*")));
+  if (reply.mode == Mode::held) {
+    _held.append({QPointer<QSslSocket>(socket), endpoint});
+    return;
+  }
+  respond(socket, endpoint, reply);
+}
+
+void FakeBackend::releaseHeld(const QString& path) {
+  _replies.insert(path, Reply(Mode::normal));
+  const auto held = std::exchange(_held, {});
+  for (const auto& [socket, endpoint] : held) {
+    if (endpoint != path) {
+      _held.append({socket, endpoint});
+    } else if (socket) {
+      respond(socket, endpoint, Reply(Mode::normal));
+    }
+  }
+}
+
+void FakeBackend::respond(QSslSocket* socket, const QString& endpoint, const Reply& reply) {
   if (reply.mode == Mode::silent) return;
 
   int status = 200;
@@ -111,6 +132,7 @@ void FakeBackend::serve(QSslSocket* socket, const HttpRequest& request) {
       body = "<html>gateway</html>";
       break;
     case Mode::silent:
+    case Mode::held:
       return;
   }
   QByteArray response = "HTTP/1.1 " + QByteArray::number(status) + (status == 200 ? " OK" : " Error") + "\r\n";

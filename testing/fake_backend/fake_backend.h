@@ -10,6 +10,7 @@
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QSslSocket>
+#include <QPointer>
 #include <QTcpServer>
 #include <optional>
 
@@ -37,6 +38,7 @@ public:
     httpStatus,          // an HTTP error status (the given code, 500 by default)
     notJson,             // a body that is not JSON
     silent,              // reads the request and never answers
+    held,                // answers normally once releaseHeld() is called
   };
   struct Reply {
     Reply(Mode replyMode = Mode::normal, QString replyCode = {}, QString replyMessage = QStringLiteral("服务器错误"))
@@ -61,6 +63,11 @@ public:
   // New connections are accepted but their TLS handshake never starts.
   void setStallHandshake(bool stall) { _stallHandshake = stall; }
 
+  // Answers the held requests of `path` in the order they came; later ones of
+  // that path are answered at once.
+  void releaseHeld(const QString& path);
+  int heldCount() const { return int(_held.size()); }
+
   const QList<RecordedRequest>& requests() const { return _requests; }
   int connectionsAccepted() const { return _connections; }
   void clearRecords() { _requests.clear(); }
@@ -73,12 +80,14 @@ protected:
 
 private:
   void serve(QSslSocket* socket, const HttpRequest& request);
+  void respond(QSslSocket* socket, const QString& endpoint, const Reply& reply);
 
   QSslCertificate _certificate;
   QSslKey _key;
   QHash<QString, Reply> _replies;
   QHash<QString, Json> _data;
   QList<RecordedRequest> _requests;
+  QList<QPair<QPointer<QSslSocket>, QString>> _held;
   bool _stallHandshake = false;
   int _connections = 0;
 };

@@ -1,0 +1,16 @@
+#include "lesson_pages.h"
+
+#include "desktop/playback_desktop.h"
+#include "startup/pages.h"
+#include "startup/playback_desktop_argument.h"
+
+namespace kelvo::lessons {
+
+void installLessonPages() {
+  Pages::setFactory(PageId::PlaybackDesktop, [](const QVariant& argument) -> QWidget* {
+    const auto route = argument.value<PlaybackDesktopArgument>();
+    return new PlaybackDesktop(route.lesson, route.dayTimeText, route.index);
+  });
+}
+
+}  // namespace kelvo::lessons
