@@ -1,6 +1,7 @@
 // The application's process entry: starts the host with the plug-ins and the application.
 #include <memory>
 
+#include "lesson_pages.h"
 #include "startup/app_startup.h"
 #include "startup/root_window.h"
 #include "toolkit_qt/host.h"
@@ -10,6 +11,7 @@
 
 int main(int argc, char** argv) {
   toolkit::app::Host host(argc, argv);
+  kelvo::lessons::installLessonPages();
   host.registerPlugin(VantroInteractivePluginRegisterWithRegistrar);
   host.registerPlugin(ZevoPlayerPluginRegisterWithRegistrar);
   host.registerPlugin(VantroCommonPluginRegisterWithRegistrar);
