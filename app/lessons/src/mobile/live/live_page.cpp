@@ -101,6 +101,7 @@ QFuture<void> LivePage::onRefresh(bool isForceRefreshPlayer, bool isShowTost) {
 
 Co<void> LivePage::runRefresh(bool isForceRefreshPlayer, bool isShowTost) {
   QPointer<LivePage> self(this);
+  const int stops = _stops;
   co_await nextTurn();
   if (!self) co_return;
   _user = UserManager::instance().userInfo();
@@ -111,7 +112,9 @@ Co<void> LivePage::runRefresh(bool isForceRefreshPlayer, bool isShowTost) {
   }
   try {
     const auto answer = co_await NetWorkApiManager::getMyCourseList();
-    if (!self) co_return;
+    // A reload that was under way when the tab was left would start the player
+    // and the attendance reports again behind the user's back.
+    if (!self || stops != _stops) co_return;
     _lessons.clear();
     for (const auto& lesson : answer) {
       if (lesson) _lessons.push_back(*lesson);
@@ -204,6 +207,7 @@ void LivePage::listenEventStart(const QVariant&) {
 }
 
 void LivePage::listenEventStop(const QVariant&) {
+  ++_stops;
   PlayerViewWidget* view = _playerView.data();
   if (view && view->controller() && !view->controller()->disposed()) view->stopPlayer();
   cancelTimer();

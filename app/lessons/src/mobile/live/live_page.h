@@ -62,6 +62,8 @@ private:
   bool _isLoading = true;
   std::optional<ScheduleModel> _currentLesson;
   std::unique_ptr<Timer> _reportTimer;
+  // Counts the times the tab was left: a reload answered after that is stale.
+  int _stops = 0;
   EventSubscriptions _events;
 
   QWidget* _appBar;
