@@ -43,6 +43,9 @@ public:
   void playEvent();
   void selectRate(double rate);
   void selectDevice(int index);
+  // The speed menu above "倍速" and the device menu above the device button.
+  void openRateMenu();
+  void openDeviceMenu();
 
   // What the page shows, for tests and screenshots.
   const std::shared_ptr<player_client::ZevoVodVideoController>& controller() const { return _controller; }
@@ -70,8 +73,6 @@ private:
   void playPlayer();
   void seekBy(std::chrono::milliseconds step);
   void connectionChanged(Connection connection);
-  void openRateMenu();
-  void openDeviceMenu();
   void calculationSnWidth();
   void rebuild();
   void updatePlayButton();
