@@ -4,6 +4,9 @@
 #include "backend_fixture.h"
 #include "controllers/zevo_vod_video_controller.h"
 #include "desktop/playback_desktop.h"
+#include "mobile/vod/playback_page.h"
+#include "services/app_config.h"
+#include "user/user_manager.h"
 #include "kelvo_testing/fixtures.h"
 #include "kelvo_testing/nginx_server.h"
 #include "lesson_test_support.h"
@@ -94,6 +97,43 @@ TEST_F(DesktopEndToEnd, ARecordedLessonFromNginxPlaysSeeksAndPauses) {
   QTest::qWait(600);
   EXPECT_EQ(page->playerView()->grab().toImage(), held) << "the picture moved while paused";
   EXPECT_TRUE(kelvo::testing::showsPicture(held));
+}
+
+TEST_F(DesktopEndToEnd, TheMobileRecordedTabPlaysTheDaysFirstLessonAndTurnsToFullScreen) {
+  const auto lesson = kelvo::testing::hlsVod();
+  kelvo::testing::NginxServer nginx(lesson.parent_path());
+  backend->setData(QStringLiteral("/Device/getNvodUrl"),
+                   kelvo::testing::Json{{"playKey", "k"}, {"flashUrl", nginx.url("/index.m3u8")}});
+  UserInfo user = *UserManager::instance().userInfo();
+  user.selectUserEdu = user.userEdus.front();  // the student identity
+  UserManager::instance().storeUserInfo(user);
+  AppConfig::selectIndex = 1;
+  navigator = std::make_unique<Navigator>();
+  navigator->resize(390, 844);
+  auto* page = new vod::PlaybackPage;
+  navigator->setRoot(page);
+  navigator->show();
+
+  vod::PlayerViewWidget* view = nullptr;
+  std::shared_ptr<player_client::ZevoVodVideoController> controller;
+  ASSERT_TRUE(spinUntil([&] {
+    view = page->playerView();
+    if (view) controller = view->controller();
+    return controller && controller->value().isPlaying && controller->value().position > milliseconds(500);
+  }));
+  ASSERT_TRUE(spinUntil([&] { return kelvo::testing::showsPicture(view->grab().toImage()); }));
+  EXPECT_EQ(page->currentLesson()->id, QStringLiteral("702"));
+  view->setControlsVisible(true);
+  kelvo::testing::saveScreenshot(navigator->grab().toImage(), "mobile_recorded.png");
+
+  // Full screen lays the page out in landscape with the player alone.
+  navigator->resize(844, 390);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(view->height(), 390);
+  Q_EMIT view->rateDrawerRequested();
+  QCoreApplication::processEvents();
+  kelvo::testing::saveScreenshot(navigator->grab().toImage(), "mobile_recorded_landscape.png");
+  AppConfig::selectIndex = 0;
 }
 
 }  // namespace

@@ -11,6 +11,9 @@
 //
 // A coroutine frame does not keep the object whose member it is: a member that
 // awaits holds a guard (weak pointer or QPointer) and checks it after each wait.
+// Do not await a future whose promise only a posted event holds (nextTurn()):
+// if the application ends first, Qt drops that event under its event-list
+// lock, and the cancelled future's watcher would post under the same lock.
 #pragma once
 
 #include <QFuture>

@@ -8,7 +8,6 @@
 #include "net/net_work_api_manager.h"
 #include "net/response_data.h"
 #include "services/clock.h"
-#include "services/futures.h"
 #include "user/user_manager.h"
 #include "views/app_bar.h"
 #include "views/toast.h"
@@ -102,8 +101,6 @@ QFuture<void> LivePage::onRefresh(bool isForceRefreshPlayer, bool isShowTost) {
 Co<void> LivePage::runRefresh(bool isForceRefreshPlayer, bool isShowTost) {
   QPointer<LivePage> self(this);
   const int stops = _stops;
-  co_await nextTurn();
-  if (!self) co_return;
   _user = UserManager::instance().userInfo();
   if (!_user || !_user->selectUserEdu) {
     _isLoading = false;

@@ -246,4 +246,9 @@ void PlayerViewWidget::layoutOverlay(const QRect& area) {
   _course->setGeometry(area.right() - 40, bottom, 32, 32);
 }
 
+void PlayerViewWidget::resizeEvent(QResizeEvent* event) {
+  MobilePlayerFrame::resizeEvent(event);
+  rebuild();
+}
+
 }  // namespace kelvo::lessons::live

@@ -47,6 +47,8 @@ Q_SIGNALS:
 
 protected:
   void layoutOverlay(const QRect& area) override;
+  // Turning the screen swaps the portrait and landscape controls.
+  void resizeEvent(QResizeEvent* event) override;
 
 private:
   Co<void> runRefresh(std::optional<QString> url, std::optional<DeviceSnModel> device,

@@ -10,7 +10,6 @@
 #include "net/net_work_api_manager.h"
 #include "net/response_data.h"
 #include "services/clock.h"
-#include "services/futures.h"
 #include "user/user_manager.h"
 #include "views/app_bar.h"
 #include "views/navigator.h"
@@ -102,8 +101,6 @@ QFuture<void> PlaybackPage::onRefresh(bool isSameDay, bool isShowTost) { return 
 
 Co<void> PlaybackPage::runRefresh(bool isSameDay, bool isShowTost) {
   QPointer<PlaybackPage> self(this);
-  co_await nextTurn();
-  if (!self) co_return;
   _user = UserManager::instance().userInfo();
   if (!_user || !_user->selectUserEdu) {
     _isLoading = false;

@@ -262,4 +262,9 @@ void PlayerViewWidget::layoutOverlay(const QRect& area) {
   _rate->setGeometry(area.right() - 44, bottom, 40, 32);
 }
 
+void PlayerViewWidget::resizeEvent(QResizeEvent* event) {
+  MobilePlayerFrame::resizeEvent(event);
+  rebuild();
+}
+
 }  // namespace kelvo::lessons::vod

@@ -48,6 +48,8 @@ Q_SIGNALS:
 
 protected:
   void layoutOverlay(const QRect& area) override;
+  // Turning the screen swaps the portrait and landscape controls.
+  void resizeEvent(QResizeEvent* event) override;
 
 private:
   Co<void> runRefresh(qint64 dateMs, double rate, ScheduleModel lesson, DeviceSnModel device);
