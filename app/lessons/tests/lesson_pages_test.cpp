@@ -7,7 +7,9 @@
 #include "desktop/playback_desktop.h"
 #include "fake_connectivity.h"
 #include "lesson_test_support.h"
+#include "mobile/live/live_page.h"
 #include "mobile/live/player_view_widget.h"
+#include "user/user_manager.h"
 #include "mobile/vod/player_view_widget.h"
 #include "services/app_config.h"
 #include "services/zevo_sdk.h"
@@ -252,9 +254,15 @@ TEST_F(LiveViewTest, AnUnchangedReloadDoesNothingAndAChangedListStartsItsFirstDe
   EXPECT_EQ(requestsTo(QStringLiteral("/Device/playNew")), 2) << "the device chosen in the menu stays";
   EXPECT_EQ(view->currentDevice()->url, QStringLiteral("SN-2"));
 
+  const auto previous = view->controller();
   view->refresh(std::nullopt, std::nullopt, devices({"SN-7", "SN-8"}));
   ASSERT_TRUE(spinUntil([&] { return requestsTo(QStringLiteral("/Device/playNew")) == 3; }));
   EXPECT_EQ(backend->requests().last().field(QStringLiteral("device_sn")), QStringLiteral("SN-7"));
+  // Without an initialised SDK object the camera-cloud player says so.
+  ASSERT_TRUE(spinUntil([&] {
+    return view->controller() != previous && view->controller()->disposed() &&
+           view->message() == QStringLiteral("服务初始化失败");
+  }));
 
   view->refresh(std::nullopt, std::nullopt, std::nullopt);
   kelvo::testing::drain();
@@ -301,6 +309,60 @@ TEST_F(LiveViewTest, AStreamThatBuffersForAMinuteWithoutChangeIsRestarted) {
   EventBus::instance().emit(EventNames::liveStart);
   view->enterFullScreen();
   EXPECT_EQ(hidden, 1);
+}
+
+TEST_F(LiveViewTest, TheLiveTabReportsWhileALessonIsTaughtAndOnceMoreWhenItEnds) {
+  UserInfo user = *UserManager::instance().userInfo();
+  user.selectUserEdu = user.userEdus.front();
+  UserManager::instance().storeUserInfo(user);
+  Json later = kelvo::testing::fakeBackendData(QStringLiteral("/CourseiSession/getCourseList"))["list"][0];
+  later["id"] = "705";
+  Json lessons = kelvo::testing::fakeBackendData(QStringLiteral("/CourseiSession/getCourseList"));
+  lessons["list"].push_back(later);
+  backend->setData(QStringLiteral("/CourseiSession/getCourseList"), lessons);
+  const auto reports = [&](const char* eof) {
+    int count = 0;
+    for (const auto& request : backend->requests()) {
+      count += request.path.endsWith(QLatin1String("/Student/heartBeat")) &&
+               request.field(QStringLiteral("eof")) == QString::fromLatin1(eof);
+    }
+    return count;
+  };
+
+  auto* page = new live::LivePage;
+  window->resize(390, 844);
+  window->setRoot(page);
+  window->show();
+  ASSERT_TRUE(spinUntil([&] { return page->playerView() != nullptr; }));
+  EXPECT_EQ(page->currentLesson()->id, QStringLiteral("705")) << "the last lesson being taught is the current one";
+  EXPECT_EQ(reports("1"), 0) << "no report on the very first load";
+  time.clock.advance(seconds(10));
+  ASSERT_TRUE(spinUntil([&] { return reports("1") == 1; }));
+  std::optional<kelvo::testing::RecordedRequest> report;
+  for (const auto& request : backend->requests()) {
+    if (request.path.endsWith(QLatin1String("/Student/heartBeat"))) report = request;
+  }
+  ASSERT_TRUE(report);
+  EXPECT_EQ(report->field(QStringLiteral("course_session_id")), QStringLiteral("705"));
+  EXPECT_EQ(report->field(QStringLiteral("student_id")), QStringLiteral("501"));
+  time.clock.advance(seconds(10));
+  ASSERT_TRUE(spinUntil([&] { return reports("1") >= 2; }));
+  EXPECT_EQ(native->count(kPlayer, "createUrlPlayer"), 1) << "unchanged reloads keep the player";
+
+  // The lesson ends: the view shows that there is none, and one last report goes.
+  for (Json& lesson : lessons["list"]) lesson["course_session_status"] = 7;
+  backend->setData(QStringLiteral("/CourseiSession/getCourseList"), lessons);
+  time.clock.advance(seconds(10));
+  ASSERT_TRUE(spinUntil([&] { return reports("2") == 1; }));
+  ASSERT_TRUE(spinUntil([&] {
+    const live::PlayerViewWidget* view = page->playerView();
+    return view != nullptr && view->message() == QStringLiteral("暂无课程");
+  }));
+  const int ongoing = reports("1");
+  time.clock.advance(seconds(20));
+  kelvo::testing::drain();
+  EXPECT_EQ(reports("1"), ongoing);
+  EXPECT_EQ(reports("2"), 1);
 }
 
 }  // namespace

@@ -180,14 +180,21 @@ void LivePage::cancelReport() {
   if (!isReporting()) return;
   _reportTimer->stop();
   _reportTimer.reset();
-  report(2);
+  if (_reportedLesson) sendReport(*_reportedLesson, 2);
+  _reportedLesson.reset();
 }
 
 void LivePage::report(qint64 eof) {
-  if (!_user || !_user->selectUserEdu || !_currentLesson) return;
+  if (!_currentLesson) return;
+  _reportedLesson = _currentLesson;
+  sendReport(*_currentLesson, eof);
+}
+
+void LivePage::sendReport(const ScheduleModel& lesson, qint64 eof) {
+  if (!_user || !_user->selectUserEdu) return;
   const UserEdu& edu = *_user->selectUserEdu;
-  NetWorkApiManager::userReport(_currentLesson->id.value_or(QString()), _currentLesson->course_id.value_or(QString()),
-                                eof, _user->userTarn.nid.value_or(QString()), edu.schoolId.value_or(QString()),
+  NetWorkApiManager::userReport(lesson.id.value_or(QString()), lesson.course_id.value_or(QString()), eof,
+                                _user->userTarn.nid.value_or(QString()), edu.schoolId.value_or(QString()),
                                 edu.id.value_or(QString()));
 }
 

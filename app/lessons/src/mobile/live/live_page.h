@@ -51,6 +51,7 @@ private:
   void timerReportStart();
   void cancelReport();
   void report(qint64 eof = 1);
+  void sendReport(const ScheduleModel& lesson, qint64 eof);
   void openCourseDrawer();
   void rebuild();
 
@@ -62,6 +63,9 @@ private:
   bool _isLoading = true;
   std::optional<ScheduleModel> _currentLesson;
   std::unique_ptr<Timer> _reportTimer;
+  // The lesson of the last report: the final one names it even when the
+  // lesson is no longer current (it ended).
+  std::optional<ScheduleModel> _reportedLesson;
   // Counts the times the tab was left: a reload answered after that is stale.
   int _stops = 0;
   EventSubscriptions _events;
