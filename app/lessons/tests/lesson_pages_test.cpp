@@ -239,38 +239,39 @@ protected:
 };
 
 TEST_F(LiveViewTest, AnUnchangedReloadDoesNothingAndAChangedListStartsItsFirstDevice) {
+  // Without an initialised SDK object each camera-cloud player ends at once
+  // with "服务初始化失败" and is stopped: one settled player per device asked for.
   ZevoSdk::instance().resetForTesting();
-  auto* view = new live::PlayerViewWidget(devices({"SN-1", "SN-2"}), std::nullopt);
+  std::shared_ptr<player_client::ZevoVideoController> last;
+  live::PlayerViewWidget* view = nullptr;
+  const auto settledOn = [&](const char* serial) {
+    EXPECT_TRUE(spinUntil([&] {
+      const auto current = view->controller();
+      return current && current != last && current->disposed() && view->message() == QStringLiteral("服务初始化失败");
+    })) << serial;
+    last = view->controller();
+    EXPECT_EQ(backend->requests().last().field(QStringLiteral("device_sn")), QString::fromLatin1(serial));
+  };
+  view = new live::PlayerViewWidget(devices({"SN-1", "SN-2"}), std::nullopt);
   window->setRoot(view);
-  ASSERT_TRUE(spinUntil([&] { return requestsTo(QStringLiteral("/Device/playNew")) == 1; }));
-  EXPECT_EQ(backend->requests().last().field(QStringLiteral("device_sn")), QStringLiteral("SN-1"));
-  ASSERT_TRUE(spinUntil([&] { return view->controller() && view->playInfo(); }));
+  settledOn("SN-1");
 
   view->chooseDevice(1);
-  ASSERT_TRUE(spinUntil([&] { return requestsTo(QStringLiteral("/Device/playNew")) == 2; }));
-  EXPECT_EQ(backend->requests().last().field(QStringLiteral("device_sn")), QStringLiteral("SN-2"));
+  settledOn("SN-2");
   view->refresh(std::nullopt, std::nullopt, devices({"SN-1", "SN-2"}));
   kelvo::testing::drain();
   EXPECT_EQ(requestsTo(QStringLiteral("/Device/playNew")), 2) << "the device chosen in the menu stays";
   EXPECT_EQ(view->currentDevice()->url, QStringLiteral("SN-2"));
 
-  const auto previous = view->controller();
   view->refresh(std::nullopt, std::nullopt, devices({"SN-7", "SN-8"}));
-  ASSERT_TRUE(spinUntil([&] { return requestsTo(QStringLiteral("/Device/playNew")) == 3; }));
-  EXPECT_EQ(backend->requests().last().field(QStringLiteral("device_sn")), QStringLiteral("SN-7"));
-  // Without an initialised SDK object the camera-cloud player says so.
-  ASSERT_TRUE(spinUntil([&] {
-    return view->controller() != previous && view->controller()->disposed() &&
-           view->message() == QStringLiteral("服务初始化失败");
-  }));
+  settledOn("SN-7");
 
   view->refresh(std::nullopt, std::nullopt, std::nullopt);
   kelvo::testing::drain();
   EXPECT_EQ(view->message(), QStringLiteral("暂无课程"));
-  const int controllersBefore = native->count(FakePlayerNative::sdk, "createSession");
   view->refresh(std::nullopt, std::nullopt, std::nullopt);
   kelvo::testing::drain();
-  EXPECT_EQ(native->count(FakePlayerNative::sdk, "createSession"), controllersBefore);
+  EXPECT_EQ(view->controller(), last);
   EXPECT_EQ(requestsTo(QStringLiteral("/Device/playNew")), 3);
 }
 
