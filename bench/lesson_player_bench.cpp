@@ -116,7 +116,8 @@ struct Application {
 
   // Plays `url` on a desktop page; answers when its texture view first drew a
   // frame, with the time since the page was made (its constructor runs initPlayer).
-  std::optional<double> openPage(const std::string& url) {
+  // `answered` gets the time until the backend's play address made a controller.
+  std::optional<double> openPage(const std::string& url, double* answered = nullptr) {
     backend->setData(QStringLiteral("/Device/getNvodUrl"), Json{{"playKey", "k"}, {"flashUrl", url}});
     ScheduleModelHolder holder;
     window = std::make_unique<kelvo::Navigator>();
@@ -126,7 +127,9 @@ struct Application {
     page = new kelvo::lessons::PlaybackDesktop(holder.lesson, QStringLiteral("1683129600"), 0);
     window->setRoot(page);
     bool drawn = false;
+    std::optional<Clock::time_point> controllerAt;
     const bool ok = spinUntil([&] {
+      if (!controllerAt && page->controller()) controllerAt = Clock::now();
       auto* view = page->playerView()->textureView();
       if (view && !view->frame().isNull()) {
         view->repaint();  // the frame is drawn now, not at the next turn
@@ -135,6 +138,7 @@ struct Application {
       return drawn;
     });
     if (!ok) return std::nullopt;
+    if (answered && controllerAt) *answered = std::chrono::duration<double>(*controllerAt - started).count();
     return std::chrono::duration<double>(Clock::now() - started).count();
   }
 
@@ -224,9 +228,11 @@ void PageInitPlayerToFirstPictureAgainstEngine(benchmark::State& state) {
   Application& a = application();
   std::vector<double> engine;
   std::vector<double> page;
+  std::vector<double> backend;
   for (auto _ : state) {
     const auto engineSeconds = engineFirstFrame(a.lesson.url);
-    const auto pageSeconds = a.openPage(a.lesson.url);
+    double answered = 0;
+    const auto pageSeconds = a.openPage(a.lesson.url, &answered);
     a.closePage();
     if (!engineSeconds || !pageSeconds) {
       state.SkipWithError("no picture");
@@ -234,11 +240,13 @@ void PageInitPlayerToFirstPictureAgainstEngine(benchmark::State& state) {
     }
     engine.push_back(*engineSeconds * 1000);
     page.push_back(*pageSeconds * 1000);
+    backend.push_back(answered * 1000);
     state.SetIterationTime(*pageSeconds);
   }
   state.counters["engine_median_ms"] = median(engine);
   state.counters["page_median_ms"] = median(page);
   state.counters["added_median_ms"] = median(page) - median(engine);
+  state.counters["backend_median_ms"] = median(backend);
 }
 
 constexpr int measuredSeconds = 8;

@@ -1,5 +1,6 @@
 #include "controllers/zevo_live_video_controller.h"
 
+#include "controllers/overloaded.h"
 #include <QCoreApplication>
 #include "services/futures.h"
 
@@ -10,11 +11,6 @@
 namespace kelvo::player_client {
 
 namespace {
-
-template<class... Handlers>
-struct Overloaded : Handlers... {
-  using Handlers::operator()...;
-};
 
 QString code(const std::optional<int64_t>& value) { return value ? QString::number(*value) : QStringLiteral("null"); }
 

@@ -1,5 +1,6 @@
 #include "controllers/zevo_orvista_live_video_controller.h"
 
+#include "controllers/overloaded.h"
 #include "log/log.h"
 #include "services/futures.h"
 #include "toolkit_qt/platform_exception.h"
@@ -12,11 +13,6 @@ namespace kelvo::player_client {
 namespace {
 
 const QString tag = QStringLiteral("OrvistaVideoController");
-
-template<class... Handlers>
-struct Overloaded : Handlers... {
-  using Handlers::operator()...;
-};
 
 bool isPending(const std::optional<Completer>& completer) { return completer && !completer->isCompleted(); }
 

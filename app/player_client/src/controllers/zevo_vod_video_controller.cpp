@@ -1,17 +1,9 @@
 #include "controllers/zevo_vod_video_controller.h"
 
+#include "controllers/overloaded.h"
 #include "services/futures.h"
 
 namespace kelvo::player_client {
-
-namespace {
-
-template<class... Handlers>
-struct Overloaded : Handlers... {
-  using Handlers::operator()...;
-};
-
-}  // namespace
 
 ZevoVodVideoController::ZevoVodVideoController(UrlDataSourceProvider provider, ZevoPlayerPlatform& platform)
     : UrlPlayerController<ZevoVodValue>(std::move(provider), platform, ZevoVodValue()) {}
