@@ -39,8 +39,6 @@ public:
   // Background releases the player, foreground starts it again.
   QFuture<void> pauseRender(bool paused) override;
 
-  const ZevoOrvistaLiveDataSource& dataSource() const { return _source; }
-
 private:
   Co<void> runInitialize();
   Co<void> runDispose();

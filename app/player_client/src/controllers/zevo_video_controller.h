@@ -45,7 +45,6 @@ protected:
   void baseInitialize();
   // Unregisters the observer and sets `disposed`; the value may still change.
   void baseDispose();
-  bool hasLifecycleObserver() const { return _observing; }
 
 private:
   void unregisterObserver();
