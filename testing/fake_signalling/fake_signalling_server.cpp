@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <QHostAddress>
+#include <QSslSocket>
+#include <QTcpServer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSslConfiguration>
@@ -25,13 +27,45 @@ QJsonObject message(const char* subtype) {
   return {{QStringLiteral("type"), QStringLiteral("message")}, {QStringLiteral("subtype"), QLatin1String(subtype)}};
 }
 
+// Accepts TCP connections itself so that it can switch Nagle's algorithm off:
+// with it, the server's handshake answer waits for the client's delayed
+// acknowledgement and every connection starts some 40 ms late on loopback.
+// After the TLS handshake the WebSocket server takes the connection over.
+class LowDelayListener : public QTcpServer {
+public:
+  LowDelayListener(QWebSocketServer* webSockets, QObject* parent) : QTcpServer(parent), _webSockets(webSockets) {}
+
+protected:
+  void incomingConnection(qintptr descriptor) override {
+    auto* socket = new QSslSocket();
+    if (!socket->setSocketDescriptor(descriptor)) {
+      delete socket;
+      return;
+    }
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    socket->setSslConfiguration(_webSockets->sslConfiguration());
+    // Until the handshake is done the socket is ours to drop.
+    const auto dropped = connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QSslSocket::encrypted, _webSockets, [this, socket, dropped] {
+      disconnect(dropped);
+      _webSockets->handleConnection(socket);
+    });
+    connect(socket, &QSslSocket::sslErrors, socket, [socket] { socket->abort(); });
+    socket->startServerEncryption();
+  }
+
+private:
+  QWebSocketServer* _webSockets;
+};
+
 }  // namespace
 
 FakeSignallingServer::FakeSignallingServer(QSslCertificate certificate, QSslKey key, QObject* parent)
     : QObject(parent),
       _certificate(std::move(certificate)),
       _key(std::move(key)),
-      _server(new QWebSocketServer(QStringLiteral("fake signalling"), QWebSocketServer::SecureMode, this)) {
+      _server(new QWebSocketServer(QStringLiteral("fake signalling"), QWebSocketServer::SecureMode, this)),
+      _listener(new LowDelayListener(_server, this)) {
   QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
   tls.setLocalCertificate(_certificate);
   tls.setPrivateKey(_key);
@@ -55,8 +89,8 @@ FakeSignallingServer* FakeSignallingServer::fromFiles(const QString& certificate
 }
 
 bool FakeSignallingServer::listenOnLoopback(quint16 port) {
-  if (!_server->listen(QHostAddress::LocalHost, port)) return false;
-  _port = _server->serverPort();
+  if (!_listener->listen(QHostAddress::LocalHost, port)) return false;
+  _port = _listener->serverPort();
   return true;
 }
 
@@ -65,9 +99,9 @@ QString FakeSignallingServer::host() const { return QStringLiteral("localhost:%1
 void FakeSignallingServer::setMode(Mode mode) {
   if (mode == _mode) return;
   if (mode == Mode::refuse) {
-    _server->close();
+    _listener->close();
   } else if (_mode == Mode::refuse) {
-    _server->listen(QHostAddress::LocalHost, _port);
+    _listener->listen(QHostAddress::LocalHost, _port);
   }
   _mode = mode;
 }

@@ -19,6 +19,7 @@
 #include <QSslKey>
 #include <QString>
 
+class QTcpServer;
 class QWebSocket;
 class QWebSocketServer;
 
@@ -104,6 +105,7 @@ private:
   QSslCertificate _certificate;
   QSslKey _key;
   QWebSocketServer* _server;
+  QTcpServer* _listener;
   quint16 _port = 0;
   Mode _mode = Mode::answer;
   bool _relay = false;

@@ -119,11 +119,13 @@ void FakeInteractiveNative::sendRaw(const EncodableValue& arguments) {
   _channel->InvokeMethod(
       "onListener", arguments,
       std::make_unique<toolkit::MethodResultFunctions>(
-          [this](const EncodableValue&) { _answers.push_back("success"); },
-          [this](const std::string& code, const std::string&, const EncodableValue&) {
-            _answers.push_back("error " + code);
-          },
-          [this] { _answers.push_back("notImplemented"); }));
+          [this](const EncodableValue&) { keepAnswer("success"); },
+          [this](const std::string& code, const std::string&, const EncodableValue&) { keepAnswer("error " + code); },
+          [this] { keepAnswer("notImplemented"); }));
+}
+
+void FakeInteractiveNative::keepAnswer(std::string answer) {
+  if (recordCalls) _answers.push_back(std::move(answer));
 }
 
 int64_t FakeInteractiveNative::renderFirstFrame(const std::string& uid, const std::string& streamName, int width,

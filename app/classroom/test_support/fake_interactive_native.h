@@ -42,7 +42,7 @@ public:
   FakeInteractiveNative& operator=(const FakeInteractiveNative&) = delete;
 
   Behaviour behaviour;
-  // Off: calls are answered but not kept (long runs).
+  // Off: calls and answers are not kept (long runs).
   bool recordCalls = true;
 
   const std::vector<Call>& calls() const { return _calls; }
@@ -71,6 +71,7 @@ public:
 private:
   void onCall(const toolkit::MethodCall& call, std::unique_ptr<toolkit::MethodResult> result);
   void followUp(const toolkit::MethodCall& call);
+  void keepAnswer(std::string answer);
 
   toolkit::app::QtTaskRunner _runner;
   toolkit::MessengerHub _hub;

@@ -1,6 +1,10 @@
 // The signalling client against the fake signalling server over TLS on loopback.
 #include "classroom/signalling/socket_system.h"
+#include "kelvo_testing/background_process.h"
+#include "kelvo_testing/ports.h"
+#include "kelvo_testing/test_certificates.h"
 #include "room_fixture.h"
+#include "services/preferences.h"
 
 #include <QJsonDocument>
 #include <gtest/gtest.h>
@@ -192,6 +196,24 @@ TEST_F(SocketSystemTest, HostCommandsCountOnlyFromTheKnownHostToThisUser) {
       EXPECT_TRUE(logged(QStringLiteral("收到自定义消息")));
     }
   }
+}
+
+TEST_F(SocketSystemTest, TheDemoServerProgramAnswersJoinsWithItsStudentsAndPrintsEveryFrame) {
+  const testing::TestCertificates& certs = testing::TestCertificates::shared();
+  const uint16_t port = testing::freeLoopbackPort();
+  testing::BackgroundProcess program({KELVO_FAKE_SIGNALLING_SERVER, certs.serverCertificate.string(),
+                                      certs.serverKey.string(), std::to_string(port), "--students", "2"});
+  ASSERT_TRUE(program.waitForPort(port)) << program.output();
+  Preferences::instance().setString(QStringLiteral("config/roomServerHost"), QStringLiteral("localhost:%1").arg(port));
+  openAndJoin();
+  ASSERT_TRUE(waitUntil([&] { return count(SocketListenerType::joinRoom) == 1; })) << program.output();
+  const auto users = std::get<std::vector<RoomUserPtr>>(events.front().second);
+  ASSERT_EQ(users.size(), 2u);
+  EXPECT_EQ(users[1]->nickname, QStringLiteral("学生2"));
+  EXPECT_EQ(users[0]->streams.at(0)->value()->streamMode, StreamMode::camera);
+  ASSERT_TRUE(waitUntil([&] { return program.output().find("subtype\":\"join\"") != std::string::npos; }));
+  EXPECT_NE(program.output().find("wss://localhost:" + std::to_string(port) + "/rtc"), std::string::npos);
+  EXPECT_NE(program.output().find(R"(<- #1 {"type":"message","subtype":"join","userId":"601")"), std::string::npos);
 }
 
 }  // namespace
