@@ -44,13 +44,13 @@ public:
 
   // Icons first, in reverse order of building; then the videos in order.
   Json ordered() const {
+    const auto isIcon = [](const Json& input) { return input[SocketKey::inputType] == "image"; };
     Json inputs = Json::array();
+    for (auto input = _built.rbegin(); input != _built.rend(); ++input) {
+      if (isIcon(*input)) inputs.push_back(*input);
+    }
     for (const Json& input : _built) {
-      if (input[SocketKey::inputType] == "image") {
-        inputs.insert(inputs.begin(), input);
-      } else {
-        inputs.push_back(input);
-      }
+      if (!isIcon(input)) inputs.push_back(input);
     }
     return inputs;
   }

@@ -126,7 +126,9 @@ void RoomSystem::setupLocalVideo() {
   logI(tag, QStringLiteral("setupLocalVideo"));
   if (!_localCameraStream->value()) makeLocalCameraStream();
   setupLocalVideoProfile();
-  _rtcSystem.setupLocalVideo(_roomModel->userId, *_roomModel->cameraStreamName);
+  // A stream kept from a room that was never left carries its own name.
+  const QString streamName = _roomModel->cameraStreamName.value_or(_localCameraStream->value()->streamName);
+  _rtcSystem.setupLocalVideo(_roomModel->userId, streamName);
 }
 
 void RoomSystem::setupLocalVideoProfile() {
