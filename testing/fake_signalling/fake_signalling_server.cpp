@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QHostAddress>
+#include <QSet>
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QJsonArray>
@@ -34,6 +35,7 @@ QJsonObject message(const char* subtype) {
 class LowDelayListener : public QTcpServer {
 public:
   LowDelayListener(QWebSocketServer* webSockets, QObject* parent) : QTcpServer(parent), _webSockets(webSockets) {}
+  ~LowDelayListener() override { qDeleteAll(_handshaking); }
 
 protected:
   void incomingConnection(qintptr descriptor) override {
@@ -45,9 +47,14 @@ protected:
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     socket->setSslConfiguration(_webSockets->sslConfiguration());
     // Until the handshake is done the socket is ours to drop.
-    const auto dropped = connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
-    connect(socket, &QSslSocket::encrypted, _webSockets, [this, socket, dropped] {
+    _handshaking.insert(socket);
+    const auto dropped = connect(socket, &QAbstractSocket::disconnected, this, [this, socket] {
+      _handshaking.remove(socket);
+      socket->deleteLater();
+    });
+    connect(socket, &QSslSocket::encrypted, this, [this, socket, dropped] {
       disconnect(dropped);
+      _handshaking.remove(socket);
       _webSockets->handleConnection(socket);
     });
     connect(socket, &QSslSocket::sslErrors, socket, [socket] { socket->abort(); });
@@ -56,6 +63,7 @@ protected:
 
 private:
   QWebSocketServer* _webSockets;
+  QSet<QSslSocket*> _handshaking;
 };
 
 }  // namespace

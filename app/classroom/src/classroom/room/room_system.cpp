@@ -319,8 +319,9 @@ void RoomSystem::rtcOnDidLeaveChannel() {
 }
 
 void RoomSystem::reconnect() {
-  // Before the engine has loaded, a failure ends the join instead.
-  if (!_didLoadRtcEngine) return;
+  // Before the engine has loaded, a failure ends the join instead; after the
+  // reconnection gave up, nothing is tried again.
+  if (!_didLoadRtcEngine || (_isReconnecting && _reconnectFailureReported)) return;
   logI(tag, QStringLiteral("reconnect"));
   if (!_isReconnecting) {
     _isReconnecting = true;
