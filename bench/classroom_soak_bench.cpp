@@ -113,7 +113,8 @@ int main(int argc, char** argv) {
   std::unique_ptr<testing::FakeSignallingServer> server(testing::FakeSignallingServer::fromFiles(
       QString::fromStdString(certs.serverCertificate.string()), QString::fromStdString(certs.serverKey.string())));
   if (!server || !server->listenOnLoopback()) return 1;
-  server->setRoomUsers({{"7", "学生", 0, {{"camera", "cam7", 1, "r7"}}}, {"8", "助教", 1, {{"camera", "cam8", 1, "r8"}}}});
+  server->setRoomUsers(
+      {{"7", "学生", 0, {{"camera", "cam7", 1, "r7"}}}, {"8", "助教", 1, {{"camera", "cam8", 1, "r8"}}}});
   Preferences::instance().setString(QStringLiteral("config/roomServerHost"), server->host());
   QFuture<void> cache = CacheSystem::_getInstance().loadCacheInfo();
   spinUntil([&] { return cache.isFinished(); });

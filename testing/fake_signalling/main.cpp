@@ -31,7 +31,10 @@ int main(int argc, char** argv) {
   QList<FakeSignallingServer::User> users;
   for (int i = 1; i <= students; ++i) {
     const QString id = QStringLiteral("9000%1").arg(i);
-    users.append({id, QStringLiteral("学生%1").arg(i), 0, {{QStringLiteral("camera"), QStringLiteral("meeting_%1_1").arg(id), 1, QString()}}});
+    users.append({id,
+                  QStringLiteral("学生%1").arg(i),
+                  0,
+                  {{QStringLiteral("camera"), QStringLiteral("meeting_%1_1").arg(id), 1, QString()}}});
   }
   server->setRoomUsers(users);
   server->setRelayBetweenClients(true);
@@ -40,8 +43,9 @@ int main(int argc, char** argv) {
                      std::printf("<- #%d %s\n", frame.connection, frame.text.toUtf8().constData());
                      if (frame.subtype() == QLatin1String("mergecontext")) {
                        const QJsonObject task = server->mergeTasks().last();
-                       std::printf("   merge task: %s\n",
-                                   task.isEmpty() ? "(stop)" : QJsonDocument(task).toJson(QJsonDocument::Compact).constData());
+                       std::printf(
+                           "   merge task: %s\n",
+                           task.isEmpty() ? "(stop)" : QJsonDocument(task).toJson(QJsonDocument::Compact).constData());
                      }
                      std::fflush(stdout);
                    });

@@ -153,7 +153,8 @@ const FakeInteractiveNative::Call* FakeInteractiveNative::last(const std::string
 }
 
 int FakeInteractiveNative::count(const std::string& method) const {
-  return static_cast<int>(std::count_if(_calls.begin(), _calls.end(), [&](const Call& c) { return c.method == method; }));
+  return static_cast<int>(
+      std::count_if(_calls.begin(), _calls.end(), [&](const Call& c) { return c.method == method; }));
 }
 
 }  // namespace kelvo::testing

@@ -92,7 +92,8 @@ TEST_F(MergeTaskTest, TeacherAloneGivesExactlyOneIconAndOneFullCanvasVideo) {
   EXPECT_EQ(message["subtype"], "mergecontext");
   const QByteArray expected =
       QStringLiteral(
-          R"({"tid":"room1","ttype":2,"output":{"dst":"rtmp://push.example/live/room1?sign=abc","v_w":1280,"v_h":720,"v_bitrate":2000},)"
+          R"({"tid":"room1","ttype":2,"output":{"dst":"rtmp://push.example/live/room1?sign=abc",)"
+          R"("v_w":1280,"v_h":720,"v_bitrate":2000},)"
           R"("input":[{"sid":"cam601_iconImage","src":"%1","type":"image","url_type":"live","ver":%2,)"
           R"("layout":{"w":80,"h":80,"x":600,"y":320,"z":4,"scale":1}},)"
           R"({"sid":"rtc://relay/601","src":"rtc://relay/601","type":"video","url_type":"rtc","enable_video":true,)"

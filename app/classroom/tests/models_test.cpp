@@ -34,12 +34,25 @@ TEST(NotifierListTest, EveryOperationNotifiesOnceAlsoWhenNothingChangedAndFailur
       {"add", [](NotifierList<int>& l) { l.add(4); }, {1, 2, 3, 4}, 1},
       {"insert at the front", [](NotifierList<int>& l) { l.insert(0, 0); }, {0, 1, 2, 3}, 1},
       {"insert at the end", [](NotifierList<int>& l) { l.insert(3, 9); }, {1, 2, 3, 9}, 1},
-      {"insert beyond the end", [](NotifierList<int>& l) { EXPECT_THROW(l.insert(4, 9), std::out_of_range); }, {1, 2, 3}, 0},
+      {"insert beyond the end",
+       [](NotifierList<int>& l) { EXPECT_THROW(l.insert(4, 9), std::out_of_range); },
+       {1, 2, 3},
+       0},
       {"setAll with one item replaces only element 0", [](NotifierList<int>& l) { l.setAll({7}); }, {7, 2, 3}, 1},
-      {"setAll with more items than elements", [](NotifierList<int>& l) { EXPECT_THROW(l.setAll({1, 2, 3, 4}), std::out_of_range); },
-       {1, 2, 3}, 0},
+      {"setAll with more items than elements",
+       [](NotifierList<int>& l) {
+         EXPECT_THROW(l.setAll({1, 2, 3, 4}), std::out_of_range);
+       },
+       {1, 2, 3},
+       0},
       {"clear", [](NotifierList<int>& l) { l.clear(); }, {}, 1},
-      {"clear of an empty list", [](NotifierList<int>& l) { l.clear(); l.clear(); }, {}, 2},
+      {"clear of an empty list",
+       [](NotifierList<int>& l) {
+         l.clear();
+         l.clear();
+       },
+       {},
+       2},
       {"removeWhere", [](NotifierList<int>& l) { l.removeWhere([](int v) { return v != 2; }); }, {2}, 1},
       {"remove of a missing item", [](NotifierList<int>& l) { EXPECT_FALSE(l.remove(8)); }, {1, 2, 3}, 1},
       {"remove", [](NotifierList<int>& l) { EXPECT_TRUE(l.remove(2)); }, {1, 3}, 1},
@@ -131,7 +144,8 @@ TEST(PayloadModelTest, AbsentKeysStayUnsetAndValuesOfAnotherKindFailTheConversio
   EXPECT_EQ(stats.videoLossRate, 0.25);
   EXPECT_THROW(StatsModel::fromJson(EncodableMap{{"bitrate", "fast"}}), PayloadError);
 
-  const HardwareDeviceModel device = HardwareDeviceModel::fromJson(EncodableMap{{"deviceId", "mic"}, {"deviceType", int32_t{0}}});
+  const HardwareDeviceModel device =
+      HardwareDeviceModel::fromJson(EncodableMap{{"deviceId", "mic"}, {"deviceType", int32_t{0}}});
   EXPECT_FALSE(device.state.has_value());
   EXPECT_EQ(DeviceInfoModel::fromJson(EncodableMap{}), (DeviceInfoModel{QString(), QString()}));
 }

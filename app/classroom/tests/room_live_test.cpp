@@ -22,7 +22,8 @@ protected:
   std::vector<QString> reports() const {
     std::vector<QString> eofs;
     for (const auto& request : backend->requests()) {
-      if (request.path.endsWith(QStringLiteral("/Teacher/upFlowStatus"))) eofs.push_back(request.field("eof").value_or("?"));
+      if (request.path.endsWith(QStringLiteral("/Teacher/upFlowStatus")))
+        eofs.push_back(request.field("eof").value_or("?"));
     }
     return eofs;
   }
@@ -42,7 +43,8 @@ TEST_F(RoomLiveTest, StartingSendsATaskAndTheLivingRoomContextThenReportsEveryFi
   ASSERT_TRUE(waitUntil([&] { return framesOf("mergecontext") == 1 && framesOf("roomcontext") == 1; }));
   const QJsonObject task = server->mergeTasks().first();
   EXPECT_EQ(task.value("tid").toString(), QStringLiteral("c1_2023_5_4_9_30_0"));
-  EXPECT_EQ(task.value("output").toObject().value("dst").toString(), QStringLiteral("rtmp://push.example/live/c1?auth=k"));
+  EXPECT_EQ(task.value("output").toObject().value("dst").toString(),
+            QStringLiteral("rtmp://push.example/live/c1?auth=k"));
   EXPECT_TRUE(lastRoomContext().value("living").toBool());
   EXPECT_FALSE(logged(QStringLiteral("auth=k")));
   advance(4999ms);
@@ -57,9 +59,10 @@ TEST_F(RoomLiveTest, StartingSendsATaskAndTheLivingRoomContextThenReportsEveryFi
 TEST_F(RoomLiveTest, EveryChangeWhileLiveSendsANewerTaskAndLeavingSendsTheDarkTeacherLast) {
   room().startLiveVideo();
   ASSERT_TRUE(waitUntil([&] { return framesOf("mergecontext") == 1; }));
-  native->emitEvent(17, toolkit::EncodableMap{{"uid", "601"},
-                                               {"streamName", room().localCameraStream()->value()->streamName.toStdString()},
-                                               {"relaySN", "rtc://601"}});
+  native->emitEvent(17,
+                    toolkit::EncodableMap{{"uid", "601"},
+                                          {"streamName", room().localCameraStream()->value()->streamName.toStdString()},
+                                          {"relaySN", "rtc://601"}});
   settle();
   room().muteLocalAudioStream(true);
   ASSERT_TRUE(waitUntil([&] { return framesOf("mergecontext") == 2; }));

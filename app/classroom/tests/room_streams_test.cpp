@@ -72,7 +72,8 @@ TEST_F(RoomStreamsTest, UserContextsAddRefreshAndDropStreamsWithoutEverCoveringT
     context(step.user);
     EXPECT_EQ(cameraEntries(), step.cameras);
     const StreamPtr shown = room().shareStream().value();
-    EXPECT_EQ(shown ? shown->streamName.toStdString() : std::string(), step.shown ? std::string(step.shown) : std::string());
+    EXPECT_EQ(shown ? shown->streamName.toStdString() : std::string(),
+              step.shown ? std::string(step.shown) : std::string());
     EXPECT_EQ(events.names(), step.emitted);
   }
   EXPECT_EQ(room().remoteUsers().size(), 2u);
@@ -100,7 +101,8 @@ TEST_F(RoomStreamsTest, AUserLeavingTakesItsStreamsAlong) {
   server->sendUserLeft(QStringLiteral("nobody"));
   server->sendUserLeft(QStringLiteral("7"));
   ASSERT_TRUE(waitUntil([&] { return events.count(Event::onRemoteUserLeave) == 1; }));
-  EXPECT_EQ(events.names(), (std::vector<std::string>{"onRemoveRemoteStream", "onRemoveRemoteStream", "onRemoteUserLeave"}));
+  EXPECT_EQ(events.names(),
+            (std::vector<std::string>{"onRemoveRemoteStream", "onRemoveRemoteStream", "onRemoteUserLeave"}));
   EXPECT_EQ(std::get<RoomUserRef>(events.last(Event::onRemoteUserLeave)->payload), user);
   EXPECT_EQ(cameraEntries(), (std::vector<std::string>{"own"}));
   EXPECT_EQ(room().shareStream().value(), nullptr);
@@ -151,7 +153,8 @@ TEST_F(RoomStreamsTest, MutesChangeTheOwnStreamTypeByTheTableAndAnnounceIt) {
   for (const Step& step : steps) {
     SCOPED_TRACE(std::string(step.microphone ? "microphone " : "camera ") + (step.mute ? "muted" : "unmuted"));
     const int contexts = framesOf("context");
-    QFuture<void> done = step.microphone ? room().muteLocalAudioStream(step.mute) : room().muteLocalVideoStream(step.mute);
+    QFuture<void> done =
+        step.microphone ? room().muteLocalAudioStream(step.mute) : room().muteLocalVideoStream(step.mute);
     ASSERT_TRUE(testing::waitFor(done));
     EXPECT_EQ(own()->streamType, step.after);
     if (!step.microphone && !step.mute) {
@@ -262,9 +265,11 @@ TEST_F(RoomStreamsTest, SharingNeedsAnItemStartsOnceAndAnnouncesItsFirstFrame) {
   window.itemId = 9;
   room().replaceScreenSharing(window);
   ASSERT_TRUE(waitForCall("resetExtraStreamSource", 1));
-  native->emitEvent(22, EncodableMap{{"uid", "601"}, {"streamName", share->streamName.toStdString()}, {"event", int32_t{0}}});
+  native->emitEvent(
+      22, EncodableMap{{"uid", "601"}, {"streamName", share->streamName.toStdString()}, {"event", int32_t{0}}});
   ASSERT_TRUE(waitUntil([&] { return events.count(Event::onShareWindowNotExist) == 1; }));
-  EXPECT_EQ(events.names(), (std::vector<std::string>{"onStartScreenSharing", "onStopScreenSharing", "onShareWindowNotExist"}));
+  EXPECT_EQ(events.names(),
+            (std::vector<std::string>{"onStartScreenSharing", "onStopScreenSharing", "onShareWindowNotExist"}));
   EXPECT_FALSE(room().isScreenSharing().value());
   EXPECT_EQ(room().shareStream().value(), nullptr);
   ASSERT_TRUE(waitForCall("stopScreenCapturePublish", 1));
@@ -279,9 +284,12 @@ TEST_F(RoomStreamsTest, DeviceEventsResetARemovedChoiceAndReachTheDeviceListener
   room().selectedInputAudioDeviceId = QStringLiteral("mic-1");
   room().selectedOutputAudioDeviceId = QStringLiteral("spk-1");
   native->audioInputDevices = EncodableList{EncodableMap{{"deviceId", "mic-2"}, {"deviceName", "USB"}}};
-  native->emitEvent(26, EncodableMap{{"deviceId", "mic-9"}, {"deviceName", ""}, {"deviceType", int32_t{0}}, {"state", int32_t{1}}});
-  native->emitEvent(26, EncodableMap{{"deviceId", "mic-1"}, {"deviceName", ""}, {"deviceType", int32_t{0}}, {"state", int32_t{1}}});
-  native->emitEvent(26, EncodableMap{{"deviceId", "spk-1"}, {"deviceName", ""}, {"deviceType", int32_t{1}}, {"state", int32_t{0}}});
+  native->emitEvent(
+      26, EncodableMap{{"deviceId", "mic-9"}, {"deviceName", ""}, {"deviceType", int32_t{0}}, {"state", int32_t{1}}});
+  native->emitEvent(
+      26, EncodableMap{{"deviceId", "mic-1"}, {"deviceName", ""}, {"deviceType", int32_t{0}}, {"state", int32_t{1}}});
+  native->emitEvent(
+      26, EncodableMap{{"deviceId", "spk-1"}, {"deviceName", ""}, {"deviceType", int32_t{1}}, {"state", int32_t{0}}});
   native->emitEvent(27, EncodableMap{{"deviceId", "mic-2"}, {"deviceType", int32_t{0}}});
   native->emitEvent(28, EncodableMap{{"deviceId", "cam-1"}, {"deviceName", ""}, {"state", int32_t{1}}});
   ASSERT_TRUE(waitUntil([&] { return told.size() == 5; }));

@@ -20,9 +20,12 @@ using toolkit::EncodableMap;
 using toolkit::EncodableValue;
 
 TEST(EncoderSettingsTest, ProfilesGiveTheirEncoderSettings) {
-  EXPECT_EQ(encoderSettingsFor(VideoProfileEnum::profile_360P_6, PlatformKind::windows), (EncoderSettings{360, 360, 15, 400}));
-  EXPECT_EQ(encoderSettingsFor(VideoProfileEnum::profile_720P_3, PlatformKind::linux), (EncoderSettings{1280, 720, 30, 1710}));
-  EXPECT_EQ(encoderSettingsFor(VideoProfileEnum::profile_DEFAULT, PlatformKind::linux), (EncoderSettings{640, 360, 15, 400}));
+  EXPECT_EQ(encoderSettingsFor(VideoProfileEnum::profile_360P_6, PlatformKind::windows),
+            (EncoderSettings{360, 360, 15, 400}));
+  EXPECT_EQ(encoderSettingsFor(VideoProfileEnum::profile_720P_3, PlatformKind::linux),
+            (EncoderSettings{1280, 720, 30, 1710}));
+  EXPECT_EQ(encoderSettingsFor(VideoProfileEnum::profile_DEFAULT, PlatformKind::linux),
+            (EncoderSettings{640, 360, 15, 400}));
   EXPECT_EQ(encoderSettingsFor(VideoProfileEnum::profile_240P_3, PlatformKind::macos).bitrate, 500);
   EXPECT_EQ(encoderSettingsFor(VideoProfileEnum::profile_720P, PlatformKind::macos).bitrate, 1130);
 }
@@ -62,7 +65,8 @@ protected:
     ClassroomTest::SetUp();
     native = std::make_unique<testing::FakeInteractiveNative>();
     native->behaviour = {false, false, false, false};
-    rtc().setListener([this](RtcListenerType type, const RtcEventPayload& payload) { events.emplace_back(type, payload); });
+    rtc().setListener(
+        [this](RtcListenerType type, const RtcEventPayload& payload) { events.emplace_back(type, payload); });
     rtc().prepare();
   }
   void TearDown() override {
@@ -86,7 +90,8 @@ protected:
 TEST_F(RtcSystemTest, LoadingRegistersWithTheSignatureLoadsAndEnablesLocalVideoWithoutLoggingTheSecret) {
   rtc().loadEngine(room());
   ASSERT_TRUE(waitForCalls(3));
-  EXPECT_EQ(native->methods(), (std::vector<std::string>{"setPublicServiceInfo", "loadEngineData", "enableLocalVideo"}));
+  EXPECT_EQ(native->methods(),
+            (std::vector<std::string>{"setPublicServiceInfo", "loadEngineData", "enableLocalVideo"}));
   const QByteArray signed_ = ("app_name__" + AppConfig::serviceName() + "room_id__c1_2023_5_4_9_30_0uid__601" +
                               AppConfig::secret()).toUtf8();
   const std::string signature = QCryptographicHash::hash(signed_, QCryptographicHash::Md5).toHex().toStdString();
@@ -109,7 +114,8 @@ TEST_F(RtcSystemTest, TheTestPushStreamNamesAreMadeOnceForTheProcess) {
     return testing::member(testing::member(call.arguments, "optionInfoDict"), "push_addr");
   };
   EXPECT_EQ(pushOf(native->calls()[1]), pushOf(native->calls()[4]));
-  EXPECT_NE(toolkit::ToDebugString(pushOf(native->calls()[1])).find("SessionId_c1_2023_5_4_9_30_0_601_"), std::string::npos);
+  EXPECT_NE(toolkit::ToDebugString(pushOf(native->calls()[1])).find("SessionId_c1_2023_5_4_9_30_0_601_"),
+            std::string::npos);
 }
 
 TEST_F(RtcSystemTest, AProfileIsSentOnceUntilTheEngineIsDestroyed) {

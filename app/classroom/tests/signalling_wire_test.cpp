@@ -37,9 +37,11 @@ TEST(SignallingWriterTest, MessagesKeepTheirMemberOrder) {
             R"({"type":"message","subtype":"join","userId":"601","roomId":"r1"})");
   EXPECT_EQ(encode(leaveMessage()), R"({"type":"message","subtype":"leave"})");
   EXPECT_EQ(encode(keepAliveMessage()), R"({"type":"message","subtype":"keepalive"})");
-  EXPECT_EQ(encode(commandMessage(QStringLiteral("7"), HostCommand::stopMic)),
-            R"({"type":"message","subtype":"message","to":"7","message":"{\"event\":\"event\",\"content\":\"stop_mic\"}"})");
-  EXPECT_EQ(encode(mergeMessage(QByteArray())), R"({"type":"mergecontext","subtype":"mergecontext","mergecontext":""})");
+  EXPECT_EQ(
+      encode(commandMessage(QStringLiteral("7"), HostCommand::stopMic)),
+      R"({"type":"message","subtype":"message","to":"7","message":"{\"event\":\"event\",\"content\":\"stop_mic\"}"})");
+  EXPECT_EQ(encode(mergeMessage(QByteArray())),
+            R"({"type":"mergecontext","subtype":"mergecontext","mergecontext":""})");
 }
 
 TEST(SignallingWriterTest, UserContextListsOnlyTheRoomUsersOwnStreamsAndIsBase64OfUtf8) {
@@ -65,10 +67,11 @@ TEST(SignallingWriterTest, RoomContextIsPlainJsonWithBooleansAndNullAddresses) {
   r.roomInfo->createTime = 1683190000000;
   r.roomInfo->livePushAddr = QStringLiteral("rtmp://push/1");
   r.roomInfo->living.set(true);
-  EXPECT_EQ(encode(roomContextMessage(r)),
-            R"({"type":"message","subtype":"roomcontext","userId":"601","context":"{\"host\":\"601\",)"
-            R"(\"nickname\":\"王老师\",\"create_time\":1683190000000,\"topic\":\"\",\"living\":true,)"
-            R"(\"all_audio_mute\":false,\"livePushAddr\":\"rtmp://push/1\",\"livePullAddr\":null,\"livePullFlvAddr\":null}"})");
+  EXPECT_EQ(
+      encode(roomContextMessage(r)),
+      R"({"type":"message","subtype":"roomcontext","userId":"601","context":"{\"host\":\"601\",)"
+      R"(\"nickname\":\"王老师\",\"create_time\":1683190000000,\"topic\":\"\",\"living\":true,)"
+      R"(\"all_audio_mute\":false,\"livePushAddr\":\"rtmp://push/1\",\"livePullAddr\":null,\"livePullFlvAddr\":null}"})");
 }
 
 TEST(SignallingReaderTest, UserContextsOfOtherClientsAreReadWithTheirStreams) {
@@ -113,7 +116,8 @@ TEST(SignallingReaderTest, UnreadableUserContextsReadToNothing) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(readUserContext(c.userId, c.context), nullptr);
   }
-  const RoomUserPtr guest = readUserContext(QStringLiteral("7"), base64(R"({"sns":[{"sn":"a","type":"camera","stream_type":4}]})"));
+  const RoomUserPtr guest =
+      readUserContext(QStringLiteral("7"), base64(R"({"sns":[{"sn":"a","type":"camera","stream_type":4}]})"));
   ASSERT_TRUE(guest);
   EXPECT_EQ(guest->streams.at(0)->value()->clientRole, ClientRole::guest);
   EXPECT_EQ(guest->streams.at(0)->value()->streamType, StreamType::noneAudioNorVideo);
@@ -193,8 +197,9 @@ TEST(SignallingReaderTest, HostMessagesCarryTheirCommand) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
-    const IncomingFrame read = readFrame(
-        QStringLiteral(R"({"subtype":"message","from":"h","to":"601","message":"%1"})").arg(QLatin1String(c.message)).toUtf8());
+    const IncomingFrame read = readFrame(QStringLiteral(R"({"subtype":"message","from":"h","to":"601","message":"%1"})")
+                                             .arg(QLatin1String(c.message))
+                                             .toUtf8());
     EXPECT_EQ(read.kind, Kind::message);
     EXPECT_EQ(read.from, QStringLiteral("h"));
     EXPECT_EQ(read.command, c.command);

@@ -32,7 +32,8 @@ protected:
     client->joinRoom(roomModel);
   }
   int count(SocketListenerType type) const {
-    return static_cast<int>(std::count_if(events.begin(), events.end(), [type](const auto& e) { return e.first == type; }));
+    return static_cast<int>(
+        std::count_if(events.begin(), events.end(), [type](const auto& e) { return e.first == type; }));
   }
   bool waitForFrames(const char* subtype, int count) {
     return waitUntil([&] { return server->framesOf(QLatin1String(subtype)).size() >= count; });
@@ -110,7 +111,8 @@ TEST_F(SocketSystemTest, TheServerClosingReportsAFailedConnectionButNotAfterLeav
   client->dispose();
   client = new SocketSystem();
   events.clear();
-  client->setListener([this](SocketListenerType type, const SocketEventPayload& payload) { events.emplace_back(type, payload); });
+  client->setListener(
+      [this](SocketListenerType type, const SocketEventPayload& payload) { events.emplace_back(type, payload); });
   openAndJoin();
   ASSERT_TRUE(waitUntil([&] { return count(SocketListenerType::joinRoom) == 1; }));
   client->leaveRoom();

@@ -16,7 +16,8 @@ std::vector<std::string> RecordedRoomEvents::names() const {
 }
 
 int RecordedRoomEvents::count(classroom::RoomSystemListenerType type) const {
-  return static_cast<int>(std::count_if(_events.begin(), _events.end(), [type](const Event& e) { return e.type == type; }));
+  return static_cast<int>(
+      std::count_if(_events.begin(), _events.end(), [type](const Event& e) { return e.type == type; }));
 }
 
 const RecordedRoomEvents::Event* RecordedRoomEvents::last(classroom::RoomSystemListenerType type) const {

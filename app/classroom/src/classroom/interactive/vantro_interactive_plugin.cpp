@@ -20,7 +20,8 @@ EncodableValue text(const QString& value) {
 
 toolkit::app::MethodChannel channel() {
   // The messenger is looked up on every use: tests install a new one per case.
-  return toolkit::app::MethodChannel(AppChannels::messenger(), QString::fromLatin1(VantroInteractivePlugin::channelName));
+  return toolkit::app::MethodChannel(AppChannels::messenger(),
+                                     QString::fromLatin1(VantroInteractivePlugin::channelName));
 }
 
 }  // namespace

@@ -19,7 +19,8 @@ void ChangeListeners::notify() const {
   ids.reserve(_listeners.size());
   for (const auto& entry : _listeners) ids.push_back(entry.first);
   for (const Id id : ids) {
-    const auto entry = std::find_if(_listeners.begin(), _listeners.end(), [id](const auto& e) { return e.first == id; });
+    const auto entry =
+        std::find_if(_listeners.begin(), _listeners.end(), [id](const auto& e) { return e.first == id; });
     if (entry == _listeners.end()) continue;
     // A copy: the listener may remove itself while it runs.
     const Listener listener = entry->second;

@@ -150,7 +150,8 @@ void RoomSystem::joinRoom() {
   logI(tag, QStringLiteral("join room, roomId: ") + _roomModel->roomId + QStringLiteral(", nickname: ") +
                 _roomModel->nickname + QStringLiteral(", userId: ") + _roomModel->userId);
   if (!_isReconnecting) {
-    _joinTimer = singleShotTimer(joinTimeout, [this] { emitEvent(RoomSystemListenerType::onError, QStringLiteral("连接超时")); });
+    _joinTimer = singleShotTimer(joinTimeout,
+                                 [this] { emitEvent(RoomSystemListenerType::onError, QStringLiteral("连接超时")); });
   }
   if (!_localCameraStream->value()) {
     makeLocalCameraStream();

@@ -552,7 +552,8 @@ void RoomSystem::onAudioDefaultDeviceChanged(const HardwareDeviceModel& device) 
   if (device.deviceType != 0) return;
   const QString id = device.deviceId.value_or(QString());
   getAudioDeviceList(AudioDeviceType::device_Input).then(this, [this, id](const std::vector<DeviceInfoModel>& list) {
-    const auto found = std::find_if(list.begin(), list.end(), [&id](const DeviceInfoModel& d) { return d.deviceId == id; });
+    const auto found =
+        std::find_if(list.begin(), list.end(), [&id](const DeviceInfoModel& d) { return d.deviceId == id; });
     if (found != list.end()) tellDeviceListener(DeviceListenerType::audioDeviceInputChange, *found);
   });
 }

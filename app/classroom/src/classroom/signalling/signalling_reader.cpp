@@ -94,7 +94,9 @@ void readHostMessage(const Json& frame, IncomingFrame& result) {
   const Json command = parse(message.toUtf8());
   if (!command.is_object() || textMember(command, SocketKey::event) != QLatin1String(SocketKey::event)) return;
   const auto content = command.find(SocketKey::content);
-  if (content != command.end() && content->is_string()) result.command = hostCommandFromText(content->get<std::string>());
+  if (content != command.end() && content->is_string()) {
+    result.command = hostCommandFromText(content->get<std::string>());
+  }
 }
 
 IncomingFrame invalid(QString problem) {
@@ -107,7 +109,8 @@ IncomingFrame invalid(QString problem) {
 
 RoomUserPtr readUserContext(const QString& userId, const QString& contextBase64) {
   if (contextBase64.isEmpty() || userId.isEmpty()) return nullptr;
-  const auto decoded = QByteArray::fromBase64Encoding(contextBase64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+  const auto decoded =
+      QByteArray::fromBase64Encoding(contextBase64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
   if (!decoded) return nullptr;
   const Json context = parse(*decoded);
   if (!context.is_object() || context.empty()) return nullptr;

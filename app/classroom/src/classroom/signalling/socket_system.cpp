@@ -162,7 +162,9 @@ void SocketSystem::onData(const QString& text) {
   using Kind = signalling::IncomingFrame::Kind;
   switch (frame.kind) {
     case Kind::nullMessage: logE(tag, QStringLiteral("receive null message: ") + text); return;
-    case Kind::errorMessage: logE(tag, QStringLiteral("receive error message: ") + signalling::frameLogForm(bytes)); return;
+    case Kind::errorMessage:
+      logE(tag, QStringLiteral("receive error message: ") + signalling::frameLogForm(bytes));
+      return;
     case Kind::invalid:
       logW(tag, QStringLiteral("dropped frame (") + frame.problem + QStringLiteral("): ") +
                     signalling::frameLogForm(bytes));
