@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QtGlobal>
-#include <cstddef>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -21,7 +20,6 @@ public:
   // A listener may add or remove listeners while being told: one removed on the
   // way is not told any more, one added on the way is told from the next change.
   void notify() const;
-  std::size_t size() const { return _listeners.size(); }
 
 private:
   std::vector<std::pair<Id, Listener>> _listeners;

@@ -64,7 +64,6 @@ public:
 
   ChangeListeners::Id addListener(ChangeListeners::Listener listener) { return _listeners.add(std::move(listener)); }
   void removeListener(ChangeListeners::Id id) { _listeners.remove(id); }
-  std::size_t listenerCount() const { return _listeners.size(); }
 
 private:
   std::vector<T> _items;

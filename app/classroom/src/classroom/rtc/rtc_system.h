@@ -84,8 +84,6 @@ public:
   void clearScreenList();
   void clearWindowList();
 
-  bool isPreviewing() const { return _isPreviewing; }
-
 private:
   RtcSystem() = default;
   void onInteractiveEvent(ListenerTypeEnum type, const toolkit::EncodableValue& params) override;
