@@ -116,5 +116,15 @@ TEST_F(RoomLiveTest, LeavingReportsTheEndOfThePushEvenWhenTheClassNeverWentLive)
   EXPECT_EQ(framesOf("mergecontext"), 0);
 }
 
+TEST_F(RoomLiveTest, ASignOutCodeFromTheBackendEndsTheClass) {
+  backend->setReply(QStringLiteral("/Teacher/upFlowStatus"), {testing::FakeBackend::Mode::errnoText, "900004"});
+  room().startLiveVideo();
+  advance(5s);
+  ASSERT_TRUE(waitUntil([&] { return framesOf("leave") == 1; }));
+  EXPECT_FALSE(room().didLoadRtcEngine());
+  EXPECT_EQ(room().localCameraStream()->value(), nullptr);
+  EXPECT_EQ(room().runningTimerCount(), 0);
+}
+
 }  // namespace
 }  // namespace kelvo::classroom
