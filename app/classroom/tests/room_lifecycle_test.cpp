@@ -114,6 +114,8 @@ TEST_F(RoomLifecycleTest, AnInterruptionTearsDownAfterOneSecondWaitsForTheEngine
       advance(1ms);
     }
     ASSERT_TRUE(waitForEvent(Event::onReconnectSuccess));
+    // The restore's calls reach the native side in the loop's next turns.
+    ASSERT_TRUE(waitForCall("setEnableSpeakerphone"));
     // Tear-down, destroy, rejoin, channel join, then the restore in its order.
     const int destroyed = indexOf("destory");
     const int loaded = indexOf("loadEngineData", destroyed);
@@ -145,6 +147,7 @@ TEST_F(RoomLifecycleTest, ASignallingConnectionThatDropsMidClassComesBackWithThe
   ASSERT_TRUE(waitForEvent(Event::onLostConnect));
   advance(1s);
   ASSERT_TRUE(waitForEvent(Event::onReconnectSuccess));
+  ASSERT_TRUE(waitForCall("setEnableSpeakerphone"));
   EXPECT_EQ(server->connectionsAccepted(), 2);
   EXPECT_EQ(events.count(Event::onLostConnect), 1);
   EXPECT_EQ(cameraNames(), (std::vector<QString>{streamName, QStringLiteral("cam7")}));

@@ -70,15 +70,18 @@ void RoomSystem::upFlowStatus(qint64 endOfStream) {
     logW(tag, QStringLiteral("push status not reported: no signed-in teacher identity"));
     return;
   }
+  // A continuation that takes the future: it sees failures, and a call that
+  // never ends (one answered by a sign-out) is simply dropped.
   NetWorkApiManager::upFlowStatus(_roomModel->course.course_id.value_or(QString()), endOfStream,
                                   identity->schoolId.value_or(QString()), identity->userNumber())
-      .onFailed(this, [](const ResponseData& error) {
-        logW(tag, QStringLiteral("push status report failed: ") + error.toString());
-        return QString();
-      })
-      .onFailed(this, [] {
-        logW(tag, QStringLiteral("push status report failed"));
-        return QString();
+      .then(this, [](QFuture<QString> reply) {
+        try {
+          reply.waitForFinished();
+        } catch (const ResponseData& error) {
+          logW(tag, QStringLiteral("push status report failed: ") + error.toString());
+        } catch (const std::exception& error) {
+          logW(tag, QStringLiteral("push status report failed: ") + QString::fromUtf8(error.what()));
+        }
       });
 }
 
