@@ -33,7 +33,11 @@ bool fitsArena(int32_t size, int64_t arenaBytes)
 
 }  // namespace
 
-AudioManager::AudioManager(Velplayer* player, AvSyncManager* sync) : player_(player), sync_(sync)
+AudioManager::AudioManager(Velplayer* player, AvSyncManager* sync)
+    : player_(player),
+      sync_(sync),
+      tap_(player ? &player->callbackGate() : nullptr),
+      messages_(player ? &player->callbackGate() : nullptr)
 {
     queue_.setArenaSize(kArenaBytes);
 }

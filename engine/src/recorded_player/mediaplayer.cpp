@@ -138,7 +138,9 @@ void mediaplayer::runPacketHook(AVPacket* packet, const AVFormatContext* demuxer
     // Event 17 comes from the engine's reading thread, the only writer of its demuxer.
     if (demuxer && packet->stream_index >= 0 && static_cast<unsigned>(packet->stream_index) < demuxer->nb_streams)
         codecId = demuxer->streams[packet->stream_index]->codecpar->codec_id;
-    runVelPacketHook(packet, codecId, formatName, callback, user);
+    const CallbackGate::Pass pass(&callbackGate());
+    if (pass)
+        runVelPacketHook(packet, codecId, formatName, callback, user);
 }
 
 int64_t mediaplayer::playAgent()
