@@ -236,8 +236,11 @@ bool FaultHttpServer::answer(int connection, const std::string& request) {
     if (!sendAll(connection, head(200, found.contentType.c_str(), "Connection: close\r\n")) ||
         !sendAll(connection, body))
       return false;
-    const std::string repeat = rule.repeat.empty() ? std::string("\n") : rule.repeat;
-    while (sendAll(connection, repeat)) {
+    // The repeated text goes out in large pieces, as fast as the client reads.
+    const std::string unit = rule.repeat.empty() ? std::string("\n") : rule.repeat;
+    std::string piece;
+    while (piece.size() < 64 * 1024) piece += unit;
+    while (sendAll(connection, piece)) {
     }
     return false;
   }

@@ -2,8 +2,8 @@
 // of a folder and texts set by the test, and answers chosen paths badly.
 //
 //   FaultHttpServer server(hlsVod().parent_path());
-//   server.setRule("/index2.ts", {.fault = Fault::kStatus, .status = 404});
-//   server.setRule("/index1.ts", {.fault = Fault::kStallAfter, .bytes = 1000});
+//   server.setRule("/index2.ts", FaultRule::withStatus(404));
+//   server.setRule("/index1.ts", FaultRule::after(Fault::kStallAfter, 1000));
 //   server.setText("/self.m3u8", "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nself.m3u8\n");
 //   std::string url = server.url("/index.m3u8");
 //   int fetched = server.requests("/self.m3u8");
@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace kelvo::testing {
@@ -52,6 +53,39 @@ struct FaultRule {
   int64_t corruptLength = 0;
   int64_t lengthDelta = 0;
   std::string repeat;
+
+  static FaultRule of(Fault fault) {
+    FaultRule rule;
+    rule.fault = fault;
+    return rule;
+  }
+  static FaultRule withStatus(int status) {
+    FaultRule rule = of(Fault::kStatus);
+    rule.status = status;
+    return rule;
+  }
+  // kTruncate, kStallAfter or kReset after `bytes` of the body.
+  static FaultRule after(Fault fault, int64_t bytes) {
+    FaultRule rule = of(fault);
+    rule.bytes = bytes;
+    return rule;
+  }
+  static FaultRule corrupt(int64_t from, int64_t length) {
+    FaultRule rule = of(Fault::kCorrupt);
+    rule.corruptFrom = from;
+    rule.corruptLength = length;
+    return rule;
+  }
+  static FaultRule wrongLength(int64_t delta) {
+    FaultRule rule = of(Fault::kWrongLength);
+    rule.lengthDelta = delta;
+    return rule;
+  }
+  static FaultRule endless(std::string repeat) {
+    FaultRule rule = of(Fault::kEndless);
+    rule.repeat = std::move(repeat);
+    return rule;
+  }
 };
 
 class FaultHttpServer {
