@@ -40,6 +40,11 @@ std::string trustedCaFile();
 // layer, and the playlists it fetched.
 class InputExtras {
 public:
+    // With `limitReads`, every read of the input and of what it opens fails
+    // after the idle limit without data; a reader that limits its reads through
+    // its interrupt callback goes without.
+    explicit InputExtras(bool limitReads = true) : limitReads_(limitReads) {}
+
     // Takes our own options out of `options` and leaves FFmpeg's; adds the TLS
     // checks and the idle limit on reads (with an HTTP reconnect that gives up
     // within about the same time).
@@ -71,6 +76,7 @@ private:
     int takePlaylist(AVFormatContext* ctx, AVIOContext** pb, const char* url);
     void addNestedOptions(AVDictionary** options) const;
 
+    const bool limitReads_;
     bool discontinuityFix_ = false;
     int64_t maxCacheFileSize_ = 0;
     int64_t idleLimitUs_ = 0;

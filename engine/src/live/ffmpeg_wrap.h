@@ -84,7 +84,8 @@ private:
 
     // The reader's thread only (and the destructor, after it ended).
     AVFormatContext* input_ = nullptr;
-    ffx::InputExtras extras_;
+    // Its reads are limited by the interrupt callback's idle rule.
+    ffx::InputExtras extras_{false};
     AnnexbFilter annexb_;
     AudioStreamCopy audioStream_;
     bool idle_ = false;

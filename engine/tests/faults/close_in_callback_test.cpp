@@ -1,6 +1,7 @@
 // A host that closes its player from inside the engine's own callbacks, as the
-// obvious host does on the end of the stream: no crash, no callback after the
-// close returned, and every thread and download of the player ends.
+// obvious host does on the end of the stream, or from its own thread at any
+// moment of the opening: no crash, no callback after the close returned, and
+// every thread and download of the player ends.
 #include "faults/fault_media.h"
 #include "velplayer_api.h"
 
@@ -16,6 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using kelvo::testing::Fault;
+using kelvo::testing::FaultRule;
 
 constexpr int64_t kFrameCallback = 0;
 
@@ -143,6 +145,71 @@ TEST_F(CloseInCallback, CloseFromAnyCallbackIsSafeAndEndsThePlayer)
                   fetched)
             << "the input is still read";
     }
+}
+
+TEST_F(CloseInCallback, EveryThreadAndDownloadEndsWithTheClose)
+{
+    // Every request the server saw, so that a reader still running after the close shows.
+    const auto requests = [] {
+        int total = media_->server().requests(FaultMedia::kVod) + media_->server().requests("/hanging.m3u8");
+        for (int i = 0; i < FaultMedia::kSegments; ++i)
+            total += media_->server().requests(FaultMedia::segment(i));
+        return total;
+    };
+    media_->server().setText("/hanging.m3u8", FaultMedia::playlist({"2", "2"}, "", true));
+    media_->server().setRule("/hanging.m3u8", FaultRule::of(Fault::kNeverAnswer));
+    const struct {
+        const char* name;
+        const char* path;
+        // 0: from the host's thread once the trigger came; else inside the callback of this code.
+        int64_t insideCode;
+        int64_t trigger;
+        bool firstSegmentHangs;
+    } cases[] = {
+        {"inside the first buffering report", FaultMedia::kVod, VEL_MSG_RECORDED_BUFFERING, 0, false},
+        {"from the host while the first buffering lasts", FaultMedia::kVod, 0, VEL_MSG_RECORDED_BUFFERING, true},
+        {"from the host while an open attempt hangs", "/hanging.m3u8", 0, VEL_MSG_RECORDED_BUFFERING, false},
+        {"from the host while playing", FaultMedia::kVod, 0, VEL_MSG_AUDIO_START, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        media_->server().setRule(FaultMedia::segment(0),
+                                 c.firstSegmentHangs ? FaultRule::of(Fault::kHangAfterHeaders) : FaultRule{});
+        // A host that is not to close from inside waits for a message that never precedes the close.
+        ClosingHost host(c.insideCode != 0 ? c.insideCode : int64_t{VEL_MSG_PLAYER_DESTROYED});
+        std::atomic<bool> triggered{false};
+        struct Watch {
+            ClosingHost* host;
+            int64_t trigger;
+            std::atomic<bool>* triggered;
+            static void message(int64_t h, int64_t code, int64_t a1, int64_t a2, int64_t user)
+            {
+                auto* self = reinterpret_cast<Watch*>(user);
+                if (code == self->trigger)
+                    *self->triggered = true;
+                ClosingHost::message(h, code, a1, a2, reinterpret_cast<int64_t>(self->host));
+            }
+        } watch{&host, c.trigger, &triggered};
+        host.handle = ZU_ROVAR_Velplayer_OpenHls(media_->url(c.path).c_str(), nullptr, 0, nullptr, nullptr, 0, "sid");
+        ASSERT_NE(host.handle, 0);
+        ZU_ROVAR_Velplayer_SetMsgCallBack(&Watch::message, reinterpret_cast<int64_t>(&watch), host.handle);
+        ZU_ROVAR_Velplayer_Play_Live(host.handle);
+        if (c.insideCode != 0) {
+            ASSERT_TRUE(eventually(host.closed));
+        } else {
+            ASSERT_TRUE(eventually(triggered));
+            // Long enough for the reader to be at work.
+            std::this_thread::sleep_for(300ms);
+            host.closeOnce(host.handle);
+        }
+        EXPECT_EQ(host.closeResult, 0);
+        EXPECT_TRUE(threadsSettleAt(baseline_)) << processThreads() << " threads, " << baseline_ << " before";
+        const int atClose = requests();
+        std::this_thread::sleep_for(1s);
+        EXPECT_EQ(requests(), atClose) << "the input is still read after the close";
+        EXPECT_EQ(host.afterClose, 0);
+    }
+    media_->server().setRule(FaultMedia::segment(0), {});
 }
 
 }  // namespace
