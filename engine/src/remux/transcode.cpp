@@ -85,12 +85,13 @@ int64_t rebased(int64_t value, int64_t rebaseInStream, AVRational from, AVRation
 
 Transcode::~Transcode()
 {
-    stop();
+    cancel_.store(1, std::memory_order_release);
+    joinWorker();
 }
 
 int32_t Transcode::start(Request request)
 {
-    if (worker_.joinable() && worker_.get_id() == std::this_thread::get_id()) {
+    if (onWorker()) {
         vel::engineLog(4, "%s a remux cannot restart itself from its own callback\n", kTag);
         return -1;
     }
@@ -101,14 +102,33 @@ int32_t Transcode::start(Request request)
     lastProgress_ = 0;
     if (!request_.callback)
         return process() == 0 ? 0 : -1;
-    worker_ = std::thread([this] { process(); });
+    worker_ = std::thread([this] {
+        process();
+        // Closed from its own callback: nobody else is left to join this thread.
+        if (closeWhenDone_) {
+            worker_.detach();
+            delete this;
+        }
+    });
     return 0;
 }
 
 void Transcode::stop()
 {
     cancel_.store(1, std::memory_order_release);
-    joinWorker();
+    // The worker is the caller, inside the job's callback: it ends once that returns.
+    if (!onWorker())
+        joinWorker();
+}
+
+void Transcode::close()
+{
+    if (onWorker()) {
+        cancel_.store(1, std::memory_order_release);
+        closeWhenDone_ = true;
+        return;
+    }
+    delete this;
 }
 
 void Transcode::joinWorker()

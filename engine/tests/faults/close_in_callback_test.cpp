@@ -30,6 +30,8 @@ struct ClosingHost {
     {
         if (closing.exchange(true))
             return;
+        // A host stops and closes, as the player SDK's release does.
+        stopResult = ZU_ROVAR_Velplayer_Stop(h);
         closeResult = ZU_ROVAR_Velplayer_Close(h, 0);
         closed = true;
     }
@@ -54,6 +56,7 @@ struct ClosingHost {
     int64_t handle = 0;
     std::atomic<bool> closing{false};
     std::atomic<bool> closed{false};
+    std::atomic<int64_t> stopResult{1};
     std::atomic<int64_t> closeResult{1};
     std::atomic<int> afterClose{0};
 };
@@ -135,6 +138,7 @@ TEST_F(CloseInCallback, CloseFromAnyCallbackIsSafeAndEndsThePlayer)
         ZU_ROVAR_Velplayer_Play_Live(host.handle);
 
         ASSERT_TRUE(eventually(host.closed)) << "the trigger never came";
+        EXPECT_EQ(host.stopResult, 0);
         EXPECT_EQ(host.closeResult, 0);
         EXPECT_EQ(ZU_ROVAR_Velplayer_Close(host.handle, 0), VEL_ERR_UNKNOWN_HANDLE) << "the handle is gone";
         EXPECT_TRUE(threadsSettleAt(baseline_)) << processThreads() << " threads, " << baseline_ << " before";

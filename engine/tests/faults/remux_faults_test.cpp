@@ -3,6 +3,7 @@
 // does, a copy that lost media is a failure whose file is removed, and a
 // damaged packet is skipped.
 #include "faults/fault_media.h"
+#include "recorded_player/recorded_player_fixture.h"
 #include "ffmpeg/input_deadline.h"
 #include "velplayer_api.h"
 
@@ -11,6 +12,7 @@
 #include <kelvo_testing/media_probe.h>
 #include <kelvo_testing/temporary_directory.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -218,7 +220,10 @@ TEST_F(RemuxFaults, ACopyThatLostMediaFailsAndItsFileIsRemoved)
          FaultRule::after(Fault::kTruncate, lessonBytes * 4 / 10), false},
         {"a file whose index is damaged", FaultMedia::kLesson, FaultMedia::kLesson,
          FaultRule::corrupt(middle, to - middle), false},
+        {"a recording whose playlist has no end mark yet", "/vod-open.m3u8", "/vod-open.m3u8", {}, true},
     };
+    server().setText("/vod-open.m3u8", FaultMedia::playlist(std::vector<std::string>(FaultMedia::kSegments, "2.000000"),
+                                                            "#EXT-X-PLAYLIST-TYPE:EVENT\n", false));
     for (const auto& c : cases) {
         for (const bool async : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (async ? ", with a callback" : ", on the caller's thread"));
@@ -253,6 +258,67 @@ TEST_F(RemuxFaults, ADamagedAudioPacketIsSkipped)
     ASSERT_NE(copy.video(), nullptr);
     ASSERT_NE(copy.audio(), nullptr);
     EXPECT_NEAR(copy.durationSeconds, 10.0, 0.2) << "the whole lesson, less one audio frame";
+}
+
+// Stops or closes its job from inside the job's own callback, on the first
+// event of its trigger kind, and notes what comes after.
+struct SelfStoppingHost {
+    static void callback(int64_t kind, int64_t value, int64_t user)
+    {
+        auto* self = reinterpret_cast<SelfStoppingHost*>(user);
+        if (self->acted) {
+            ++self->after;
+            return;
+        }
+        self->events.emplace_back(kind, value);
+        if (kind != self->trigger)
+            return;
+        if (self->close)
+            ZU_ROVAR_Transcode_close(self->job);
+        else
+            ZU_ROVAR_Transcode_stopRemux(self->job);
+        self->acted = true;
+    }
+    Transcode* job = nullptr;
+    int64_t trigger;
+    bool close;
+    std::atomic<bool> acted{false};
+    std::atomic<int> after{0};
+    std::vector<std::pair<int64_t, int64_t>> events;  // the worker's thread only
+};
+
+TEST_F(RemuxFaults, StoppingOrClosingFromItsOwnCallbackIsSafe)
+{
+    const struct {
+        const char* name;
+        int64_t trigger;
+        bool close;
+    } cases[] = {
+        {"stopRemux on the first progress", 1, false},
+        {"Transcode_close on the first progress", 1, true},
+        {"Transcode_close on the completion", 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int threadsBefore = processThreads();
+        SelfStoppingHost host;
+        host.trigger = c.trigger;
+        host.close = c.close;
+        host.job = ZU_ROVAR_Transcode_create();
+        const std::string output = out("self-stopped.mp4");
+        ASSERT_EQ(ZU_ROVAR_Trancode_startRemux(host.job, url(FaultMedia::kVod).c_str(), 0, 0, nullptr, 0,
+                                               output.c_str(), &SelfStoppingHost::callback,
+                                               reinterpret_cast<int64_t>(&host)),
+                  0);
+        ASSERT_TRUE(eventually([&] { return host.acted.load(); }, 90s));
+        if (!c.close) {
+            // A stop from inside only cancels; the job is still the host's to close.
+            EXPECT_EQ(ZU_ROVAR_Transcode_close(host.job), 0);
+        }
+        EXPECT_TRUE(threadsSettleAt(threadsBefore)) << "the worker ended";
+        EXPECT_EQ(host.after, 0) << "nothing is reported after the stop or close";
+        EXPECT_EQ(std::filesystem::exists(output), c.trigger == 0) << "a finished copy stays, a cancelled one goes";
+    }
 }
 
 }  // namespace

@@ -194,7 +194,10 @@ bool FaultHttpServer::answer(int connection, const std::string& request) {
   if (methodEnd == std::string::npos || targetEnd == std::string::npos) return false;
   const std::string target = request.substr(methodEnd + 1, targetEnd - methodEnd - 1);
   const std::string path = target.substr(0, target.find_first_of("?#"));
-  const bool keepAlive = lowerCase(headerValue(request, "connection")) != "close";
+  // HTTP/1.1 keeps the connection unless asked not to; HTTP/1.0 only when asked to.
+  const std::string connectionValue = lowerCase(headerValue(request, "connection"));
+  const bool http11 = request.compare(targetEnd + 1, 8, "HTTP/1.1") == 0;
+  const bool keepAlive = http11 ? connectionValue != "close" : connectionValue == "keep-alive";
   {
     std::lock_guard lock(mutex_);
     ++requests_[path];
