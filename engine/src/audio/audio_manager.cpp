@@ -495,6 +495,7 @@ bool AudioManager::playOnePacket()
         }
     }
 
+    std::unique_lock decodedLock(decodedMutex_);
     DecodedAudio decoded;
     const bool ok = decoder_.decode(packet, decoded);
     queue_.freePayload(packet.payload);
@@ -507,7 +508,13 @@ bool AudioManager::playOnePacket()
         firstDecoded_ = true;
         const bool withVideo = player_ && player_->hasQueuedVideo();
         engineLog(2, "%s audio start to play with video = %d \n", kTag, withVideo ? 1 : 0);
+        // Without the lock: the host may close the player from this message.
+        decodedLock.unlock();
         notify(VEL_MSG_AUDIO_START, withVideo ? 1 : 0, packet.pts);
+        decodedLock.lock();
+        // A reader that closed the decoder meanwhile took this PCM with it.
+        if (!decoder_.isOpen())
+            return false;
     }
 
     const int32_t channels = decoder_.outputChannels();
@@ -541,9 +548,16 @@ bool AudioManager::playOnePacket()
     updateClock(&decoded.pts);
     levelMeter_.add(pcm, length, channels);
     tap_.deliver(pcm, length, decoder_.outputSampleRate(), channels);
+    decodedLock.unlock();
     if (wanted <= 0)
         waitForRoom(wanted);
     return true;
+}
+
+void AudioManager::closeDecoder()
+{
+    std::lock_guard lock(decodedMutex_);
+    decoder_.release();
 }
 
 void AudioManager::dropSilently()

@@ -102,11 +102,17 @@ int32_t Transcode::start(Request request)
     lastProgress_ = 0;
     if (!request_.callback)
         return process() == 0 ? 0 : -1;
+    std::lock_guard lock(workerMutex_);
     worker_ = std::thread([this] {
+        workerId_.store(std::this_thread::get_id(), std::memory_order_release);
         process();
         // Closed from its own callback: nobody else is left to join this thread.
         if (closeWhenDone_) {
-            worker_.detach();
+            {
+                std::lock_guard workerLock(workerMutex_);
+                if (worker_.joinable())
+                    worker_.detach();
+            }
             delete this;
         }
     });
@@ -133,8 +139,14 @@ void Transcode::close()
 
 void Transcode::joinWorker()
 {
-    if (worker_.joinable())
-        worker_.join();
+    std::thread worker;
+    {
+        std::lock_guard lock(workerMutex_);
+        worker.swap(worker_);
+    }
+    if (worker.joinable())
+        worker.join();
+    workerId_.store(std::thread::id{}, std::memory_order_release);
 }
 
 void Transcode::report(int64_t kind, int64_t value) const
