@@ -170,21 +170,24 @@ TEST_F(RecordedFaults, EveryOpenAttemptIsLimitedSoASilentServerFailsTheOpen)
     server().setRule("/hanging.m3u8", FaultRule::of(Fault::kHangAfterHeaders));
     const struct {
         const char* name;
-        std::string path;
+        std::string playlist;
+        std::string silentPath;
         int32_t reopenTimeMs;
     } cases[] = {
-        {"never answers", "/silent.m3u8", 200},
-        {"hangs after the headers", "/hanging.m3u8", 200},
-        {"hangs on the key", "/silent.key", 200},
-        {"never answers, no reopen time-out: the open attempt limit", "/silent.m3u8", 0},
+        {"never answers", "/silent.m3u8", "/silent.m3u8", 200},
+        {"hangs after the headers", "/hanging.m3u8", "/hanging.m3u8", 200},
+        {"hangs on the key", "/keyed.m3u8", "/silent.key", 200},
+        {"never answers, no reopen time-out: the open attempt limit", "/silent.m3u8", "/silent.m3u8", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const int before = server().requests(c.path);
-        Player player(url(c.path == "/silent.key" ? "/keyed.m3u8" : c.path), c.reopenTimeMs);
+        const int playlists = server().requests(c.playlist);
+        const int silent = server().requests(c.silentPath);
+        Player player(url(c.playlist), c.reopenTimeMs);
         ASSERT_EQ(player.startResult(), 0);
         ASSERT_TRUE(player.messages().waitFor(VEL_MSG_RECORDED_OPEN_FAILED));
-        EXPECT_EQ(server().requests(c.path) - before, kOpenAttempts) << "one request per attempt";
+        EXPECT_EQ(server().requests(c.playlist) - playlists, kOpenAttempts) << "one request per attempt";
+        EXPECT_GT(server().requests(c.silentPath) - silent, 0);
         std::this_thread::sleep_for(300ms);
         EXPECT_EQ(player.messages().count(VEL_MSG_RECORDED_OPEN_FAILED), 1);
         EXPECT_EQ(player.frames(), 0);
