@@ -349,16 +349,23 @@ void stopOnUnrecoverableInput(Context* ctx)
     reportEarlyEnd(ctx);
     engineLog(2, "%s av_read_frame ret = -58012,stop read thread \n", kTag);
     bool bufferingEnded = false;
+    bool seekDropped = false;
     {
         std::lock_guard lock(ctx->positionLock);
         ctx->downloadComplete = true;
         ctx->readStopped = true;
+        seekDropped = ctx->pendingSeek >= 0;
         ctx->pendingSeek = -1;
         ctx->seekRequested.store(false, std::memory_order_release);
         if (ctx->buffering.buffering == 1) {
             ctx->buffering.buffering = 0;
             bufferingEnded = true;
         }
+    }
+    // A seek asked for just before is answered, as failed.
+    if (seekDropped) {
+        int64_t failed = -1;
+        emit(ctx, kEventSeekDone, &failed);
     }
     if (bufferingEnded)
         emitBuffering(ctx);
