@@ -63,9 +63,10 @@ AVDictionary* inputOptions(Context* ctx)
     av_dict_set(&options, "http_multiple", "0", 0);
     av_dict_set(&options, "use_discont_fix", "1", 0);
     // A recorded lesson plays from its first segment even while its playlist has
-    // no end mark, and ends once the playlist stops growing.
+    // no end mark, and ends once the playlist stopped growing for about five
+    // segment durations (ten reloads at half a segment's duration).
     av_dict_set(&options, "live_start_index", "0", 0);
-    av_dict_set(&options, "m3u8_hold_counters", "3", 0);
+    av_dict_set(&options, "m3u8_hold_counters", "10", 0);
     if (!ctx->key.empty()) {
         const char* name = ctx->keyType == 1   ? "decryption_key_Tarn"
                            : ctx->keyType == 2 ? "decryption_key_vossel"

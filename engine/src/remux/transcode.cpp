@@ -182,9 +182,10 @@ int Transcode::process()
     }
     av_dict_set(&options, "use_discont_fix", "1", 0);
     av_dict_set(&options, "http_persistent", "0", 0);
-    // A recording whose playlist has no end mark yet is copied from its first segment.
+    // A recording whose playlist has no end mark yet is copied from its first
+    // segment until the playlist stopped growing (as a player plays it).
     av_dict_set(&options, "live_start_index", "0", 0);
-    av_dict_set(&options, "m3u8_hold_counters", "3", 0);
+    av_dict_set(&options, "m3u8_hold_counters", "10", 0);
     extras.takeOptions(&options);
 
     AVFormatContext* input = avformat_alloc_context();
