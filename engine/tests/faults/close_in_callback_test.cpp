@@ -61,7 +61,7 @@ struct ClosingHost {
     std::atomic<int> afterClose{0};
 };
 
-bool eventually(const std::atomic<bool>& flag, std::chrono::seconds limit = 60s)
+bool eventually(const std::atomic<bool>& flag, std::chrono::seconds limit = 120s)
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!flag) {

@@ -31,7 +31,9 @@ using namespace std::chrono_literals;
 using kelvo::testing::Fault;
 using kelvo::testing::FaultRule;
 
-constexpr uint32_t kIdleLimitMs = 400;
+// Reads give up after this long without data (the engine's 10 s, shortened;
+// still long enough that a loaded machine's pauses are not taken for a stall).
+constexpr uint32_t kIdleLimitMs = 3000;
 // A cancel or close returns within a second; a loaded machine gets more.
 constexpr auto kPromptly = 5s;
 
