@@ -332,7 +332,7 @@ int VideoManager::run()
             player_.countVideoPacket(packet.size, packet.pts);
         if (!decoder_.isOpen())
             decoder_.openDecoder(codecId_.load(std::memory_order_relaxed));
-        if (metadata_.checkPacket(packet, codecId_.load(std::memory_order_relaxed)) < 0) {
+        if (metadata_.checkPacket(packet, codecId_.load(std::memory_order_relaxed), decoder_.framing()) < 0) {
             engineLog(1, "%s packet (%lld) check failed! \n", kTag, static_cast<long long>(packet.pts));
             if (!fromPreviewCache)
                 packets_.freePayload(packet.payload);
