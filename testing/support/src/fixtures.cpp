@@ -19,8 +19,9 @@ constexpr const char* kRecipeVersion = "2";
 // ffv1, mpeg4, mjpeg) and the x264 and x265 libraries pick code paths by CPU,
 // which may round differently; x264 and x265 split their decisions by thread
 // count, ffv1 and mpeg4 their slices, and the thread count follows the cores.
+// Matroska files get a random segment id unless the muxer is told to be exact.
 const std::vector<std::string> kReproducibleGlobal = {"-cpuflags", "0", "-filter_threads", "1"};
-const std::vector<std::string> kReproducibleOutput = {"-threads", "1"};
+const std::vector<std::string> kReproducibleOutput = {"-threads", "1", "-fflags", "+bitexact"};
 struct EncoderParams {
   const char* option;
   const char* reproducible;

@@ -159,6 +159,7 @@ TEST(FixtureCache, SameBytesOnOneCpuAsOnAll) {
        {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=1", "-c:v", "libx265", "-x265-params",
         "log-level=error"}},
       {"mpeg4", "avi", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=1", "-c:v", "mpeg4"}},
+      {"ffv1", "mkv", {"-f", "lavfi", "-i", "testsrc=size=161x121:rate=25:duration=1", "-c:v", "ffv1"}},
   };
   cpu_set_t allowed;
   ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);

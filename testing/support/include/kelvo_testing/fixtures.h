@@ -17,12 +17,12 @@
 // `anoisesrc`, `life` and `cellauto` are random unless given a seed.
 //
 // fixture() encodes without CPU-specific code and with one thread (ffmpeg's
-// -cpuflags 0, -filter_threads 1 and -threads 1; x264 and x265 without
-// assembly, x265 without its thread pool, merged into any -x264-params or
-// -x265-params of the spec), so one ffmpeg build makes the same bytes on every
-// machine and core count; the settings are part of the cache key. Encoders may
-// still change bytes between ffmpeg versions; compare decoded pictures with a
-// tolerance, never file bytes.
+// -cpuflags 0, -filter_threads 1, -threads 1 and -fflags +bitexact; x264 and
+// x265 without assembly and x265 without its thread pool, merged into any
+// -x264-params or -x265-params of the spec), so one ffmpeg build makes the
+// same bytes on every machine and core count; the settings are part of the
+// cache key. Encoders may still change bytes between ffmpeg versions; compare
+// decoded pictures with a tolerance, never file bytes.
 //
 // All ready-made fixtures are small and short, to keep the test runs fast.
 // Failures throw std::runtime_error with ffmpeg's standard error.
