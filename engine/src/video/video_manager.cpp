@@ -76,11 +76,12 @@ void VideoManager::stop()
     std::lock_guard lock(stopMutex_);
     exiting_.store(true, std::memory_order_release);
     playbackRate_ = 1.0f;
-    bufferingStartPending_ = true;
     firstFrame_ = true;
     poolGrowthPending_ = false;
     frames_.wake();
     comn::Thread::stop();
+    // The flush marks the next buffering start as pending only now: marked
+    // before the join, a buffering decode thread would announce a start while stopping.
     flushDecoder();
     pacer_.dropHeld();
     decoder_.close();
