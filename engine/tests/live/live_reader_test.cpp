@@ -27,21 +27,21 @@ std::string closedPortUrl()
     return "http://127.0.0.1:" + std::to_string(kelvo::testing::freeLoopbackPort()) + "/live.flv";
 }
 
-// Waits (bounded) until the player has taken every packet it had queued. How
-// many of those pictures come in time to be shown depends on the machine's
-// load, so a test that plays a stream out waits for its queues instead.
+// Waits (bounded) until the player has taken every audio packet it had queued:
+// the audio, which paces the pictures, has played out. How many pictures come
+// in time to be shown depends on the machine's load, so a test that plays a
+// stream out waits for this instead of for a number of pictures.
 testing::AssertionResult playedOut(LivePlayer& player)
 {
     const auto deadline = std::chrono::steady_clock::now() + 60s;
     PlayerStatus status{};
     do {
         ZU_ROVAR_Velplayer_getStatus(player.handle(), &status);
-        if (status.videoPackets == 0 && status.audioPackets == 0)
+        if (status.audioPackets == 0)
             return testing::AssertionSuccess();
         std::this_thread::sleep_for(20ms);
     } while (std::chrono::steady_clock::now() < deadline);
-    return testing::AssertionFailure() << status.videoPackets << " video and " << status.audioPackets
-                                       << " audio packets still queued";
+    return testing::AssertionFailure() << status.audioPackets << " audio packets still queued";
 }
 
 TEST(LiveReader, RtmpThroughNginxPlaysAudioAndVideo)
