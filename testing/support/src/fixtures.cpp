@@ -36,8 +36,8 @@ bool isOption(const std::string& arg, const char* option) {
   return arg == name || arg.rfind(name + ":", 0) == 0;  // with or without a stream specifier
 }
 
-// The ffmpeg arguments without the output path: the spec's own, with the
-// reproducible settings added (after the spec's own, so that they win).
+// The ffmpeg arguments without the output path: the MediaSpec's own, with the
+// reproducible settings added (after its own, so that they win).
 std::vector<std::string> ffmpegArguments(const MediaSpec& media) {
   std::vector<std::string> args{"-nostdin", "-hide_banner", "-loglevel", "error"};
   args.insert(args.end(), kReproducibleGlobal.begin(), kReproducibleGlobal.end());

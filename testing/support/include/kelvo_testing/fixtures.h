@@ -19,7 +19,7 @@
 // fixture() encodes without CPU-specific code and with one thread (ffmpeg's
 // -cpuflags 0, -filter_threads 1, -threads 1 and -fflags +bitexact; x264 and
 // x265 without assembly and x265 without its thread pool, merged into any
-// -x264-params or -x265-params of the spec), so one ffmpeg build makes the
+// -x264-params or -x265-params of the MediaSpec), so one ffmpeg build makes the
 // same bytes on every machine and core count; the settings are part of the
 // cache key. Encoders may still change bytes between ffmpeg versions; compare
 // decoded pictures with a tolerance, never file bytes.
