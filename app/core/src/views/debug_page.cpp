@@ -93,7 +93,8 @@ void DebugPage::loadCells() {
   // Qt 6.4 asserts on, so the page is checked through the guard instead.
   QPointer<DebugPage> self(this);
   nextTurn().then(qApp, [self] {
-    if (!self) return;
+    DebugPage* page = self.data();
+    if (!page) return;
     QFile asset(QStringLiteral(":/assets/json/debug.json"));
     std::vector<LocalModel> cells;
     try {
@@ -106,8 +107,8 @@ void DebugPage::loadCells() {
       logW(tag, QStringLiteral("no debug cells: ") + QString::fromUtf8(error.what()));
       cells.clear();
     }
-    self->_cells = std::move(cells);
-    self->rebuild();
+    page->_cells = std::move(cells);
+    page->rebuild();
   });
 }
 
