@@ -317,6 +317,29 @@ TEST_F(ClassroomEndToEndTest, ClosingTheWindowEndsTheBroadcastAndLeavesTheRoom) 
   EXPECT_FALSE(RoomSystem::instance().roomModel()->roomInfo->living.value());
 }
 
+TEST_F(ClassroomEndToEndTest, AFailedPushAddressRequestRefusesToStartTheClassAndAsksAgain) {
+  backend->setReply(QStringLiteral("/Teacher/getPushUrL"),
+                    kelvo::testing::FakeBackend::Reply(kelvo::testing::FakeBackend::Mode::httpStatus, QStringLiteral("500")));
+  openClassroom();
+  ASSERT_TRUE(waitUntil([&] { return tilesShowPictures(1); }));
+  ASSERT_TRUE(waitUntil([&] { return requestsTo(QStringLiteral("/Teacher/getPushUrL"), QString()) == 1; }));
+  settle(200);
+  EXPECT_FALSE(RoomSystem::instance().roomModel()->roomInfo->livePushAddr.has_value());
+
+  backend->setReply(QStringLiteral("/Teacher/getPushUrL"), kelvo::testing::FakeBackend::Reply());
+  page().bottomBar()->classButton()->click();
+  EXPECT_EQ(window->overlay()->toastText(), "未获取到直播推流地址，暂时无法开始上课");
+  EXPECT_EQ(page().bottomBar()->classButton()->text(), "开始上课");
+  EXPECT_FALSE(RoomSystem::instance().roomModel()->roomInfo->living.value());
+  // The refusal asked again; with the address the class starts.
+  ASSERT_TRUE(waitUntil([] { return RoomSystem::instance().roomModel()->roomInfo->livePushAddr.has_value(); }));
+  EXPECT_TRUE(server->mergeTasks().isEmpty());
+  page().bottomBar()->classButton()->click();
+  ASSERT_TRUE(waitUntil([&] { return !server->mergeTasks().isEmpty(); }));
+  EXPECT_EQ(server->mergeTasks().last().value(QStringLiteral("output")).toObject().value(QStringLiteral("dst")).toString(),
+            "rtmp://127.0.0.1/live/push-301");
+}
+
 class MobileClassroomEndToEndTest : public ClassroomEndToEndTest {
 protected:
   void SetUp() override {

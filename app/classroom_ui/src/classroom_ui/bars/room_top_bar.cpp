@@ -80,7 +80,7 @@ RoomTopBar::RoomTopBar(RoomScope& scope, QWidget* parent)
     std::shared_ptr<classroom::RoomInfoModel> info = room->roomInfo;
     _subscriptions.watch(info, info->living, [this, info] { updateLessonState(info->living.value()); });
   }
-  rebuild();
+  refresh();
 }
 
 RoomTopBar::~RoomTopBar() = default;
@@ -89,7 +89,7 @@ QString RoomTopBar::titleText() const { return _title->text(); }
 
 QString RoomTopBar::clockText() const { return _clockLabel->text(); }
 
-void RoomTopBar::rebuild() {
+void RoomTopBar::refresh() {
   const auto& room = _scope.room.roomModel();
   const bool living = room && room->roomInfo->living.value();
   const std::optional<QString> name = room ? room->course.name : std::nullopt;
@@ -124,7 +124,7 @@ void RoomTopBar::updateLessonState(bool living) {
     _clock.reset();
     _lessonState = QStringLiteral("未上课");
   }
-  rebuild();
+  refresh();
 }
 
 void RoomTopBar::resizeEvent(QResizeEvent*) {

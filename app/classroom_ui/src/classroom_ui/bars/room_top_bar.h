@@ -34,13 +34,14 @@ public:
   QPushButton* cameraSwitchButton() const { return _cameraSwitch; }
   void leave();
   void changeAudioRoute();
+  // Reads the title, the leave control's look and the number of people again.
+  void refresh();
 
 protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
 private:
-  void rebuild();
   void updateLessonState(bool living);
   void updateAudioRouteIcon();
 

@@ -230,7 +230,7 @@ void Room::onJoinChannel() {
     _observingLifecycle = true;
     connect(&AppLifecycle::instance(), &AppLifecycle::stateChanged, this, &Room::lifecycleChanged);
   }
-  update();
+  _topBar->refresh();
 }
 
 void Room::onRoomSystemError(const QString& reason) {
@@ -282,7 +282,7 @@ void Room::onReconnectSuccess() {
   EasyOverlay::instance().removeOverlay(_reconnectNotice);
   _reconnectNotice = {};
   showNotice(assets::roomSuccess, true, 3, QStringLiteral("服务器连接成功"));
-  update();
+  _topBar->refresh();
   logI(_tag, QStringLiteral("room server reconnect success"));
 }
 
