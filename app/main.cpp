@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "account_pages.h"
+#include "classroom_ui/classroom_ui_pages.h"
 #include "lesson_pages.h"
 #include "startup/app_startup.h"
 #include "startup/root_window.h"
@@ -13,6 +14,7 @@
 int main(int argc, char** argv) {
   toolkit::app::Host host(argc, argv);
   kelvo::account::installAccountPages();
+  kelvo::classroom_ui::installClassroomPages();
   kelvo::lessons::installLessonPages();
   host.registerPlugin(VantroInteractivePluginRegisterWithRegistrar);
   host.registerPlugin(ZevoPlayerPluginRegisterWithRegistrar);

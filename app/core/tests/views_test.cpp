@@ -80,6 +80,24 @@ TEST_F(ViewsTest, ToastsShowForTwoSecondsOverAUsablePage) {
   EXPECT_EQ(window->overlay()->noticeTexts(), QStringList({"b"}));
 }
 
+TEST_F(ViewsTest, PlacedNoticesKeepTheirTopAndFollowTheWidth) {
+  OverlayLayer& layer = *window->overlay();
+  const QString text = QStringLiteral("服务器连接成功");
+  const OverlayLayer::NoticeId first = layer.addPlacedNotice({text, QPixmap(), 60});
+  const OverlayLayer::NoticeId second = layer.addPlacedNotice({QStringLiteral("b"), QPixmap(), 302});
+  EXPECT_EQ(layer.placedNoticeGeometry(first),
+            QRect((960 - OverlayLayer::placedNoticeWidth(text)) / 2, 60, OverlayLayer::placedNoticeWidth(text), 36));
+  window->resize(1200, 640);
+  EXPECT_EQ(layer.placedNoticeGeometry(first).left(), (1200 - OverlayLayer::placedNoticeWidth(text)) / 2);
+  EXPECT_EQ(layer.placedNoticeGeometry(second).top(), 302);
+  layer.removePlacedNotice(first);
+  layer.removePlacedNotice(first);
+  EXPECT_FALSE(layer.placedNoticeGeometry(first).isValid());
+  EXPECT_EQ(layer.placedNoticeTexts(), QStringList({"b"}));
+  EXPECT_TRUE(nav().contains(nav().topPage()));
+  EXPECT_FALSE(nav().contains(&layer));
+}
+
 TEST_F(ViewsTest, InfoDialogConfirmsThenCloses) {
   int confirmed = 0;
   auto* dialog = new InfoDialog(QStringLiteral("确定要退出登录吗?"), QStringLiteral("确定"), [&] { ++confirmed; });

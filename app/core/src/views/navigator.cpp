@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 
 namespace kelvo {
 
@@ -55,6 +56,10 @@ Navigator* Navigator::of(const QWidget* widget) {
 }
 
 QWidget* Navigator::topPage() const { return _routes.empty() ? nullptr : _routes.back().page; }
+
+bool Navigator::contains(const QWidget* page) const {
+  return std::any_of(_routes.begin(), _routes.end(), [page](const Route& route) { return route.page == page; });
+}
 
 QStringList Navigator::routeNames() const {
   QStringList names;

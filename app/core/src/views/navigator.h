@@ -48,6 +48,8 @@ public:
   void setWillPop(QWidget* page, std::function<bool()> willPop);
 
   int depth() const { return int(_routes.size()); }
+  // Whether `page` is one of the routes' pages or dialogs.
+  bool contains(const QWidget* page) const;
   QWidget* topPage() const;
   QStringList routeNames() const;
 

@@ -1,5 +1,7 @@
 #include "classroom/live/merge_layout.h"
 
+#include "classroom/live/grid_shape.h"
+
 #include <algorithm>
 
 namespace kelvo::classroom {
@@ -7,12 +9,8 @@ namespace kelvo::classroom {
 std::vector<Tile> gridTiles(int count, int canvasWidth, int canvasHeight) {
   std::vector<Tile> tiles;
   if (count <= 0) return tiles;
-  // rows = ceil(sqrt(n + 1/4) - 1/2), the least r with r(r + 1) >= n;
-  // columns = ceil(sqrt(n)), the least c with c * c >= n; counted exactly.
-  int rows = 1;
-  while (rows * (rows + 1) < count) ++rows;
-  int columns = 1;
-  while (columns * columns < count) ++columns;
+  // The classroom's video area arranges its tiles in the same rows and columns.
+  const auto [rows, columns] = gridShape(count);
   const int tileWidth = canvasWidth / columns;
   const int tileHeight = static_cast<int>(static_cast<long long>(tileWidth) * canvasHeight / canvasWidth);
   for (int row = 0; row < rows; ++row) {
