@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "account_pages.h"
+#include "course_select_pages.h"
 #include "startup/app_startup.h"
 #include "startup/root_window.h"
 #include "toolkit_qt/host.h"
@@ -12,6 +13,7 @@
 int main(int argc, char** argv) {
   toolkit::app::Host host(argc, argv);
   kelvo::account::installAccountPages();
+  kelvo::course_select::installCourseSelectPages();
   host.registerPlugin(VantroInteractivePluginRegisterWithRegistrar);
   host.registerPlugin(ZevoPlayerPluginRegisterWithRegistrar);
   host.registerPlugin(VantroCommonPluginRegisterWithRegistrar);

@@ -29,8 +29,7 @@ QLabel* rowArrow(QWidget* parent) {
 
 QWidget* accountAvatar(const std::optional<UserInfo>& user, int diameter, QWidget* parent) {
   const QString picture = user ? user->userTarn.headPic.value_or(QString()) : QString();
-  const QString name = user && user->selectUserEdu ? user->selectUserEdu->name.value_or(QString()) : QString();
-  return new AvatarView(picture, QStringLiteral("assets/images/mine_default.png"), name, diameter, parent);
+  return new AvatarView(picture, QStringLiteral("assets/images/mine_default.png"), diameter, parent);
 }
 
 }  // namespace kelvo::account

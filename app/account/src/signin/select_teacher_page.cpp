@@ -51,8 +51,8 @@ QWidget* cardContent(const UserInfo& info, const UserEdu& identity, QWidget* par
   layout->setContentsMargins(16, 36, 16, 24);
   layout->setSpacing(12);
   const QString name = identity.name.value_or(QString());
-  layout->addWidget(new AvatarView(info.userTarn.headPic.value_or(QString()), Utils::instance().getAvatar(name), name,
-                                   70, content),
+  layout->addWidget(new AvatarView(info.userTarn.headPic.value_or(QString()), Utils::instance().getAvatar(name), 70,
+                                   content),
                     0, Qt::AlignHCenter);
   QLabel* title = elidedLabel(name, 168, content);
   title->setAlignment(Qt::AlignCenter);
