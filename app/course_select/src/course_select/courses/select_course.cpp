@@ -15,6 +15,7 @@
 #include "views/navigator.h"
 #include "views/toast.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
@@ -66,7 +67,7 @@ void SelectCourse::_onRefresh(const QVariant&) {
   const UserEdu identity = _userInfo && _userInfo->selectUserEdu ? *_userInfo->selectUserEdu : UserEdu{};
   QPointer<SelectCourse> self(this);
   NetWorkApiManager::getCourseList(identity.schoolId.value_or(QString()), identity.userNumber())
-      .then(this, [self](QFuture<TeacherCourseList> answer) {
+      .then(qApp, [self](QFuture<TeacherCourseList> answer) {
         if (self) self->takeCourses(answer);
       });
 }
@@ -109,7 +110,7 @@ void SelectCourse::rebuild() {
 
 void SelectCourse::_showDialog(const TCourse& course) {
   QPointer<SelectCourse> self(this);
-  NetWorkApiManager::getCourseTimeList(course.course_id).then(this, [self](QFuture<std::vector<TClassHour>> answer) {
+  NetWorkApiManager::getCourseTimeList(course.course_id).then(qApp, [self](QFuture<std::vector<TClassHour>> answer) {
     std::vector<TClassHour> hours;
     try {
       hours = answer.result();

@@ -165,7 +165,7 @@ void TeacherCourseSelect::_didLogout(const QVariant&) { replaceHome(this, Pages:
 
 void TeacherCourseSelect::switchUser() {
   QPointer<TeacherCourseSelect> self(this);
-  UserManager::instance().updateTeacherInfo().then(this, [self](QFuture<std::optional<UserInfo>> answer) {
+  UserManager::instance().updateTeacherInfo().then(qApp, [self](QFuture<std::optional<UserInfo>> answer) {
     std::optional<UserInfo> updated;
     try {
       updated = answer.result();

@@ -115,7 +115,7 @@ void CoursePlayBack::_onRefresh(const QVariant&) {
   QPointer<CoursePlayBack> self(this);
   const QDate day = _date.date();
   NetWorkApiManager::getVodCourseList(dateTimeText(_date), UserRole::teacher)
-      .then(this, [self, day](QFuture<CourseModel> answer) {
+      .then(qApp, [self, day](QFuture<CourseModel> answer) {
         if (self) self->takeRecordedLessons(answer, day);
       });
 }
@@ -260,7 +260,7 @@ void CoursePlayBack::copyLink(int index) {
     return;
   }
   NetWorkApiManager::getVodUrl(_dayTimeText.value_or(QString()), _lessons[size_t(index)]->id.value_or(QString()), *device)
-      .then(this, [](QFuture<QString> address) {
+      .then(qApp, [](QFuture<QString> address) {
         try {
           const QString url = address.result();
           QGuiApplication::clipboard()->setText(url);

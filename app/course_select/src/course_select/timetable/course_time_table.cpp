@@ -10,6 +10,7 @@
 #include "user/user_manager.h"
 #include "views/toast.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
@@ -75,7 +76,7 @@ bool CourseTimeTable::showsEmptyView() const { return !_empty->isHidden(); }
 void CourseTimeTable::_onRefresh(const QVariant&) {
   QPointer<CourseTimeTable> self(this);
   NetWorkApiManager::getMyCourseList(UserRole::teacher)
-      .then(this, [self](QFuture<std::vector<std::optional<ScheduleModel>>> answer) {
+      .then(qApp, [self](QFuture<std::vector<std::optional<ScheduleModel>>> answer) {
         if (self) self->takeLessons(answer);
       });
 }
