@@ -3,6 +3,7 @@
 
 #include "account_pages.h"
 #include "course_select_pages.h"
+#include "lesson_pages.h"
 #include "startup/app_startup.h"
 #include "startup/root_window.h"
 #include "toolkit_qt/host.h"
@@ -13,6 +14,7 @@
 int main(int argc, char** argv) {
   toolkit::app::Host host(argc, argv);
   kelvo::account::installAccountPages();
+  kelvo::lessons::installLessonPages();
   kelvo::course_select::installCourseSelectPages();
   host.registerPlugin(VantroInteractivePluginRegisterWithRegistrar);
   host.registerPlugin(ZevoPlayerPluginRegisterWithRegistrar);

@@ -1,6 +1,7 @@
 #include "fake_backend.h"
 
 #include <cstring>
+#include <utility>
 
 namespace kelvo::testing {
 
@@ -55,7 +56,26 @@ std::optional<FakeHttpResponse> FakeBackend::serve(const FakeHttpRequest& reques
   QString endpoint = request.path;
   if (endpoint.startsWith(QLatin1String(basePath) + QLatin1Char('/'))) endpoint.remove(0, qsizetype(strlen(basePath)));
   const Reply reply = _replies.value(endpoint, _replies.value(QStringLiteral("*")));
+  if (reply.mode == Mode::held) {
+    _held.append({_server->answerLater(), endpoint});
+    return std::nullopt;
+  }
+  return answer(endpoint, reply);
+}
 
+void FakeBackend::releaseHeld(const QString& path) {
+  _replies.insert(path, Reply(Mode::normal));
+  const QList<HeldRequest> held = std::exchange(_held, {});
+  for (const HeldRequest& request : held) {
+    if (request.endpoint != path) {
+      _held.append(request);
+    } else if (const std::optional<FakeHttpResponse> normal = answer(request.endpoint, Reply(Mode::normal))) {
+      request.answer(*normal);
+    }
+  }
+}
+
+std::optional<FakeHttpResponse> FakeBackend::answer(const QString& endpoint, const Reply& reply) const {
   const Json data = _data.contains(endpoint) ? _data.value(endpoint) : fakeBackendData(endpoint);
   auto envelope = [](const Json& json, int status = 200) {
     return FakeHttpResponse::json(QByteArray::fromStdString(json.dump()), status);
@@ -76,6 +96,7 @@ std::optional<FakeHttpResponse> FakeBackend::serve(const FakeHttpRequest& reques
     case Mode::notJson:
       return FakeHttpResponse{200, {{"Content-Type", "text/html"}}, "<html>gateway</html>"};
     case Mode::silent:
+    case Mode::held:
       return std::nullopt;
   }
   return std::nullopt;

@@ -34,6 +34,7 @@ public:
     httpStatus,          // an HTTP error status (the given code, 500 by default)
     notJson,             // a body that is not JSON
     silent,              // reads the request and never answers
+    held,                // answers normally once releaseHeld() is called
   };
   struct Reply {
     Reply(Mode replyMode = Mode::normal, QString replyCode = {}, QString replyMessage = QStringLiteral("服务器错误"))
@@ -65,6 +66,11 @@ public:
   // New connections are accepted but their TLS handshake never starts.
   void setStallHandshake(bool stall) { _server->setStallHandshake(stall); }
 
+  // Answers the held requests of `path` in the order they came; later ones of
+  // that path are answered at once.
+  void releaseHeld(const QString& path);
+  int heldCount() const { return int(_held.size()); }
+
   const QList<RecordedRequest>& requests() const { return _requests; }
   int connectionsAccepted() const { return _server->connectionsAccepted(); }
   void clearRecords() { _requests.clear(); }
@@ -74,12 +80,19 @@ Q_SIGNALS:
 
 private:
   std::optional<FakeHttpResponse> serve(const FakeHttpRequest& request);
+  std::optional<FakeHttpResponse> answer(const QString& endpoint, const Reply& reply) const;
+
+  struct HeldRequest {
+    FakeHttpsServer::LaterAnswer answer;
+    QString endpoint;
+  };
 
   FakeHttpsServer* _server;  // a child
   QString _listenError;
   QHash<QString, Reply> _replies;
   QHash<QString, Json> _data;
   QList<RecordedRequest> _requests;
+  QList<HeldRequest> _held;
 };
 
 }  // namespace kelvo::testing

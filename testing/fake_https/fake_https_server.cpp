@@ -1,5 +1,8 @@
 #include "fake_https_server.h"
 
+#include <QPointer>
+#include <memory>
+
 #include <QFile>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
@@ -98,18 +101,35 @@ quint16 FakeHttpsServer::port() const { return _listener ? _listener->serverPort
 
 bool FakeHttpsServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
   const FakeHttpRequest fake = toFakeRequest(request);
+  _currentRequest = &request;
+  _currentSocket = socket;
   const std::optional<FakeHttpResponse> answer = _handler(fake);
+  _currentRequest = nullptr;
+  _currentSocket = nullptr;
   if (_log) {
     _log(QStringLiteral("%1 %2 %3").arg(QString::fromLatin1(fake.method), fake.path,
                                         answer ? QString::number(answer->status) : QStringLiteral("no answer")));
   }
   if (!answer) return true;
   QHttpServerResponder responder = makeResponder(request, socket);
-  responder.writeStatusLine(QHttpServerResponder::StatusCode(answer->status));
-  for (const auto& [name, value] : answer->headers) responder.writeHeader(name, value);
-  responder.writeHeader("Content-Length", QByteArray::number(answer->body.size()));
-  responder.writeBody(answer->body);
+  write(responder, *answer);
   return true;
+}
+
+FakeHttpsServer::LaterAnswer FakeHttpsServer::answerLater() {
+  Q_ASSERT(_currentRequest && _currentSocket);
+  auto responder = std::make_shared<QHttpServerResponder>(makeResponder(*_currentRequest, _currentSocket));
+  QPointer<QTcpSocket> socket(_currentSocket);
+  return [responder, socket](const FakeHttpResponse& answer) {
+    if (socket && socket->state() == QAbstractSocket::ConnectedState) write(*responder, answer);
+  };
+}
+
+void FakeHttpsServer::write(QHttpServerResponder& responder, const FakeHttpResponse& answer) {
+  responder.writeStatusLine(QHttpServerResponder::StatusCode(answer.status));
+  for (const auto& [name, value] : answer.headers) responder.writeHeader(name, value);
+  responder.writeHeader("Content-Length", QByteArray::number(answer.body.size()));
+  responder.writeBody(answer.body);
 }
 
 void FakeHttpsServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) {

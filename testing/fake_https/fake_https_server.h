@@ -40,6 +40,12 @@ public:
   // New connections are accepted but their TLS handshake never starts.
   void setStallHandshake(bool stall) { _stallHandshake = stall; }
   int connectionsAccepted() const { return _connections; }
+  // Answers the request being handled later: call it only from inside the
+  // handler (which then returns nullopt); the returned function sends the
+  // answer, and does nothing once the connection has gone.
+  using LaterAnswer = std::function<void(const FakeHttpResponse& answer)>;
+  LaterAnswer answerLater();
+
   // Receives "METHOD /path status" (or "no answer") for every request; never a query or body.
   void setRequestLog(std::function<void(const QString& line)> log) { _log = std::move(log); }
 
@@ -49,11 +55,14 @@ protected:
 
 private:
   class TlsListener;
+  static void write(QHttpServerResponder& responder, const FakeHttpResponse& answer);
 
   Credentials _credentials;
   Handler _handler;
   TlsListener* _listener = nullptr;  // a child once listening
   std::function<void(const QString&)> _log;
+  const QHttpServerRequest* _currentRequest = nullptr;  // while the handler runs
+  QTcpSocket* _currentSocket = nullptr;
   bool _stallHandshake = false;
   int _connections = 0;
 };

@@ -33,6 +33,7 @@ QString Pages::name(PageId id) {
     case PageId::AboutPage: return QStringLiteral("about");
     case PageId::ReportPage: return QStringLiteral("report");
     case PageId::SelectTeacherPage: return QStringLiteral("select_teacher");
+    case PageId::PlaybackDesktop: return QStringLiteral("PlaybackDesktop");
   }
   return {};
 }

@@ -11,7 +11,9 @@ namespace kelvo {
 
 enum class PageId {
   LoginPage, TeacherCourseSelect, LivePage, PlaybackPage, MinePage, PersonInfoPage,
-  SelectUserPage, AboutPage, ReportPage, SelectTeacherPage
+  SelectUserPage, AboutPage, ReportPage, SelectTeacherPage,
+  // The desktop player of one recorded lesson; its argument is a PlaybackDesktopArgument.
+  PlaybackDesktop
 };
 
 class Pages {
