@@ -2,6 +2,7 @@
 // shows before, with and without an answer, the timetable's 10 s refresh, the
 // lesson dialog, the recorded lessons' day steps, links, download cells and
 // banner, and pictures of each.
+#include "classroom/room/room_system.h"
 #include "course_select/common/card_grid.h"
 #include "course_select/common/elided_label.h"
 #include "course_select/courses/course_item.h"
@@ -102,7 +103,15 @@ TEST_F(PanesTest, TimetableLoadsEveryTenSecondsAlsoUnderTheClassroom) {
   CourseTimeTable* pane = timetable();
   pane->rows()[0]->classButton()->click();
   ASSERT_EQ(nav().depth(), 2);
-  EXPECT_NE(topName(), "TeacherCourseSelect");
+  EXPECT_EQ(topName(), "Room");
+  // The lesson's course, with the identity's school and teacher number.
+  const auto& room = classroom::RoomSystem::instance().roomModel();
+  ASSERT_TRUE(room);
+  EXPECT_EQ(room->roomId, "301_2023_5_4_9_30_10");
+  EXPECT_EQ(room->course.name, "数学");
+  EXPECT_EQ(room->course.introduction, "每周一次");
+  EXPECT_EQ(room->course.school_id, "88");
+  EXPECT_EQ(room->course.teacher_number, "T9001");
   time.clock.advance(10s);
   ASSERT_TRUE(waitForRequests(timetablePath, 3));
 
@@ -151,8 +160,17 @@ TEST_F(PanesTest, CourseCardsInColumnsOfTheWindowsWidth) {
   EXPECT_EQ(pane->columns(), 3);
 
   // A tap on the card opens the classroom for the course.
+  time.clock.advance(1500ms);  // 09:30:01.5
   QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(20, 20));
   EXPECT_EQ(nav().depth(), 2);
+  EXPECT_EQ(topName(), "Room");
+  const auto& room = classroom::RoomSystem::instance().roomModel();
+  ASSERT_TRUE(room);
+  EXPECT_EQ(room->roomId, "301_2023_5_4_9_30_1");
+  EXPECT_EQ(room->nickname, "王老师");
+  EXPECT_EQ(room->userId, "7002");
+  EXPECT_EQ(room->course.name, "数学");
+  EXPECT_EQ(room->clientRole, classroom::ClientRole::compere);
 }
 
 TEST_F(PanesTest, TheLessonDialogListsClassHoursOrSaysThereAreNone) {
@@ -266,6 +284,7 @@ TEST_F(PanesTest, CopyingALinkAndWatchingOffline) {
   network.goOnline();
   pane->cards()[0]->watchButton()->click();
   EXPECT_EQ(nav().depth(), 2);
+  EXPECT_EQ(topName(), "PlaybackDesktop");
 }
 
 TEST_F(PanesTest, DownloadEventsMarkTheCellsAndSwapTheBanner) {

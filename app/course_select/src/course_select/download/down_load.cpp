@@ -1,6 +1,7 @@
 #include "course_select/download/down_load.h"
 
 #include "course_select/download/download_file_name.h"
+#include "course_select/download/player_downloader.h"
 #include "course_select/download/save_file_chooser.h"
 #include "log/log.h"
 #include "net/address_log_form.h"
@@ -52,7 +53,11 @@ DownLoad& DownLoad::instance() {
   return *manager;
 }
 
-DownLoad::DownLoad() : _chooseFile(chooseSaveFile) { watchConnectivity(); }
+namespace {
+std::unique_ptr<LessonDownloader> makePlayerDownloader() { return std::make_unique<PlayerDownloader>(); }
+}  // namespace
+
+DownLoad::DownLoad() : _makeDownloader(makePlayerDownloader), _chooseFile(chooseSaveFile) { watchConnectivity(); }
 
 void DownLoad::watchConnectivity() {
   QObject::disconnect(_connectivity);
@@ -66,7 +71,7 @@ void DownLoad::resetForTesting() {
   _starting.clear();
   _pendingRequests = 0;
   ++_generation;
-  _makeDownloader = {};
+  _makeDownloader = makePlayerDownloader;
   _chooseFile = chooseSaveFile;
   watchConnectivity();
 }

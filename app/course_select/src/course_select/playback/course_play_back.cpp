@@ -13,6 +13,7 @@
 #include "services/clock.h"
 #include "services/connectivity_monitor.h"
 #include "startup/pages.h"
+#include "startup/playback_desktop_argument.h"
 #include "views/app_bar.h"
 #include "views/asset_icons.h"
 #include "views/custom_position_dialog.h"
@@ -249,7 +250,8 @@ void CoursePlayBack::watch(int index) {
   }
   Navigator* navigator = Navigator::of(this);
   if (!navigator) return;
-  navigator->push(new PlaceholderPage(QStringLiteral("PlaybackDesktop"), _lessons[size_t(index)]->name.value_or(QString())));
+  const PlaybackDesktopArgument route{*_lessons[size_t(index)], _dayTimeText.value_or(QString()), index};
+  navigator->push(Pages::make(PageId::PlaybackDesktop, QVariant::fromValue(route)));
 }
 
 void CoursePlayBack::copyLink(int index) {
