@@ -117,6 +117,7 @@ TEST_F(DownLoadTest, TwoQuickRequestsHoldBothSlotsSoAThirdIsRefusedBeforeAnyStar
 
   // One ends: its slot is free again, and its file stays.
   downloaders.made[0]->writePart();
+  const QString finishedPath = downloaders.made[0]->path;
   downloaders.made[0]->setState(State::complete);
   ASSERT_EQ(ended.size(), 3u);
   ASSERT_TRUE(ended.back());
@@ -126,7 +127,7 @@ TEST_F(DownLoadTest, TwoQuickRequestsHoldBothSlotsSoAThirdIsRefusedBeforeAnyStar
   EXPECT_EQ(downloaders.made[0]->stops, 1);
   EXPECT_EQ(manager().downloadTasks().size(), 1u);
   spinUntil([] { return false; }, 50);
-  EXPECT_TRUE(QFile::exists(downloaders.made[0]->path));
+  EXPECT_TRUE(QFile::exists(finishedPath));
 
   runDownload(third);
   EXPECT_EQ(manager().downloadTasks().size(), 2u);
@@ -190,11 +191,15 @@ TEST_F(DownLoadTest, AFailedDownloadLosesItsPartialFileAndItsListener) {
   EXPECT_EQ(ended.back()->lesson->downloadState, DownLoadState::error);
   EXPECT_TRUE(manager().downloadTasks().empty());
   EXPECT_EQ(downloader.stops, 1);
-  ASSERT_TRUE(spinUntil([&] { return !QFile::exists(downloader.path); }));
   // Detached: later changes of the stopped downloader reach nobody.
+  const QString path = downloader.path;
   downloader.setState(State::complete);
   EXPECT_EQ(ended.size(), 2u);
   EXPECT_EQ(item->downloadState, DownLoadState::error);
+  EXPECT_FALSE(QFile::exists(path));
+  // Stopped, the downloader is dropped; the task stays for the banner.
+  EXPECT_FALSE(ended.back()->downloader);
+  EXPECT_EQ(ended.back()->filePath, path);
 }
 
 TEST_F(DownLoadTest, ADownloaderThatEndsWhileStartingIsNotRecorded) {
@@ -235,10 +240,11 @@ TEST_F(DownLoadTest, NetworkLossFailsEveryRunningDownloadWithOneMessage) {
   EXPECT_EQ(toasts, QStringList({DownLoad::networkLostText}));
   EXPECT_EQ(a.stops, 1);
   EXPECT_EQ(b.stops, 1);
-  ASSERT_TRUE(spinUntil([&] { return !QFile::exists(a.path) && !QFile::exists(b.path); }));
   // The stopped downloaders' own error reports come too late to count twice.
+  const QString pathA = a.path, pathB = b.path;
   a.setState(State::error);
   EXPECT_EQ(ended.size(), 2u);
+  ASSERT_TRUE(spinUntil([&] { return !QFile::exists(pathA) && !QFile::exists(pathB); }));
   network.goOnline();
   network.goOffline();
   EXPECT_EQ(toasts.size(), 1);

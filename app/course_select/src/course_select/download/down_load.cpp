@@ -199,6 +199,8 @@ void DownLoad::endTask(const DownloadTask& task, DownLoadState state) {
     if (failed && QFile::exists(task->filePath) && !QFile::remove(task->filePath)) {
       logW(tag, QStringLiteral("cannot remove the partial file ") + task->filePath);
     }
+    // Stopped: the downloader goes, the task stays readable for the panes.
+    task->downloader.reset();
   });
   _tasks.erase(std::remove(_tasks.begin(), _tasks.end(), task), _tasks.end());
   task->lesson->downloadState = state;

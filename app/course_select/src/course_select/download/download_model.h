@@ -17,6 +17,7 @@ struct DeleteLater {
 };
 
 struct DownloadModel {
+  // Null once the ended task's downloader has stopped.
   std::unique_ptr<LessonDownloader, DeleteLater> downloader;
   // The pane's own lesson object: the manager writes its download state.
   std::shared_ptr<ScheduleModel> lesson;
