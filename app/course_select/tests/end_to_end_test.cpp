@@ -1,8 +1,8 @@
 // The whole product in one process, the application offscreen against the
 // demo's peers on loopback: sign-in, the teacher home, a recorded lesson that
-// plays through the real player plug-in, its download into a file that
-// ffprobe reads, and a classroom joined and left. A picture of each page is
-// kept in build/bin/screenshots/end_to_end (or KELVO_DEMO_SCREENSHOTS).
+// plays through the real player plug-in, and its download into a file that
+// ffprobe reads. A picture of each page is kept in
+// build/bin/screenshots/end_to_end (or KELVO_DEMO_SCREENSHOTS).
 #include "account_pages.h"
 #include "course_select/home/teacher_course_select.h"
 #include "course_select/playback/course_play_back.h"
@@ -120,7 +120,7 @@ protected:
   QTemporaryDir downloads;
 };
 
-TEST_F(EndToEnd, SignInHomeRecordedLessonDownloadAndClassroom) {
+TEST_F(EndToEnd, SignInHomeRecordedLessonAndItsDownload) {
   ASSERT_TRUE(spinUntil([&] { return top<account::LoginPage>() != nullptr; }, longWait));
   root->resize(1280, 800);
   screenshot(QStringLiteral("01_sign_in"));
