@@ -3,6 +3,7 @@
 
 #include "account_pages.h"
 #include "classroom_ui/classroom_ui_pages.h"
+#include "course_select_pages.h"
 #include "lesson_pages.h"
 #include "startup/app_startup.h"
 #include "startup/root_window.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
   kelvo::account::installAccountPages();
   kelvo::classroom_ui::installClassroomPages();
   kelvo::lessons::installLessonPages();
+  kelvo::course_select::installCourseSelectPages();
   host.registerPlugin(VantroInteractivePluginRegisterWithRegistrar);
   host.registerPlugin(ZevoPlayerPluginRegisterWithRegistrar);
   host.registerPlugin(VantroCommonPluginRegisterWithRegistrar);

@@ -5,6 +5,7 @@
 #include "services/window_close_hook.h"
 #include "startup/my_app.h"
 #include "user/user_manager.h"
+#include "views/asset_icons.h"
 #include "views/avatar_view.h"
 #include "views/mouse_region_container.h"
 #include "views/navigator.h"
@@ -35,11 +36,10 @@ QLabel* elidedLabel(const QString& text, int width, QWidget* parent) {
   return label;
 }
 
-// An icon of the card's rows: the asset is not in this build, a small shape stands for it.
-QLabel* rowIcon(const QColor& colour, QWidget* parent) {
+QLabel* rowIcon(const QString& asset, QWidget* parent) {
   auto* icon = new QLabel(parent);
   icon->setFixedSize(15, 15);
-  icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;").arg(colour.name()));
+  icon->setPixmap(AssetIcons::pixmap(asset, QSize(15, 15)));
   return icon;
 }
 
@@ -51,8 +51,8 @@ QWidget* cardContent(const UserInfo& info, const UserEdu& identity, QWidget* par
   layout->setContentsMargins(16, 36, 16, 24);
   layout->setSpacing(12);
   const QString name = identity.name.value_or(QString());
-  layout->addWidget(new AvatarView(info.userTarn.headPic.value_or(QString()), Utils::instance().getAvatar(name), name,
-                                   70, content),
+  layout->addWidget(new AvatarView(info.userTarn.headPic.value_or(QString()), Utils::instance().getAvatar(name), 70,
+                                   content),
                     0, Qt::AlignHCenter);
   QLabel* title = elidedLabel(name, 168, content);
   title->setAlignment(Qt::AlignCenter);
@@ -65,7 +65,7 @@ QWidget* cardContent(const UserInfo& info, const UserEdu& identity, QWidget* par
 
   const QString school = identity.schoolName.value_or(QString());
   auto* schoolRow = new QHBoxLayout;
-  schoolRow->addWidget(rowIcon(QColor(0x16, 0x77, 0xFF), content));
+  schoolRow->addWidget(rowIcon(QStringLiteral("assets/images/teacher_school.png"), content));
   QLabel* schoolName = elidedLabel(school, 140, content);
   schoolName->setToolTip(school);
   schoolName->setStyleSheet(QStringLiteral("color: #666666; font-size: 13px;"));
@@ -74,7 +74,7 @@ QWidget* cardContent(const UserInfo& info, const UserEdu& identity, QWidget* par
   layout->addLayout(schoolRow);
 
   auto* numberRow = new QHBoxLayout;
-  numberRow->addWidget(rowIcon(QColor(0x35, 0xC2, 0x8F), content));
+  numberRow->addWidget(rowIcon(QStringLiteral("assets/images/teacher_id.png"), content));
   auto* number = new QLabel(identity.teacherNumber.value_or(QString()), content);
   number->setStyleSheet(QStringLiteral("color: #666666; font-size: 13px;"));
   numberRow->addWidget(number);

@@ -1,5 +1,7 @@
 #include "views/mouse_region_container.h"
 
+#include "views/asset_icons.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -7,9 +9,8 @@
 namespace kelvo::account {
 
 QColor cardBackground(const QString& image) {
-  if (image.contains(QLatin1String("hover"))) return {0xEA, 0xF2, 0xFF};
-  if (image.contains(QLatin1String("selected"))) return {0xCF, 0xE0, 0xFF};
-  return Qt::white;
+  const std::optional<AssetLook> look = AssetIcons::look(image);
+  return look && look->background ? *look->background : QColor(Qt::white);
 }
 
 MouseRegionContainer::MouseRegionContainer(int width, QWidget* child, CardImages images, std::function<void()> onTap,

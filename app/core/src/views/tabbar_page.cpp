@@ -9,6 +9,7 @@
 #include "startup/my_app.h"
 #include "startup/pages.h"
 #include "user/user_manager.h"
+#include "views/asset_icons.h"
 #include "views/navigator.h"
 #include "views/toast.h"
 
@@ -62,6 +63,12 @@ TabbarPage::TabbarPage(QWidget* parent) : QWidget(parent), _pages(new QStackedWi
     tab->setCheckable(true);
     tab->setAutoRaise(true);
     tab->setChecked(i == AppConfig::selectIndex);
+    // The checked tab shows its selected image, the others their plain one.
+    QIcon icon;
+    icon.addPixmap(AssetIcons::pixmap(QString::fromLatin1(tabSpecs[i].icon), QSize(25, 25)), QIcon::Normal, QIcon::Off);
+    icon.addPixmap(AssetIcons::pixmap(QString::fromLatin1(tabSpecs[i].selectedIcon), QSize(25, 25)), QIcon::Normal,
+                   QIcon::On);
+    tab->setIcon(icon);
     _tabs->addButton(tab, i);
     barLayout->addWidget(tab);
   }

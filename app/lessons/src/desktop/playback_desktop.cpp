@@ -1,6 +1,5 @@
 #include "desktop/playback_desktop.h"
 
-#include "common/lesson_icons.h"
 #include "common/lesson_texts.h"
 #include "common/loading_spinner.h"
 #include "controllers/zevo_video_controller_factory.h"
@@ -13,6 +12,7 @@
 #include "views/mouse_region_container.h"
 #include "views/navigator.h"
 #include "views/zevo_player.h"
+#include "views/asset_icons.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -98,9 +98,9 @@ PlaybackDesktop::PlaybackDesktop(ScheduleModel lesson, QString dayTimeText, int 
   auto* back = new MouseRegionContainer2([this](QWidget* host, MouseState state) {
     auto* button = flatButton(host);
     const bool hover = state == MouseState::hover;
-    button->setIcon(lessonIcon(hover ? QStringLiteral("assets/images/player_home_hover.png")
-                                     : QStringLiteral("assets/images/player_home.png"),
-                               20, hover ? highlight : Qt::white));
+    const QString home = hover ? QStringLiteral("assets/images/player_home_hover.png")
+                               : QStringLiteral("assets/images/player_home.png");
+    button->setIcon(AssetIcons::icon(home, hover ? highlight : Qt::white));
     button->setText(QStringLiteral("返回"));
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; color: %1; }")
@@ -150,7 +150,7 @@ PlaybackDesktop::PlaybackDesktop(ScheduleModel lesson, QString dayTimeText, int 
   _errorView = new QWidget(_videoArea);
   auto* errorColumn = new QVBoxLayout(_errorView);
   auto* ufo = new QLabel(_errorView);
-  ufo->setPixmap(lessonImage(QStringLiteral("assets/images/error_ufo.png"), 96, QColor(0x99, 0x99, 0x99)));
+  ufo->setPixmap(AssetIcons::pixmap(QStringLiteral("assets/images/error_ufo.png"), QSize(96, 96)));
   ufo->setAlignment(Qt::AlignCenter);
   _errorLabel = new QLabel(_errorView);
   _errorLabel->setAlignment(Qt::AlignCenter);
@@ -474,7 +474,7 @@ void PlaybackDesktop::openDeviceMenu() {
     rowLayout->addStretch(1);
     if (current) {
       auto* check = new QLabel(row);
-      check->setPixmap(lessonImage(QStringLiteral("assets/images/room/checked.png"), 16, highlight));
+      check->setPixmap(AssetIcons::pixmap(QStringLiteral("assets/images/room/checked.png"), QSize(16, 16), highlight));
       rowLayout->addWidget(check);
     }
     rows->addWidget(row);
@@ -532,7 +532,7 @@ void PlaybackDesktop::updatePlayButton() {
                                          : QStringLiteral("assets/images/pause.png"))
                                 : (hover ? QStringLiteral("assets/images/play_hover.png")
                                          : QStringLiteral("assets/images/desktop_play.png"));
-  _playButton->setIcon(lessonIcon(asset, 24, hover ? highlight : Qt::white));
+  _playButton->setIcon(AssetIcons::icon(asset, hover ? highlight : Qt::white));
 }
 
 void PlaybackDesktop::rebuild() {
@@ -541,9 +541,8 @@ void PlaybackDesktop::rebuild() {
 
   _player->setVisible(_playInfo.has_value());
   _spinner->setVisible(_errorText.isEmpty() && hasLiveController() && (value->isBuffering || !value->initialized));
-  _bigButton->setIcon(lessonIcon(value && value->isPlaying ? QStringLiteral("assets/images/pause_big.png")
-                                                           : QStringLiteral("assets/images/play_big.png"),
-                                 72));
+  _bigButton->setIcon(AssetIcons::icon(value && value->isPlaying ? QStringLiteral("assets/images/pause_big.png")
+                                                                 : QStringLiteral("assets/images/play_big.png")));
   _bigButton->setVisible(_showBigButton);
   _errorView->setVisible(!_errorText.isEmpty());
   _errorLabel->setText(_errorText);
@@ -552,9 +551,8 @@ void PlaybackDesktop::rebuild() {
   const QString deviceName = deviceShownName(_currentDevice);
   const int boxWidth = int(std::max(100.0, _deviceTextWidth));
   _deviceButton->setText(_deviceButton->fontMetrics().elidedText(deviceName, Qt::ElideRight, boxWidth));
-  _deviceButton->setIcon(lessonIcon(_isDeviceMenuOpen ? QStringLiteral("assets/images/room/arrow_up.png")
-                                                      : QStringLiteral("assets/images/room/arrow_down.png"),
-                                    16));
+  _deviceButton->setIcon(AssetIcons::icon(_isDeviceMenuOpen ? QStringLiteral("assets/images/room/arrow_up.png")
+                                                            : QStringLiteral("assets/images/room/arrow_down.png")));
   _deviceButton->setVisible(_lesson.device_sn && !_lesson.device_sn->empty());
   _deviceButton->adjustSize();
 
@@ -568,9 +566,9 @@ void PlaybackDesktop::rebuild() {
   }
 
   _timeLabel->setText(timeText());
-  _muteButton->setIcon(lessonIcon(!value || value->isMuted ? QStringLiteral("assets/images/player_voice_mute.png")
-                                                           : QStringLiteral("assets/images/player_voice.png"),
-                                  24));
+  const QString voice = !value || value->isMuted ? QStringLiteral("assets/images/player_voice_mute.png")
+                                                 : QStringLiteral("assets/images/player_voice.png");
+  _muteButton->setIcon(AssetIcons::icon(voice));
   updatePlayButton();
   layoutVideo();
 }

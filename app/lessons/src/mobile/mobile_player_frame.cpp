@@ -1,9 +1,9 @@
 #include "mobile/mobile_player_frame.h"
 
-#include "common/lesson_icons.h"
 #include "common/lesson_texts.h"
 #include "common/loading_spinner.h"
 #include "views/zevo_player.h"
+#include "views/asset_icons.h"
 
 #include <QLabel>
 #include <QLinearGradient>
@@ -49,7 +49,7 @@ MobilePlayerFrame::MobilePlayerFrame(QWidget* parent) : QWidget(parent) {
   _empty->setAttribute(Qt::WA_TransparentForMouseEvents);
   auto* emptyColumn = new QVBoxLayout(_empty);
   auto* image = new QLabel(_empty);
-  image->setPixmap(lessonImage(QStringLiteral("assets/images/player_no_class.png"), 64, QColor(0x88, 0x88, 0x88)));
+  image->setPixmap(AssetIcons::pixmap(QStringLiteral("assets/images/player_no_class.png"), QSize(64, 64)));
   image->setAlignment(Qt::AlignCenter);
   _emptyText = new QLabel(_message, _empty);
   _emptyText->setAlignment(Qt::AlignCenter);

@@ -2,7 +2,6 @@
 
 #include "common/course_list_cell.h"
 #include "common/course_list_drawer.h"
-#include "common/lesson_icons.h"
 #include "common/loading_spinner.h"
 #include "mobile/screen_orientation.h"
 #include "net/net_work_api_manager.h"
@@ -11,6 +10,7 @@
 #include "user/user_manager.h"
 #include "views/app_bar.h"
 #include "views/toast.h"
+#include "views/asset_icons.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -70,7 +70,7 @@ LivePage::LivePage(QWidget* parent) : QWidget(parent) {
   auto* emptyColumn = new QVBoxLayout(_empty);
   emptyColumn->addStretch(1);
   auto* image = new QLabel(_empty);
-  image->setPixmap(lessonImage(QStringLiteral("assets/images/empty_course.png"), 96, QColor(0xB0, 0xB3, 0xBC)));
+  image->setPixmap(AssetIcons::pixmap(QStringLiteral("assets/images/empty_course.png"), QSize(96, 96)));
   image->setAlignment(Qt::AlignCenter);
   emptyColumn->addWidget(image);
   auto* emptyText = new QLabel(QStringLiteral("今日暂无直播"), _empty);

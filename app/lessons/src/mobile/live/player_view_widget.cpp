@@ -1,6 +1,5 @@
 #include "mobile/live/player_view_widget.h"
 
-#include "common/lesson_icons.h"
 #include "common/lesson_texts.h"
 #include "controllers/zevo_video_controller_factory.h"
 #include "mobile/screen_orientation.h"
@@ -9,6 +8,7 @@
 #include "services/app_config.h"
 #include "services/clock.h"
 #include "views/toast.h"
+#include "views/asset_icons.h"
 
 #include <QMenu>
 #include <QToolButton>
@@ -20,7 +20,7 @@ namespace {
 QToolButton* iconButton(QWidget* parent, const QString& asset) {
   auto* button = new QToolButton(parent);
   button->setAutoRaise(true);
-  button->setIcon(lessonIcon(asset, 24));
+  button->setIcon(AssetIcons::icon(asset));
   button->setIconSize(QSize(24, 24));
   button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
   return button;

@@ -2,7 +2,6 @@
 
 #include "common/course_list_cell.h"
 #include "common/course_list_drawer.h"
-#include "common/lesson_icons.h"
 #include "common/loading_spinner.h"
 #include "mobile/screen_orientation.h"
 #include "mobile/vod/global_play_rate.h"
@@ -14,6 +13,7 @@
 #include "views/app_bar.h"
 #include "views/navigator.h"
 #include "views/toast.h"
+#include "views/asset_icons.h"
 
 #include <QCalendarWidget>
 #include <QTextCharFormat>
@@ -60,7 +60,7 @@ PlaybackPage::PlaybackPage(QWidget* parent) : QWidget(parent), _dateMs(Clock::in
   _dayText->setStyleSheet(QStringLiteral("color: #333333; font-size: 15px; font-weight: 600;"));
   auto* dayButton = new QPushButton(header);
   dayButton->setFlat(true);
-  dayButton->setIcon(lessonIcon(QStringLiteral("assets/images/icon_calendar.png"), 20, QColor(0x16, 0x77, 0xFF)));
+  dayButton->setIcon(AssetIcons::icon(QStringLiteral("assets/images/icon_calendar.png"), QColor(0x16, 0x77, 0xFF)));
   connect(dayButton, &QPushButton::clicked, this, &PlaybackPage::openCalendar);
   headerRow->addWidget(_dayText);
   headerRow->addWidget(dayButton);
@@ -76,7 +76,7 @@ PlaybackPage::PlaybackPage(QWidget* parent) : QWidget(parent), _dateMs(Clock::in
   auto* emptyColumn = new QVBoxLayout(_empty);
   emptyColumn->addStretch(1);
   auto* image = new QLabel(_empty);
-  image->setPixmap(lessonImage(QStringLiteral("assets/images/empty_vod_course.png"), 96, QColor(0xB0, 0xB3, 0xBC)));
+  image->setPixmap(AssetIcons::pixmap(QStringLiteral("assets/images/empty_vod_course.png"), QSize(96, 96)));
   image->setAlignment(Qt::AlignCenter);
   emptyColumn->addWidget(image);
   auto* emptyText = new QLabel(QStringLiteral("该日暂无课程"), _empty);

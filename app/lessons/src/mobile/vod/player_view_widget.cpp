@@ -1,6 +1,5 @@
 #include "mobile/vod/player_view_widget.h"
 
-#include "common/lesson_icons.h"
 #include "common/lesson_texts.h"
 #include "controllers/zevo_video_controller_factory.h"
 #include "mobile/screen_orientation.h"
@@ -9,6 +8,7 @@
 #include "net/response_data.h"
 #include "services/app_config.h"
 #include "services/clock.h"
+#include "views/asset_icons.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -25,7 +25,7 @@ constexpr int sliderSteps = 1000;
 QToolButton* iconButton(QWidget* parent, const QString& asset) {
   auto* button = new QToolButton(parent);
   button->setAutoRaise(true);
-  button->setIcon(lessonIcon(asset, 24));
+  button->setIcon(AssetIcons::icon(asset));
   button->setIconSize(QSize(24, 24));
   button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; color: white; }"));
   return button;
@@ -220,9 +220,8 @@ QString PlayerViewWidget::durationText() const {
 
 void PlayerViewWidget::rebuild() {
   const bool playing = _controller && _controller->value().isPlaying;
-  _play->setIcon(lessonIcon(playing ? QStringLiteral("assets/images/player_icon_pause.png")
-                                    : QStringLiteral("assets/images/player_icon_play.png"),
-                            24));
+  _play->setIcon(AssetIcons::icon(playing ? QStringLiteral("assets/images/player_icon_pause.png")
+                                          : QStringLiteral("assets/images/player_icon_play.png")));
   const bool hasValue = _controller != nullptr;
   for (QWidget* part : std::initializer_list<QWidget*>{_position, _duration, _slider, _play}) part->setVisible(hasValue);
   _position->setText(positionText());

@@ -3,6 +3,7 @@
 #include "log/log.h"
 #include "net/address_log_form.h"
 #include "net/trusted_authorities.h"
+#include "views/asset_icons.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -12,7 +13,7 @@
 #include <QPainterPath>
 #include <QPointer>
 
-namespace kelvo::account {
+namespace kelvo {
 
 namespace {
 
@@ -29,9 +30,8 @@ QNetworkAccessManager& pictureClient() {
 
 }  // namespace
 
-AvatarView::AvatarView(const QString& address, const QString& defaultAvatar, const QString& initial, int diameter,
-                       QWidget* parent)
-    : QWidget(parent), _defaultAvatar(defaultAvatar), _initial(initial.left(1)) {
+AvatarView::AvatarView(const QString& address, const QString& defaultAvatar, int diameter, QWidget* parent)
+    : QWidget(parent), _defaultAvatar(defaultAvatar) {
   setFixedSize(diameter, diameter);
   if (!address.isEmpty()) load(address);
 }
@@ -72,14 +72,7 @@ void AvatarView::paintEvent(QPaintEvent*) {
     painter.drawPixmap(rect(), _picture);
     return;
   }
-  // The two default avatars differ by colour.
-  const bool second = _defaultAvatar.contains(QLatin1String("2."));
-  painter.fillRect(rect(), second ? QColor(0x4F, 0x9D, 0xF7) : QColor(0x35, 0xC2, 0x8F));
-  painter.setPen(Qt::white);
-  QFont font = painter.font();
-  font.setPixelSize(height() * 2 / 5);
-  painter.setFont(font);
-  painter.drawText(rect(), Qt::AlignCenter, _initial);
+  painter.drawPixmap(rect(), AssetIcons::pixmap(_defaultAvatar, size()));
 }
 
-}  // namespace kelvo::account
+}  // namespace kelvo
