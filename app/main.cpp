@@ -1,6 +1,10 @@
 // The application's process entry: starts the host with the plug-ins and the application.
 #include <memory>
 
+#include "account_pages.h"
+#include "classroom_ui/classroom_ui_pages.h"
+#include "course_select_pages.h"
+#include "lesson_pages.h"
 #include "startup/app_startup.h"
 #include "startup/root_window.h"
 #include "toolkit_qt/host.h"
@@ -10,6 +14,10 @@
 
 int main(int argc, char** argv) {
   toolkit::app::Host host(argc, argv);
+  kelvo::account::installAccountPages();
+  kelvo::classroom_ui::installClassroomPages();
+  kelvo::lessons::installLessonPages();
+  kelvo::course_select::installCourseSelectPages();
   host.registerPlugin(VantroInteractivePluginRegisterWithRegistrar);
   host.registerPlugin(ZevoPlayerPluginRegisterWithRegistrar);
   host.registerPlugin(VantroCommonPluginRegisterWithRegistrar);

@@ -1,5 +1,6 @@
-// Our FFmpeg layer: options, addresses in logs, error classes, rotation, continuity.
+// Our FFmpeg layer: options, addresses in logs, error classes, rotation, continuity, playlists.
 #include "ffmpeg/ffmpeg_extras.h"
+#include "ffmpeg/playlist_guard.h"
 #include "ffmpeg/timestamp_continuity.h"
 #include "foundation/engine_log.h"
 
@@ -61,8 +62,11 @@ TEST(FfmpegExtras, OwnOptionsAreTakenOutAndHonoured)
     EXPECT_EQ(option(options, "tls_verify"), "1");
     EXPECT_EQ(option(options, "ca_file"), trustedCaFile());
     EXPECT_EQ(option(options, "decryption_key"), "<none>");
-    // Only FFmpeg's own options stay: referer and the TLS checks.
-    EXPECT_EQ(av_dict_count(options), 3);
+    // A read that receives nothing for 10 s fails.
+    EXPECT_EQ(option(options, "rw_timeout"), "10000000");
+    EXPECT_EQ(option(options, "reconnect_delay_max"), "<none>") << "no reconnect was asked for";
+    // Only FFmpeg's own options stay: referer, the TLS checks and the read time-out.
+    EXPECT_EQ(av_dict_count(options), 4);
     av_dict_free(&options);
     for (const auto& line : lines)
         EXPECT_EQ(line.find("not-a-hex-secret"), std::string::npos) << line;
@@ -72,6 +76,13 @@ TEST(FfmpegExtras, OwnOptionsAreTakenOutAndHonoured)
     keyed.takeOptions(&options);
     EXPECT_EQ(option(options, "decryption_key"), "00112233445566778899aabbccddeeff");
     EXPECT_EQ(option(options, "decryption_key_vossel"), "<none>");
+    av_dict_free(&options);
+
+    // An HTTP input that reconnects gives up within about the read time-out again.
+    av_dict_set(&options, "reconnect", "1", 0);
+    InputExtras reconnecting;
+    reconnecting.takeOptions(&options);
+    EXPECT_EQ(option(options, "reconnect_delay_max"), "2");
     av_dict_free(&options);
 
     vel::setLogEnabled(false, 2);
@@ -121,6 +132,96 @@ TEST(FfmpegExtras, RotationComesFromTheDisplayMatrix)
         EXPECT_EQ(streamRotation(ctx->streams[0]), clockwise) << angle;
         avformat_close_input(&ctx);
     }
+}
+
+TEST(PlaylistGuard, AddressesResolveAgainstTheirPlaylist)
+{
+    const struct {
+        const char* base;
+        const char* reference;
+        const char* resolved;
+    } cases[] = {
+        {"http://h:8/a/b/list.m3u8?t=1", "seg0.ts", "http://h:8/a/b/seg0.ts"},
+        {"http://h:8/a/b/list.m3u8", "./seg0.ts?s=2", "http://h:8/a/b/seg0.ts?s=2"},
+        {"http://h:8/a/b/list.m3u8", "../c/seg0.ts", "http://h:8/a/c/seg0.ts"},
+        {"http://h:8/a/b/list.m3u8", "/root.ts", "http://h:8/root.ts"},
+        {"http://h:8/a/b/list.m3u8", "//cdn/x.ts", "http://cdn/x.ts"},
+        {"http://h:8/a/b/list.m3u8", "https://other/y.ts", "https://other/y.ts"},
+        {"http://h:8/a/b/list.m3u8?t=1", "?t=2", "http://h:8/a/b/list.m3u8?t=2"},
+        {"http://h:8", "seg.ts", "http://h:8/seg.ts"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(resolveUrl(c.base, c.reference), c.resolved) << c.base << " + " << c.reference;
+}
+
+TEST(PlaylistGuard, ImpossibleEntriesAreLeftOutAndAbsurdDurationsClamped)
+{
+    const std::string url = "http://h/list.m3u8";
+    const struct {
+        const char* name;
+        const char* body;
+        const char* cleaned;
+        bool hasMedia;
+        int dropped;
+        int clamped;
+    } cases[] = {
+        {"plain", "#EXTM3U\n#EXTINF:2.0,\na.ts\n#EXT-X-ENDLIST\n", "#EXTM3U\n#EXTINF:2.0,\na.ts\n#EXT-X-ENDLIST\n", true,
+         0, 0},
+        {"absurd durations", "#EXTM3U\n#EXTINF:1e12,title\na.ts\n#EXTINF:inf,\nb.ts\n",
+         "#EXTM3U\n#EXTINF:2147483.000,title\na.ts\n", true, 1, 1},
+        {"negative and not a number", "#EXTM3U\n#EXTINF:-5,\n#EXT-X-BYTERANGE:10@0\na.ts\n#EXTINF:x,\nb.ts\n#EXTINF:2,\nc.ts\n",
+         "#EXTM3U\n#EXTINF:2,\nc.ts\n", true, 2, 0},
+        {"nothing left", "#EXTM3U\n#EXTINF:-1,\na.ts\n", "#EXTM3U\n", false, 1, 0},
+        {"windows line ends", "#EXTM3U\r\n#EXTINF:2,\r\na.ts\r\n", "#EXTM3U\n#EXTINF:2,\na.ts\n", true, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CleanedPlaylist cleaned = cleanPlaylist(c.body, url, url);
+        EXPECT_EQ(cleaned.text, c.cleaned);
+        EXPECT_EQ(cleaned.hasMedia, c.hasMedia);
+        EXPECT_EQ(cleaned.droppedEntries, c.dropped);
+        EXPECT_EQ(cleaned.clampedDurations, c.clamped);
+    }
+}
+
+TEST(PlaylistGuard, EntriesNamingTheirOwnPlaylistAreLeftOut)
+{
+    const std::string url = "http://h/live/master.m3u8?sig=1";
+    const std::string body = "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nmaster.m3u8?sig=1\n"
+                             "#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"a\",URI=\"/live/master.m3u8?sig=1\"\n"
+                             "#EXT-X-STREAM-INF:BANDWIDTH=2\nlow.m3u8\n";
+    const CleanedPlaylist cleaned = cleanPlaylist(body, url, url);
+    EXPECT_EQ(cleaned.text, "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=2\nlow.m3u8\n");
+    EXPECT_EQ(cleaned.droppedEntries, 2);
+    EXPECT_FALSE(cleaned.hasMedia) << "a master playlist holds no media itself";
+}
+
+TEST(PlaylistGuard, AVodPlaylistWithoutItsEndMarkIsMarkedEnded)
+{
+    const std::string url = "http://h/list.m3u8";
+    const std::string segments = "#EXTINF:2,\na.ts\n";
+    const struct {
+        const char* type;
+        bool marked;
+    } cases[] = {{"#EXT-X-PLAYLIST-TYPE:VOD\n", true}, {"#EXT-X-PLAYLIST-TYPE:EVENT\n", false}, {"", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        const CleanedPlaylist cleaned = cleanPlaylist("#EXTM3U\n" + std::string(c.type) + segments, url, url);
+        EXPECT_EQ(cleaned.markedEnded, c.marked);
+        EXPECT_EQ(cleaned.text.find("#EXT-X-ENDLIST") != std::string::npos, c.marked);
+    }
+    EXPECT_FALSE(cleanPlaylist("#EXTM3U\n#EXT-X-PLAYLIST-TYPE:VOD\n" + segments + "#EXT-X-ENDLIST\n", url, url).markedEnded);
+}
+
+TEST(PlaylistGuard, AfterARedirectEveryAddressIsAbsolute)
+{
+    const std::string body = "#EXTM3U\n#EXT-X-KEY:METHOD=AES-128,URI=\"k.key\"\n#EXTINF:2,\nseg/a.ts\n"
+                             "#EXTINF:2,\nhttp://x/b.ts\n";
+    EXPECT_EQ(cleanPlaylist(body, "http://h/p/list.m3u8", "http://cdn/q/list.m3u8").text,
+              "#EXTM3U\n#EXT-X-KEY:METHOD=AES-128,URI=\"http://cdn/q/k.key\"\n#EXTINF:2,\nhttp://cdn/q/seg/a.ts\n"
+              "#EXTINF:2,\nhttp://x/b.ts\n");
+    EXPECT_EQ(cleanPlaylist(body, "http://h/p/list.m3u8", "http://h/p/list.m3u8").text, body)
+        << "without a redirect the addresses stay as they are";
 }
 
 TEST(TimestampContinuity, ABackwardStepContinuesFromTheEnd)

@@ -152,7 +152,11 @@ TEST_F(RecordedEngineTest, OpensProbesAndQueuesEveryPacketInOrder)
     EXPECT_GE(at, duration - 1);
 
     probe.close();
-    EXPECT_EQ(RecordedEngineProbe::takeEventsAfterClose(), std::vector<int>{vel::hls::kEventFreed});
+    // The read loop may still report its buffering while the close waits for it to end.
+    const std::vector<int> after = RecordedEngineProbe::takeEventsAfterClose();
+    EXPECT_EQ(std::count(after.begin(), after.end(), vel::hls::kEventFreed), 1);
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(after.back(), vel::hls::kEventFreed);
 }
 
 TEST_F(RecordedEngineTest, SeeksLandOnKeyFramesOrExactlyWhenAccurate)

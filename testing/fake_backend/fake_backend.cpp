@@ -1,10 +1,7 @@
 #include "fake_backend.h"
 
-#include <QFile>
-#include <QSslConfiguration>
-#include <QSslSocket>
 #include <cstring>
-#include <memory>
+#include <utility>
 
 namespace kelvo::testing {
 
@@ -22,102 +19,87 @@ QStringList RecordedRequest::fieldNames() const {
 }
 
 FakeBackend::FakeBackend(QSslCertificate certificate, QSslKey key, QObject* parent)
-    : QTcpServer(parent), _certificate(std::move(certificate)), _key(std::move(key)) {}
+    : QObject(parent),
+      _server(new FakeHttpsServer({std::move(certificate), std::move(key)},
+                                  [this](const FakeHttpRequest& request) { return serve(request); }, this)) {}
 
-FakeBackend* FakeBackend::fromFiles(const QString& certificateFile, const QString& keyFile, QObject* parent) {
-  QFile cert(certificateFile);
-  QFile key(keyFile);
-  if (!cert.open(QIODevice::ReadOnly) || !key.open(QIODevice::ReadOnly)) return nullptr;
-  const auto chain = QSslCertificate::fromData(cert.readAll());
-  if (chain.isEmpty()) return nullptr;
-  return new FakeBackend(chain.first(), QSslKey(key.readAll(), QSsl::Rsa), parent);
+FakeBackend* FakeBackend::fromFiles(const QString& certificateFile, const QString& keyFile, QObject* parent,
+                                    QString* error) {
+  auto credentials = FakeHttpsServer::loadCredentials(certificateFile, keyFile);
+  if (const QString* reason = std::get_if<QString>(&credentials)) {
+    if (error) *error = *reason;
+    return nullptr;
+  }
+  auto& loaded = std::get<FakeHttpsServer::Credentials>(credentials);
+  return new FakeBackend(loaded.certificate, loaded.key, parent);
 }
 
-bool FakeBackend::listenOnLoopback(quint16 port) { return listen(QHostAddress::LocalHost, port); }
+bool FakeBackend::listenOnLoopback(quint16 port) {
+  _listenError = _server->listenOnLoopback(port);
+  return _listenError.isEmpty();
+}
 
 QString FakeBackend::baseUrl() const {
-  return QStringLiteral("https://localhost:%1").arg(serverPort()) + QLatin1String(basePath);
+  return QStringLiteral("https://localhost:%1").arg(_server->port()) + QLatin1String(basePath);
 }
 
 void FakeBackend::setReply(const QString& path, Reply reply) { _replies.insert(path, std::move(reply)); }
 
 void FakeBackend::setData(const QString& path, Json data) { _data.insert(path, std::move(data)); }
 
-void FakeBackend::incomingConnection(qintptr descriptor) {
-  ++_connections;
-  auto* socket = new QSslSocket(this);
-  if (!socket->setSocketDescriptor(descriptor)) {
-    delete socket;
-    return;
-  }
-  connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
-  if (_stallHandshake) return;  // the client waits for a handshake that never comes
-  QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-  tls.setLocalCertificate(_certificate);
-  tls.setPrivateKey(_key);
-  tls.setPeerVerifyMode(QSslSocket::VerifyNone);  // clients are not asked for certificates
-  socket->setSslConfiguration(tls);
-  auto parser = std::make_shared<HttpRequestParser>();
-  connect(socket, &QSslSocket::readyRead, this, [this, socket, parser] {
-    switch (parser->feed(socket->readAll())) {
-      case HttpRequestParser::State::incomplete: return;
-      case HttpRequestParser::State::invalid: socket->disconnectFromHost(); return;
-      case HttpRequestParser::State::complete: serve(socket, parser->request()); return;
-    }
-  });
-  connect(socket, &QSslSocket::sslErrors, socket, [socket] { socket->disconnectFromHost(); });
-  socket->startServerEncryption();
-}
-
-void FakeBackend::serve(QSslSocket* socket, const HttpRequest& request) {
-  RecordedRequest record{request.path, request.form, request.headers.value("cookie"),
-                         request.headers.value("content-type"), request.body};
+std::optional<FakeHttpResponse> FakeBackend::serve(const FakeHttpRequest& request) {
+  RecordedRequest record{request.path, request.form(), request.header("cookie"), request.header("content-type"),
+                         request.body};
   _requests.append(record);
   Q_EMIT requestRecorded(record);
 
   QString endpoint = request.path;
   if (endpoint.startsWith(QLatin1String(basePath) + QLatin1Char('/'))) endpoint.remove(0, qsizetype(strlen(basePath)));
   const Reply reply = _replies.value(endpoint, _replies.value(QStringLiteral("*")));
-  if (reply.mode == Mode::silent) return;
+  if (reply.mode == Mode::held) {
+    _held.append({_server->answerLater(), endpoint});
+    return std::nullopt;
+  }
+  return answer(endpoint, reply);
+}
 
-  int status = 200;
-  QByteArray body;
+void FakeBackend::releaseHeld(const QString& path) {
+  _replies.insert(path, Reply(Mode::normal));
+  const QList<HeldRequest> held = std::exchange(_held, {});
+  for (const HeldRequest& request : held) {
+    if (request.endpoint != path) {
+      _held.append(request);
+    } else if (const std::optional<FakeHttpResponse> normal = answer(request.endpoint, Reply(Mode::normal))) {
+      request.answer(*normal);
+    }
+  }
+}
+
+std::optional<FakeHttpResponse> FakeBackend::answer(const QString& endpoint, const Reply& reply) const {
   const Json data = _data.contains(endpoint) ? _data.value(endpoint) : fakeBackendData(endpoint);
+  auto envelope = [](const Json& json, int status = 200) {
+    return FakeHttpResponse::json(QByteArray::fromStdString(json.dump()), status);
+  };
   switch (reply.mode) {
     case Mode::normal:
-      if (data.is_null()) {
-        status = 404;
-        body = "not found";
-      } else {
-        body = QByteArray::fromStdString(Json{{"errno", 0}, {"errmsg", "success"}, {"data", data}}.dump());
-      }
-      break;
+      if (data.is_null()) return FakeHttpResponse{404, {{"Content-Type", "text/plain"}}, "not found"};
+      return envelope(Json{{"errno", 0}, {"errmsg", "success"}, {"data", data}});
     case Mode::errnoNumber:
-      body = QByteArray::fromStdString(
-          Json{{"errno", reply.code.toLongLong()}, {"errmsg", reply.message.toStdString()}, {"data", nullptr}}.dump());
-      break;
+      return envelope(Json{{"errno", reply.code.toLongLong()}, {"errmsg", reply.message.toStdString()}, {"data", nullptr}});
     case Mode::errnoText:
-      body = QByteArray::fromStdString(
-          Json{{"errno", reply.code.toStdString()}, {"errmsg", reply.message.toStdString()}, {"data", Json::object()}}.dump());
-      break;
+      return envelope(
+          Json{{"errno", reply.code.toStdString()}, {"errmsg", reply.message.toStdString()}, {"data", Json::object()}});
     case Mode::successWithoutData:
-      body = QByteArray::fromStdString(Json{{"errno", "0"}, {"errmsg", "ok"}}.dump());
-      break;
+      return envelope(Json{{"errno", "0"}, {"errmsg", "ok"}});
     case Mode::httpStatus:
-      status = reply.code.isEmpty() ? 500 : reply.code.toInt();
-      body = QByteArray::fromStdString(Json{{"errno", 0}, {"errmsg", "ok"}, {"data", data}}.dump());
-      break;
+      return envelope(Json{{"errno", 0}, {"errmsg", "ok"}, {"data", data}}, reply.code.isEmpty() ? 500 : reply.code.toInt());
     case Mode::notJson:
-      body = "<html>gateway</html>";
-      break;
+      return FakeHttpResponse{200, {{"Content-Type", "text/html"}}, "<html>gateway</html>"};
     case Mode::silent:
-      return;
+    case Mode::held:
+      return std::nullopt;
   }
-  QByteArray response = "HTTP/1.1 " + QByteArray::number(status) + (status == 200 ? " OK" : " Error") + "\r\n";
-  response += "Content-Type: " + QByteArray(reply.mode == Mode::notJson ? "text/html" : "application/json") + "\r\n";
-  response += "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-  socket->write(response);
-  socket->disconnectFromHost();
+  return std::nullopt;
 }
 
 }  // namespace kelvo::testing

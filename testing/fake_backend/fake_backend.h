@@ -3,14 +3,11 @@
 #pragma once
 
 #include "fake_backend_data.h"
-#include "http_request_parser.h"
+#include "fake_https_server.h"
 
 #include <QHash>
 #include <QList>
-#include <QSslCertificate>
-#include <QSslKey>
-#include <QSslSocket>
-#include <QTcpServer>
+#include <QObject>
 #include <optional>
 
 namespace kelvo::testing {
@@ -26,7 +23,7 @@ struct RecordedRequest {
   QStringList fieldNames() const;
 };
 
-class FakeBackend : public QTcpServer {
+class FakeBackend : public QObject {
   Q_OBJECT
 public:
   enum class Mode {
@@ -37,6 +34,7 @@ public:
     httpStatus,          // an HTTP error status (the given code, 500 by default)
     notJson,             // a body that is not JSON
     silent,              // reads the request and never answers
+    held,                // answers normally once releaseHeld() is called
   };
   struct Reply {
     Reply(Mode replyMode = Mode::normal, QString replyCode = {}, QString replyMessage = QStringLiteral("服务器错误"))
@@ -47,11 +45,18 @@ public:
   };
 
   FakeBackend(QSslCertificate certificate, QSslKey key, QObject* parent = nullptr);
-  static FakeBackend* fromFiles(const QString& certificateFile, const QString& keyFile, QObject* parent = nullptr);
+  // Null when a file cannot be read; `error` then says which and why.
+  static FakeBackend* fromFiles(const QString& certificateFile, const QString& keyFile, QObject* parent = nullptr,
+                                QString* error = nullptr);
 
+  // False when the port cannot be had; listenError() says why.
   bool listenOnLoopback(quint16 port = 0);
+  QString listenError() const { return _listenError; }
+  // Receives "METHOD /path status" for every request served.
+  void setRequestLog(std::function<void(const QString& line)> log) { _server->setRequestLog(std::move(log)); }
   // "https://localhost:<port>/api": the endpoints live below "/api".
   QString baseUrl() const;
+  quint16 serverPort() const { return _server->port(); }
   static constexpr const char* basePath = "/api";
 
   // How the endpoint `path` (without "/api"; "*" for every path) is answered from now on.
@@ -59,28 +64,35 @@ public:
   // Replaces the data of one endpoint.
   void setData(const QString& path, Json data);
   // New connections are accepted but their TLS handshake never starts.
-  void setStallHandshake(bool stall) { _stallHandshake = stall; }
+  void setStallHandshake(bool stall) { _server->setStallHandshake(stall); }
+
+  // Answers the held requests of `path` in the order they came; later ones of
+  // that path are answered at once.
+  void releaseHeld(const QString& path);
+  int heldCount() const { return int(_held.size()); }
 
   const QList<RecordedRequest>& requests() const { return _requests; }
-  int connectionsAccepted() const { return _connections; }
+  int connectionsAccepted() const { return _server->connectionsAccepted(); }
   void clearRecords() { _requests.clear(); }
 
 Q_SIGNALS:
   void requestRecorded(const kelvo::testing::RecordedRequest& request);
 
-protected:
-  void incomingConnection(qintptr descriptor) override;
-
 private:
-  void serve(QSslSocket* socket, const HttpRequest& request);
+  std::optional<FakeHttpResponse> serve(const FakeHttpRequest& request);
+  std::optional<FakeHttpResponse> answer(const QString& endpoint, const Reply& reply) const;
 
-  QSslCertificate _certificate;
-  QSslKey _key;
+  struct HeldRequest {
+    FakeHttpsServer::LaterAnswer answer;
+    QString endpoint;
+  };
+
+  FakeHttpsServer* _server;  // a child
+  QString _listenError;
   QHash<QString, Reply> _replies;
   QHash<QString, Json> _data;
   QList<RecordedRequest> _requests;
-  bool _stallHandshake = false;
-  int _connections = 0;
+  QList<HeldRequest> _held;
 };
 
 }  // namespace kelvo::testing

@@ -83,6 +83,16 @@ TEST(WindowCloseHook, TheWindowClosesOnlyOnTheHandlersYes) {
   QCoreApplication::processEvents();
   EXPECT_FALSE(window.isVisible());
 
+  // A handler that answers at once decides the request itself, with no later turn.
+  RootWindow kept;
+  kept.show();
+  WindowCloseHook::setHandler([] { return QtFuture::makeReadyFuture(false); });
+  EXPECT_FALSE(kept.close());
+  EXPECT_TRUE(kept.isVisible());
+  WindowCloseHook::setHandler([] { return QtFuture::makeReadyFuture(true); });
+  EXPECT_TRUE(kept.close());
+  EXPECT_FALSE(kept.isVisible());
+
   WindowCloseHook::setHandler(nullptr);
   RootWindow unguarded;
   unguarded.show();

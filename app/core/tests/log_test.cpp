@@ -5,6 +5,7 @@
 #include "log/log_utils.h"
 #include "log/logger.h"
 #include "qt_test_env.h"
+#include "services/platform.h"
 #include "services/app_config.h"
 #include "services/app_paths.h"
 
@@ -78,6 +79,19 @@ TEST_F(LogTest, LevelFilterTable) {
     for (const QString& line : console) written += line.right(5).left(1);
     EXPECT_EQ(written, QString::fromLatin1(c.written)) << toString(c.level).toStdString();
   }
+}
+
+TEST_F(LogTest, ConsoleLinesAreColouredExceptOnIos) {
+  Logger::setLogLevel(LogLevel::info);
+  for (const PlatformKind kind : {PlatformKind::linux, PlatformKind::android, PlatformKind::ios}) {
+    console.clear();
+    Platform::setOverride(kind);
+    logI("[Tag] ", "hello");
+    ASSERT_EQ(console.size(), 1);
+    EXPECT_EQ(console[0].contains(QChar(0x1b)), kind != PlatformKind::ios) << console[0].toStdString();
+    EXPECT_TRUE(console[0].endsWith("hello") || console[0].endsWith("hello\x1b[0m"));
+  }
+  Platform::setOverride(std::nullopt);
 }
 
 TEST_F(LogTest, CleanUpKeepsTheNewestFourLogFilesOnly) {

@@ -107,3 +107,24 @@ TEST_F(MobileLoginTest, PasswordChangeSignsOut) {
   EXPECT_TRUE(UserManager::instance().isLogin());
   EXPECT_TRUE(toasts.isEmpty());
 }
+
+TEST_F(MobileLoginTest, AFailedSignInEndsTheAttemptWithoutRetrying) {
+  native.reset();  // no native login channel on this platform
+  int signedOut = 0;
+  EventSubscriptions subscriptions;
+  subscriptions.on(EventNames::logout, this, "out", [&](const QVariant&) { ++signedOut; });
+  startTabShell();
+  for (int second = 0; second < 5; ++second) {
+    time.clock.advance(1000ms);
+    spinUntil([] { return false; }, 20);
+  }
+  EXPECT_EQ(signedOut, 1);
+  EXPECT_EQ(toasts, QStringList({"登录失败,请重试"}));
+
+  auto* shell = qobject_cast<TabbarPage*>(app->navigator()->topPage());
+  shell->selectTab(2);
+  time.clock.advance(3000ms);
+  spinUntil([] { return false; }, 20);
+  EXPECT_EQ(AppConfig::selectIndex, 2);
+  EXPECT_EQ(signedOut, 1);
+}

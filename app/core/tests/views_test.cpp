@@ -8,6 +8,7 @@
 #include "startup/my_app.h"
 #include "startup/root_window.h"
 #include "user/user_manager.h"
+#include "views/asset_icons.h"
 #include "views/balance_shape.h"
 #include "views/custom_position_dialog.h"
 #include "views/debug_page.h"
@@ -45,6 +46,37 @@ TEST(CustomPositionDialog, PlacementTable) {
   EXPECT_EQ(BalanceShape::preferredRect({0, 0}, {300, 40}, 4), QRectF(0, 18, 300, 4));
 }
 
+TEST(AssetIcons, EveryAssetDrawsFromAnInstalledThemeIcon) {
+  ensureApp();
+  ASSERT_FALSE(AssetIcons::themeFolder().isEmpty()) << "the Breeze icon theme is not installed";
+  const QStringList names = AssetIcons::assetNames();
+  EXPECT_GE(names.size(), 90);
+  for (const QString& name : names) {
+    const std::optional<AssetLook> look = AssetIcons::look(name);
+    ASSERT_TRUE(look) << name.toStdString();
+    if (!look->iconFile.isEmpty()) {
+      EXPECT_TRUE(QFile::exists(AssetIcons::themeFolder() + QLatin1Char('/') + look->iconFile)) << name.toStdString();
+    }
+    const QImage drawn = AssetIcons::pixmap(name, QSize(24, 24)).toImage();
+    ASSERT_FALSE(drawn.isNull()) << name.toStdString();
+    bool painted = false;
+    for (int y = 0; y < drawn.height() && !painted; ++y) {
+      for (int x = 0; x < drawn.width() && !painted; ++x) painted = qAlpha(drawn.pixel(x, y)) > 0;
+    }
+    EXPECT_TRUE(painted) << name.toStdString();
+  }
+  // The same asset with or without the resource prefix; a tint recolours.
+  EXPECT_TRUE(AssetIcons::look(QStringLiteral(":/assets/images/refresh.png")));
+  EXPECT_FALSE(AssetIcons::look(QStringLiteral("assets/images/no_such.png")));
+  EXPECT_TRUE(AssetIcons::pixmap(QStringLiteral("assets/images/no_such.png"), QSize(8, 8)).isNull());
+  const QImage red = AssetIcons::pixmap(QStringLiteral("assets/images/refresh.png"), QSize(22, 22), Qt::red).toImage();
+  bool reddish = false;
+  for (int y = 0; y < red.height(); ++y) {
+    for (int x = 0; x < red.width(); ++x) reddish |= qAlpha(red.pixel(x, y)) > 200 && qRed(red.pixel(x, y)) > 200;
+  }
+  EXPECT_TRUE(reddish);
+}
+
 class ViewsTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -78,6 +110,24 @@ TEST_F(ViewsTest, ToastsShowForTwoSecondsOverAUsablePage) {
   EXPECT_EQ(window->overlay()->noticeTexts(), QStringList({"a", "b"}));
   time.clock.advance(1000ms);
   EXPECT_EQ(window->overlay()->noticeTexts(), QStringList({"b"}));
+}
+
+TEST_F(ViewsTest, PlacedNoticesKeepTheirTopAndFollowTheWidth) {
+  OverlayLayer& layer = *window->overlay();
+  const QString text = QStringLiteral("服务器连接成功");
+  const OverlayLayer::NoticeId first = layer.addPlacedNotice({text, QPixmap(), 60});
+  const OverlayLayer::NoticeId second = layer.addPlacedNotice({QStringLiteral("b"), QPixmap(), 302});
+  EXPECT_EQ(layer.placedNoticeGeometry(first),
+            QRect((960 - OverlayLayer::placedNoticeWidth(text)) / 2, 60, OverlayLayer::placedNoticeWidth(text), 36));
+  window->resize(1200, 640);
+  EXPECT_EQ(layer.placedNoticeGeometry(first).left(), (1200 - OverlayLayer::placedNoticeWidth(text)) / 2);
+  EXPECT_EQ(layer.placedNoticeGeometry(second).top(), 302);
+  layer.removePlacedNotice(first);
+  layer.removePlacedNotice(first);
+  EXPECT_FALSE(layer.placedNoticeGeometry(first).isValid());
+  EXPECT_EQ(layer.placedNoticeTexts(), QStringList({"b"}));
+  EXPECT_TRUE(nav().contains(nav().topPage()));
+  EXPECT_FALSE(nav().contains(&layer));
 }
 
 TEST_F(ViewsTest, InfoDialogConfirmsThenCloses) {
@@ -143,6 +193,22 @@ TEST_F(ViewsTest, DebugPageSwitchesToTheTestEnvironment) {
   EXPECT_TRUE(cache.readAll().contains("\"environment\":1"));
   EXPECT_EQ(nav().depth(), 2);
   time.clock.advance(500ms);
+  EXPECT_EQ(nav().depth(), 1);
+}
+
+TEST_F(ViewsTest, APositionedDialogClosesOnATapOutsideItsBoxOnly) {
+  auto* child = new QWidget;
+  CustomPositionOptions options;
+  options.height = 200;
+  auto* dialog = new CustomPositionDialog(child, BoxDecoration{}, 300, options);
+  nav().showDialog(dialog, true, {}, Qt::transparent);
+  ASSERT_EQ(nav().depth(), 2);
+  QTest::mouseClick(dialog, Qt::LeftButton, {}, dialog->boxGeometry().center());
+  EXPECT_EQ(nav().depth(), 2);
+  // The barrier is clear: the page shows beside the box.
+  const QImage shot = window->grab().toImage();
+  EXPECT_GT(QColor(shot.pixel(5, 635)).value(), 200);
+  QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(5, 5));
   EXPECT_EQ(nav().depth(), 1);
 }
 

@@ -43,7 +43,7 @@ int32_t ZU_ROVAR_Transcode_close(Transcode* job)
 {
     if (!job)
         return -1;
-    delete job;
+    job->close();
     return 0;
 }
 

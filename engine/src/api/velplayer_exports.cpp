@@ -168,12 +168,23 @@ int64_t ZU_ROVAR_Velplayer_Close(int64_t h, int32_t)
     const bool shared = player->isShared();
     const int64_t sharedUid = shared ? player->sharedUid() : 0;
     const void* const key = player.get();
-    // Outside the registry lock; calls still holding the player see it closed.
-    player->shutdown();
-    player.reset();
-    // The player's engine is closed: nothing reads through the source for it any more.
-    if (shared)
-        PlayerManager::instance().sharedSources().remove(sharedUid, key);
+    const bool fromOwnCallback = player->callbackGate().insideDelivery();
+    if (fromOwnCallback)
+        player->closeFromCallback();
+    vel::SharedSourceTable& sources = PlayerManager::instance().sharedSources();
+    auto teardown = [player = std::move(player), shared, sharedUid, key, &sources]() mutable {
+        // Outside the registry lock; calls still holding the player see it closed.
+        player->shutdown();
+        player.reset();
+        // The player's engine is closed: nothing reads through the source for it any more.
+        if (shared)
+            sources.remove(sharedUid, key);
+    };
+    // This thread may be one the teardown joins: it finishes once the callback returned.
+    if (fromOwnCallback)
+        PlayerManager::instance().finishLater(std::move(teardown));
+    else
+        teardown();
     engineLog(2, "%s Velplayer_Close end\n", kTag);
     return 0;
 }

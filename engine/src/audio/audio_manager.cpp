@@ -33,7 +33,11 @@ bool fitsArena(int32_t size, int64_t arenaBytes)
 
 }  // namespace
 
-AudioManager::AudioManager(Velplayer* player, AvSyncManager* sync) : player_(player), sync_(sync)
+AudioManager::AudioManager(Velplayer* player, AvSyncManager* sync)
+    : player_(player),
+      sync_(sync),
+      tap_(player ? &player->callbackGate() : nullptr),
+      messages_(player ? &player->callbackGate() : nullptr)
 {
     queue_.setArenaSize(kArenaBytes);
 }
@@ -491,6 +495,7 @@ bool AudioManager::playOnePacket()
         }
     }
 
+    std::unique_lock decodedLock(decodedMutex_);
     DecodedAudio decoded;
     const bool ok = decoder_.decode(packet, decoded);
     queue_.freePayload(packet.payload);
@@ -503,7 +508,13 @@ bool AudioManager::playOnePacket()
         firstDecoded_ = true;
         const bool withVideo = player_ && player_->hasQueuedVideo();
         engineLog(2, "%s audio start to play with video = %d \n", kTag, withVideo ? 1 : 0);
+        // Without the lock: the host may close the player from this message.
+        decodedLock.unlock();
         notify(VEL_MSG_AUDIO_START, withVideo ? 1 : 0, packet.pts);
+        decodedLock.lock();
+        // A reader that closed the decoder meanwhile took this PCM with it.
+        if (!decoder_.isOpen())
+            return false;
     }
 
     const int32_t channels = decoder_.outputChannels();
@@ -537,9 +548,16 @@ bool AudioManager::playOnePacket()
     updateClock(&decoded.pts);
     levelMeter_.add(pcm, length, channels);
     tap_.deliver(pcm, length, decoder_.outputSampleRate(), channels);
+    decodedLock.unlock();
     if (wanted <= 0)
         waitForRoom(wanted);
     return true;
+}
+
+void AudioManager::closeDecoder()
+{
+    std::lock_guard lock(decodedMutex_);
+    decoder_.release();
 }
 
 void AudioManager::dropSilently()

@@ -63,7 +63,9 @@ public:
     // decoder so the next stream's format opens it again, and restarts the
     // first-audio marks.
     void unlinkDemuxer(const AVFormatContext* demuxer);
-    void closeDecoder() { decoder_.release(); }
+    // Waits until the audio thread has handed on the PCM it is playing, which
+    // lives in the decoder.
+    void closeDecoder();
     // Wall time and pts of the first audio played since the start (0 before it).
     int64_t firstAudioWallMs() const { return firstClockWallMs_.load(std::memory_order_acquire); }
     int64_t firstAudioPts() const { return firstClockPts_.load(std::memory_order_acquire); }
@@ -155,6 +157,10 @@ private:
     };
     std::deque<BufferingReport> bufferingReports_;
     bool deliveringReports_ = false;
+
+    // Held by the audio thread from a decode until the PCM is handed on, and by
+    // a reader that closes the decoder for the next stream.
+    std::mutex decodedMutex_;
 
     MessageTarget messages_;
 

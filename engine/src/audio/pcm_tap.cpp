@@ -69,7 +69,9 @@ void PcmTap::deliver(const uint8_t* pcm, int32_t length, int32_t sampleRate, int
         data = buffer_;
     }
     engineLog(0, "%s audio tap time %lld \n", "[AudioManager]", static_cast<long long>(reported));
-    callback_(user_, 1, 0, data, length, reported, 256);
+    const CallbackGate::Pass pass(gate_);
+    if (pass)
+        callback_(user_, 1, 0, data, length, reported, 256);
 }
 
 }  // namespace vel

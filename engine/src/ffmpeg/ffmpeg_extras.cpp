@@ -1,10 +1,15 @@
 // Our FFmpeg layer over stock FFmpeg 5.1.
 #include "ffmpeg/ffmpeg_extras.h"
 
+#include "ffmpeg/input_deadline.h"
+#include "ffmpeg/playlist_guard.h"
 #include "foundation/engine_log.h"
 
 extern "C" {
+#include <libavutil/base64.h>
 #include <libavutil/display.h>
+#include <libavutil/mem.h>
+#include <libavutil/opt.h>
 }
 
 #include <cctype>
@@ -30,6 +35,10 @@ std::string gCaFile = "/etc/ssl/certs/ca-certificates.crt";
 // Options only a reporting layer would read; nothing here reports.
 constexpr const char* kReportingOptions[] = {"report_sid", "report_url", "http_report_sid", "use_private_jitter"};
 constexpr const char* kKeyOptions[] = {"decryption_key", "decryption_key_Tarn", "decryption_key_vossel"};
+// What a nested open needs of the input's own options.
+constexpr const char* kNestedOptions[] = {"headers", "referer", "user_agent"};
+constexpr char kPlaylistMark[] = "#EXTM3U";
+constexpr int kPlaylistMarkLength = sizeof kPlaylistMark - 1;
 
 bool isHexKey(const char* key)
 {
@@ -110,18 +119,49 @@ void InputExtras::takeOptions(AVDictionary** options)
     if (!key.empty())
         av_dict_set(options, "decryption_key", key.c_str(), 0);
     addTlsChecks(options);
+
+    // A read that receives nothing for the idle limit fails; an HTTP input that
+    // reconnects after one gives up within about the same time again.
+    if (limitReads_) {
+        idleLimitUs_ = int64_t{idleLimitMs()} * 1000;
+        av_dict_set_int(options, "rw_timeout", idleLimitUs_, 0);
+        if (av_dict_get(*options, "reconnect", nullptr, 0))
+            av_dict_set_int(options, "reconnect_delay_max", idleLimitMs() / 4000, 0);
+    }
+    nestedOptions_.clear();
+    for (const char* name : kNestedOptions) {
+        if (const AVDictionaryEntry* entry = av_dict_get(*options, name, nullptr, 0))
+            nestedOptions_.emplace_back(name, entry->value);
+    }
 }
 
 void InputExtras::attach(AVFormatContext* ctx, const char* protocols)
 {
     unrecoverable_.store(false, std::memory_order_release);
+    lostData_.store(false, std::memory_order_release);
+    playlistsWithoutMedia_.store(0, std::memory_order_release);
     av_freep(&ctx->protocol_whitelist);
     ctx->protocol_whitelist = av_strdup(protocols);
     if (ctx->io_open != &InputExtras::openNested) {
         defaultOpen_ = ctx->io_open;
         ctx->io_open = &InputExtras::openNested;
     }
+    if (ctx->io_close2 != &InputExtras::closeNested) {
+        defaultClose_ = ctx->io_close2;
+        ctx->io_close2 = &InputExtras::closeNested;
+    }
     ctx->opaque = this;
+}
+
+void InputExtras::addNestedOptions(AVDictionary** options) const
+{
+    // Nested opens (playlist segments, keys) do not inherit the TLS options of the input.
+    addTlsChecks(options);
+    for (const auto& [name, value] : nestedOptions_)
+        av_dict_set(options, name.c_str(), value.c_str(), AV_DICT_DONT_OVERWRITE);
+    // FFmpeg's demuxer may pass on a time-out of its own reading (0, none): ours holds.
+    if (idleLimitUs_ > 0)
+        av_dict_set_int(options, "rw_timeout", idleLimitUs_, 0);
 }
 
 int InputExtras::openNested(AVFormatContext* ctx, AVIOContext** pb, const char* url, int flags,
@@ -130,14 +170,111 @@ int InputExtras::openNested(AVFormatContext* ctx, AVIOContext** pb, const char* 
     auto* self = static_cast<InputExtras*>(ctx->opaque);
     AVDictionary* local = nullptr;
     AVDictionary** nested = options ? options : &local;
-    // Nested opens (playlist segments, keys) do not inherit the TLS options of the input.
-    addTlsChecks(nested);
-    const int result = self->defaultOpen_(ctx, pb, url, flags, nested);
+    self->addNestedOptions(nested);
+    // What was asked, for opening again; the open takes what it uses out of the dictionary.
+    AVDictionary* asked = nullptr;
+    av_dict_copy(&asked, *nested, 0);
+    int result = self->defaultOpen_(ctx, pb, url, flags, nested);
     av_dict_free(&local);
+    if (result >= 0)
+        result = self->inspect(ctx, pb, url, flags, asked);
+    av_dict_free(&asked);
     if (isClientHttpError(result)) {
         engineLog(3, "%s %s answered %d, the input will not recover\n", kTag, addressForLog(url).c_str(), result);
         self->unrecoverable_.store(true, std::memory_order_release);
     }
+    if (result < 0 && result != AVERROR_EXIT)
+        self->lostData_.store(true, std::memory_order_release);
+    return result;
+}
+
+int InputExtras::closeNested(AVFormatContext* ctx, AVIOContext* pb)
+{
+    auto* self = static_cast<InputExtras*>(ctx->opaque);
+    // An error a read left behind (a time-out, a reset, a body that ended early)
+    // means the rest of it is missing; an interrupted read is no loss.
+    if (pb && pb->error < 0 && pb->error != AVERROR_EXIT) {
+        engineLog(3, "%s a nested input broke off: %d\n", kTag, pb->error);
+        self->lostData_.store(true, std::memory_order_release);
+    }
+    return self->defaultClose_(ctx, pb);
+}
+
+int InputExtras::inspect(AVFormatContext* ctx, AVIOContext** pb, const char* url, int flags,
+                         const AVDictionary* asked)
+{
+    // Written files and byte ranges of a segment are never playlists.
+    if ((flags & AVIO_FLAG_WRITE) || av_dict_get(asked, "offset", nullptr, 0))
+        return 0;
+    unsigned char head[kPlaylistMarkLength];
+    const int got = avio_read(*pb, head, kPlaylistMarkLength);
+    if (got == kPlaylistMarkLength && std::memcmp(head, kPlaylistMark, kPlaylistMarkLength) == 0)
+        return takePlaylist(ctx, pb, url);
+    if (avio_seek(*pb, 0, SEEK_SET) == 0)
+        return 0;
+    // The first bytes came in pieces the buffer did not keep: ask once more.
+    engineLog(1, "%s %s opened again after its first bytes\n", kTag, addressForLog(url).c_str());
+    defaultClose_(ctx, *pb);
+    *pb = nullptr;
+    AVDictionary* again = nullptr;
+    av_dict_copy(&again, asked, 0);
+    const int result = defaultOpen_(ctx, pb, url, flags, &again);
+    av_dict_free(&again);
+    return result;
+}
+
+int InputExtras::takePlaylist(AVFormatContext* ctx, AVIOContext** pb, const char* url)
+{
+    std::string body(kPlaylistMark);
+    std::vector<unsigned char> chunk(64 * 1024);
+    int result = 0;
+    while (body.size() <= kMaxPlaylistBytes) {
+        const int got = avio_read(*pb, chunk.data(), static_cast<int>(chunk.size()));
+        if (got == AVERROR_EOF || got == 0)
+            break;
+        if (got < 0) {
+            result = got;
+            break;
+        }
+        body.append(reinterpret_cast<const char*>(chunk.data()), static_cast<size_t>(got));
+    }
+    std::string location;
+    uint8_t* redirected = nullptr;
+    if (av_opt_get(*pb, "location", AV_OPT_SEARCH_CHILDREN, &redirected) >= 0 && redirected)
+        location = reinterpret_cast<const char*>(redirected);
+    av_free(redirected);
+    defaultClose_(ctx, *pb);
+    *pb = nullptr;
+    if (result < 0)
+        return result;
+    if (body.size() > kMaxPlaylistBytes) {
+        engineLog(4, "%s playlist %s is larger than %zu bytes, refused\n", kTag, addressForLog(url).c_str(),
+                  kMaxPlaylistBytes);
+        return AVERROR_INVALIDDATA;
+    }
+    const CleanedPlaylist cleaned = cleanPlaylist(body, url, location);
+    if (cleaned.droppedEntries || cleaned.clampedDurations || cleaned.markedEnded)
+        engineLog(3, "%s playlist %s: %d entries left out, %d durations clamped%s\n", kTag,
+                  addressForLog(url).c_str(), cleaned.droppedEntries, cleaned.clampedDurations,
+                  cleaned.markedEnded ? ", marked ended (type VOD)" : "");
+    if (!cleaned.hasMedia && playlistsWithoutMedia_.fetch_add(1, std::memory_order_acq_rel) >= kMaxPlaylistsWithoutMedia) {
+        engineLog(4, "%s playlist %s: more than %d playlists without media, refused\n", kTag,
+                  addressForLog(url).c_str(), kMaxPlaylistsWithoutMedia);
+        return AVERROR_INVALIDDATA;
+    }
+    // FFmpeg's demuxer reads the checked text from memory, through a data address
+    // that its own routines open and close like any other input.
+    std::string address = "data:application/vnd.apple.mpegurl;base64,";
+    const size_t encodedStart = address.size();
+    address.resize(encodedStart + AV_BASE64_SIZE(cleaned.text.size()));
+    if (!av_base64_encode(address.data() + encodedStart, static_cast<int>(address.size() - encodedStart),
+                          reinterpret_cast<const uint8_t*>(cleaned.text.data()), static_cast<int>(cleaned.text.size())))
+        return AVERROR(ENOMEM);
+    address.resize(std::strlen(address.c_str()));
+    AVDictionary* dataOptions = nullptr;
+    av_dict_set(&dataOptions, "protocol_whitelist", "data", 0);
+    result = avio_open2(pb, address.c_str(), AVIO_FLAG_READ, &ctx->interrupt_callback, &dataOptions);
+    av_dict_free(&dataOptions);
     return result;
 }
 

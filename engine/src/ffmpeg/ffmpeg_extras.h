@@ -1,11 +1,14 @@
 // What our FFmpeg layer adds to stock FFmpeg for recorded inputs: the extra input
-// options, the unrecoverable I/O error, safe protocol and TLS settings, rotation,
-// demuxer names and addresses fit for a log line.
+// options, the unrecoverable I/O error, safe protocol and TLS settings, time
+// limits on reads, checked playlists, rotation, demuxer names and addresses fit
+// for a log line.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -33,30 +36,57 @@ void setTrustedCaFile(const std::string& path);
 std::string trustedCaFile();
 
 // State of one input that our code honours beside FFmpeg: the options taken out
-// of the dictionary and the unrecoverable-error mark of its I/O layer.
+// of the dictionary, the unrecoverable-error and lost-data marks of its I/O
+// layer, and the playlists it fetched.
 class InputExtras {
 public:
-    // Takes our own options out of `options` and leaves FFmpeg's; adds the TLS checks.
+    // With `limitReads`, every read of the input and of what it opens fails
+    // after the idle limit without data; a reader that limits its reads through
+    // its interrupt callback goes without.
+    explicit InputExtras(bool limitReads = true) : limitReads_(limitReads) {}
+
+    // Takes our own options out of `options` and leaves FFmpeg's; adds the TLS
+    // checks and the idle limit on reads (with an HTTP reconnect that gives up
+    // within about the same time).
     void takeOptions(AVDictionary** options);
-    // Before avformat_open_input: whitelist and the nested-open hook that marks
-    // HTTP 4xx answers; clears the mark of an earlier attempt. ctx->opaque is ours.
+    // Before avformat_open_input: whitelist and the hooks on every open of the
+    // input and of what it opens (playlists, segments, keys); clears the marks
+    // of an earlier attempt. ctx->opaque is ours.
     void attach(AVFormatContext* ctx, const char* protocols = kRemoteProtocols);
 
     bool discontinuityFix() const { return discontinuityFix_; }
     int64_t maxCacheFileSize() const { return maxCacheFileSize_; }
     // True once a nested open of this input got an answer that will not change.
     bool unrecoverable() const { return unrecoverable_.load(std::memory_order_acquire); }
+    // True once something the input opened (a segment, a key, a playlist) could
+    // not be opened or broke off while it was read: media is missing.
+    bool lostData() const { return lostData_.load(std::memory_order_acquire); }
     // kUnrecoverableIoError when a read failure of ctx will not recover, else readResult.
     int classify(const AVFormatContext* ctx, int readResult) const;
 
 private:
+    using OpenFn = int (*)(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**);
+    using CloseFn = int (*)(AVFormatContext*, AVIOContext*);
+
     static int openNested(AVFormatContext* ctx, AVIOContext** pb, const char* url, int flags,
                           AVDictionary** options);
+    static int closeNested(AVFormatContext* ctx, AVIOContext* pb);
+    // A body that begins as a playlist is read whole and handed on checked.
+    int inspect(AVFormatContext* ctx, AVIOContext** pb, const char* url, int flags, const AVDictionary* asked);
+    int takePlaylist(AVFormatContext* ctx, AVIOContext** pb, const char* url);
+    void addNestedOptions(AVDictionary** options) const;
 
+    const bool limitReads_;
     bool discontinuityFix_ = false;
     int64_t maxCacheFileSize_ = 0;
+    int64_t idleLimitUs_ = 0;
+    // What every nested open carries, whatever FFmpeg's demuxer passes on.
+    std::vector<std::pair<std::string, std::string>> nestedOptions_;
     std::atomic<bool> unrecoverable_{false};
-    int (*defaultOpen_)(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) = nullptr;
+    std::atomic<bool> lostData_{false};
+    std::atomic<int> playlistsWithoutMedia_{0};
+    OpenFn defaultOpen_ = nullptr;
+    CloseFn defaultClose_ = nullptr;
 };
 
 // True for an HTTP 4xx error code of FFmpeg.

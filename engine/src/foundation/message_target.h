@@ -1,7 +1,8 @@
 // Where a component's messages go: the host's message callback, with the
-// player's handle and the callback's user value.
+// player's handle and the callback's user value, through the player's gate.
 #pragma once
 
+#include "foundation/callback_gate.h"
 #include "velplayer_api.h"
 
 #include <cstdint>
@@ -14,6 +15,9 @@ namespace vel {
 // delivered with no lock held: the host may call other exports from its callback.
 class MessageTarget {
 public:
+    // Without a gate every message is delivered (components tested on their own).
+    explicit MessageTarget(CallbackGate* gate = nullptr) : gate_(gate) {}
+
     void set(VelMsgCallback callback, int64_t handle, int64_t user)
     {
         std::lock_guard lock(mutex_);
@@ -45,11 +49,15 @@ public:
             handle = handle_;
             user = user_;
         }
-        if (callback)
+        if (!callback)
+            return;
+        const CallbackGate::Pass pass(gate_);
+        if (pass)
             callback(handle, code, a1, a2, user);
     }
 
 private:
+    CallbackGate* const gate_;
     mutable std::mutex mutex_;
     VelMsgCallback callback_ = nullptr;
     int64_t handle_ = 0;

@@ -117,17 +117,15 @@ int FfmpegWrap::interrupt(void* opaque)
     Velplayer* player = self->player_.load(std::memory_order_acquire);
     if (!player)
         return 1;
-    const uint32_t now = tickMs();
-    const uint32_t base = self->deadlineBase_.load(std::memory_order_acquire);
     const int32_t openTimeout = player->settings().openTimeout;
-    if (self->openTimeoutApplies(openTimeout) && tickReached(now, base + static_cast<uint32_t>(openTimeout))) {
+    if (self->openTimeoutApplies(openTimeout) && self->deadline_.passedAfter(static_cast<uint32_t>(openTimeout))) {
         engineLog(2, "%s ffmpeg can abort \n", kTag);
         return 1;
     }
-    if (tickReached(now, base + kIdleLimitMs)) {
+    if (self->deadline_.passed()) {
         engineLog(3, player->appFlag() ? "%s pellin av_net_callback exit current = %u pCurrent = %u \n"
                                        : "%s av_net_callback exit current = %u pCurrent = %u \n",
-                  kTag, now, base);
+                  kTag, tickMs(), self->deadline_.base());
         return 1;
     }
     if (self->abort_.load(std::memory_order_acquire)) {
@@ -152,7 +150,10 @@ int FfmpegWrap::run()
         }
         const uint32_t attemptStart = tickMs();
         const bool quickOpen = openTimeoutApplies(player.settings().openTimeout) && player.groupId() == 0;
-        refreshDeadline(quickOpen ? attemptStart : attemptStart + kOpenGraceMs);
+        // Every attempt has its deadline: the idle limit, counted from now for the
+        // quick first attempts, else from one idle limit later (the open attempt limit).
+        const uint32_t limit = ffx::idleLimitMs();
+        deadline_.start(limit, quickOpen ? 0 : ffx::openAttemptLimitMs() - limit);
         ffx::installFfmpegLogSink();
         applyFastProbe(player);
         if (openInput(player)) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ffmpeg/ffmpeg_extras.h"
+#include "ffmpeg/input_deadline.h"
 #include "foundation/comn_thread.h"
 #include "live/annexb_filter.h"
 #include "live/audio_stream_copy.h"
@@ -27,11 +28,6 @@ class FfmpegWrap : public comn::Thread, public LiveSource {
 public:
     // The address field holds this many bytes, the terminating zero included.
     static constexpr size_t kUrlCapacity = 2048;
-    // An open attempt without the quick time-out starts its 10 s limit this
-    // much later, so it gets 20 s.
-    static constexpr uint32_t kOpenGraceMs = 10000;
-    static constexpr uint32_t kIdleLimitMs = 10000;
-
     // Null (with a log line) for a missing address or one that does not fit the field.
     static std::unique_ptr<FfmpegWrap> create(Velplayer& player, const char* url);
     ~FfmpegWrap() override;
@@ -70,7 +66,8 @@ private:
     {
         return openTimeout != 0 && attempts_.load(std::memory_order_acquire) < 3;
     }
-    void refreshDeadline(uint32_t base) { deadlineBase_.store(base, std::memory_order_release); }
+    // The idle limit from now: before the probe and before every packet read.
+    void refreshDeadline() { deadline_.start(ffx::idleLimitMs()); }
 
     const std::string url_;
     // Null once closed; read by the interrupt callback on the reader's thread.
@@ -87,12 +84,14 @@ private:
 
     // The reader's thread only (and the destructor, after it ended).
     AVFormatContext* input_ = nullptr;
-    ffx::InputExtras extras_;
+    // Its reads are limited by the interrupt callback's idle rule.
+    ffx::InputExtras extras_{false};
     AnnexbFilter annexb_;
     AudioStreamCopy audioStream_;
     bool idle_ = false;
     std::atomic<int32_t> attempts_{0};
-    std::atomic<uint32_t> deadlineBase_{0};
+    // Every open attempt and every read runs under it; the interrupt callback asks it.
+    ffx::InputDeadline deadline_;
 
     // Per read loop.
     int audioIndex_ = -1;

@@ -60,7 +60,7 @@ int FfmpegWrap::readInput(Velplayer& player)
     audioSequence_ = 0;
     videoSequence_ = 0;
 
-    refreshDeadline(tickMs());
+    refreshDeadline();
     engineLog(2, "%s my_avformat_find_stream_info start\n", kTag);
     const int probed = my_avformat_find_stream_info(input_, nullptr);
     engineLog(2, "%s my_avformat_find_stream_info end\n", kTag);
@@ -103,7 +103,7 @@ int FfmpegWrap::readInput(Velplayer& player)
         return -1;
     int result = 0;
     while (!stopRequested()) {
-        refreshDeadline(tickMs());
+        refreshDeadline();
         if (lagging(player)) {
             result = -1;
             break;

@@ -45,7 +45,8 @@ void BandwidthReporter::report()
         ctx = ctx_;
     }
     // Called without the lock: the host may set a new callback from inside it.
-    if (callback)
+    const CallbackGate::Pass pass(&gate_);
+    if (callback && pass)
         callback(handle_, sum.videoBytes, sum.audioBytes, sum.videoFrames, sum.audioFrames, 0, 0, 0, 0, ctx);
 }
 

@@ -1,6 +1,7 @@
 // Once a second, the packets a player took, averaged over a window of seconds.
 #pragma once
 
+#include "foundation/callback_gate.h"
 #include "foundation/comn_thread.h"
 #include "port/manual_reset_event.h"
 #include "velplayer_api.h"
@@ -20,7 +21,8 @@ public:
         int64_t audioFrames = 0;
     };
 
-    explicit BandwidthReporter(int64_t handle) : handle_(handle) {}
+    // Reports reach the host through the player's gate.
+    BandwidthReporter(int64_t handle, CallbackGate& gate) : handle_(handle), gate_(gate) {}
     ~BandwidthReporter() override { stop(); }
 
     // Starts the reporting thread with the first non-null callback.
@@ -38,6 +40,7 @@ private:
     void averageAndRoll(Sample& sum);
 
     const int64_t handle_;
+    CallbackGate& gate_;
     ManualResetEvent event_;
     std::mutex mutex_;
     std::deque<Sample> samples_;

@@ -37,7 +37,8 @@ void PlayStateReporter::report()
         time_ = videoCached_ = audioCached_ = -1;
     }
     // Called without the lock: the host may set a new callback from inside it.
-    if (callback)
+    const CallbackGate::Pass pass(&gate_);
+    if (callback && pass)
         callback(handle_, time, video, audio);
 }
 

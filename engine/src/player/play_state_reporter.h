@@ -1,6 +1,7 @@
 // Every few seconds, how much video and audio a player had queued when it last took a packet.
 #pragma once
 
+#include "foundation/callback_gate.h"
 #include "foundation/comn_thread.h"
 #include "port/manual_reset_event.h"
 #include "velplayer_api.h"
@@ -12,7 +13,8 @@ namespace vel {
 
 class PlayStateReporter : public comn::Thread {
 public:
-    explicit PlayStateReporter(int64_t handle) : handle_(handle) {}
+    // Reports reach the host through the player's gate.
+    PlayStateReporter(int64_t handle, CallbackGate& gate) : handle_(handle), gate_(gate) {}
     ~PlayStateReporter() override { stop(); }
 
     // Starts the reporting thread unless it runs.
@@ -28,6 +30,7 @@ protected:
 
 private:
     const int64_t handle_;
+    CallbackGate& gate_;
     ManualResetEvent event_;
     std::mutex mutex_;
     int64_t time_ = -1;

@@ -109,6 +109,12 @@ void Velplayer::notify(int64_t code, int64_t a1, int64_t a2)
     messages_.send(code, a1, a2);
 }
 
+void Velplayer::closeFromCallback()
+{
+    notify(VEL_MSG_PLAYER_DESTROYED, 0, 0);
+    gate_.shut();
+}
+
 void Velplayer::setPlayMode(int32_t mode)
 {
     if (mode != 0)
@@ -578,7 +584,7 @@ void Velplayer::setSharedSource(int32_t, SharedSource*) {}
 
 int64_t Velplayer::setVideoFrameCallback(VelVideoFrameCallback callback, int64_t user)
 {
-    video_->output().setFrameCallback(callback, user);
+    video_->output().setFrameCallback(callback, user, &gate_);
     return 0;
 }
 

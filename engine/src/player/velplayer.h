@@ -3,6 +3,7 @@
 #pragma once
 
 #include "audio/av_sync_manager.h"
+#include "foundation/callback_gate.h"
 #include "foundation/media_packet.h"
 #include "foundation/message_target.h"
 #include "player/bandwidth_reporter.h"
@@ -85,6 +86,12 @@ public:
     // ---- messages ----
     virtual int64_t setMsgCallBack(VelMsgCallback callback, int64_t user);
     void notify(int64_t code, int64_t a1, int64_t a2) override;
+    // Every callback of this player reaches the host through this gate.
+    CallbackGate& callbackGate() { return gate_; }
+    // A close asked for from inside one of this player's callbacks: the
+    // destruction message goes out now and no callback follows; the caller
+    // has the teardown (shutdown) finished elsewhere once the callback returned.
+    void closeFromCallback();
 
     // ---- settings and modes ----
     PlayerSettingsStore& settingsStore() { return settings_; }
@@ -293,7 +300,9 @@ private:
     int64_t cacheReadLimit_ = 0;
     int64_t maxCacheFileSize_ = 0;
 
-    MessageTarget messages_;
+    // Declared before everything that delivers through it.
+    CallbackGate gate_;
+    MessageTarget messages_{&gate_};
     // Guards the packet hook.
     std::mutex callbackMutex_;
     VelPacketCallback packetCallback_ = nullptr;
@@ -352,8 +361,8 @@ private:
     std::unique_ptr<VideoManager> video_;
     // Guarded by the player lock; closed outside it.
     std::unique_ptr<LiveSource> reader_;
-    BandwidthReporter bandwidth_{handle()};
-    PlayStateReporter playState_{handle()};
+    BandwidthReporter bandwidth_{handle(), gate_};
+    PlayStateReporter playState_{handle(), gate_};
     PreviewSourceCloser previewCloser_;
 };
 

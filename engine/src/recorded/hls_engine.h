@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ffmpeg/ffmpeg_extras.h"
+#include "ffmpeg/input_deadline.h"
 #include "ffmpeg/timestamp_continuity.h"
 #include "foundation/media_packet.h"
 #include "port/os_thread.h"
@@ -129,6 +130,9 @@ struct Context {
     bool videoEnded = false;
     bool gotData = true;
     bool endReported = false;  // event 5 goes out once per end; a seek re-arms it
+    bool readStopped = false;  // the read loop stopped on an input that will not recover: no seek can be done
+    bool bufferingSent = false;
+    BufferingInfo lastBufferingSent{};  // event 4 goes out when the record changed
     int64_t startPosition = 0;  // -1 once a failed start seek gave up on it
     bool startAccurate = false;
 
@@ -157,7 +161,8 @@ struct Context {
     std::atomic<uint32_t> threadId{0};
     int32_t retryCount = 0;
     std::atomic<bool> opened{false};
-    std::atomic<uint32_t> attemptStart{0};
+    // The current open attempt's limit: the reopen time-out, or the open attempt limit without one.
+    ffx::InputDeadline attempt;
     std::atomic<bool> attemptTimedOut{false};
 
     // The source this engine reads through instead of its own input; set by hls_setting.
@@ -173,7 +178,8 @@ struct Context {
 };
 
 void emit(Context* ctx, int event, void* data);
-// Sends event 4 with a copy of the buffering record taken under the position lock.
+// Sends event 4 with a copy of the buffering record taken under the position
+// lock, unless it is the record sent last.
 void emitBuffering(Context* ctx);
 
 // The open thread's body (open attempts, parsing, then the read loop).

@@ -2,7 +2,6 @@
 #include "recorded/hls_engine.h"
 
 #include "foundation/engine_log.h"
-#include "port/tick_clock.h"
 #include "shared/shared_source.h"
 
 extern "C" {
@@ -29,13 +28,11 @@ int interruptInput(void* opaque)
     if (ctx->state.load(std::memory_order_acquire) == kAborting || ctx->seekRequested.load(std::memory_order_acquire) ||
         ctx->extras.unrecoverable())
         return 1;
-    if (ctx->reopenTimeout != 0 && !ctx->opened.load(std::memory_order_acquire) && ctx->retryCount <= 2) {
-        const uint32_t deadline = ctx->attemptStart.load(std::memory_order_acquire) +
-                                  static_cast<uint32_t>(ctx->reopenTimeout);
-        if (tickReached(tickMs(), deadline)) {
-            ctx->attemptTimedOut.store(true, std::memory_order_release);
-            return 1;
-        }
+    // Every open attempt is limited, so a peer that accepts and never answers
+    // ends the opening like an unreachable one.
+    if (!ctx->opened.load(std::memory_order_acquire) && ctx->attempt.passed()) {
+        ctx->attemptTimedOut.store(true, std::memory_order_release);
+        return 1;
     }
     return 0;
 }
@@ -65,6 +62,11 @@ AVDictionary* inputOptions(Context* ctx)
     av_dict_set(&options, "safe", "0", 0);
     av_dict_set(&options, "http_multiple", "0", 0);
     av_dict_set(&options, "use_discont_fix", "1", 0);
+    // A recorded lesson plays from its first segment even while its playlist has
+    // no end mark, and ends once the playlist stopped growing for about five
+    // segment durations (ten reloads at half a segment's duration).
+    av_dict_set(&options, "live_start_index", "0", 0);
+    av_dict_set(&options, "m3u8_hold_counters", "10", 0);
     if (!ctx->key.empty()) {
         const char* name = ctx->keyType == 1   ? "decryption_key_Tarn"
                            : ctx->keyType == 2 ? "decryption_key_vossel"
@@ -171,6 +173,12 @@ int parseInput(Context* ctx, HlsHandle* handle)
             engineLog(3, "%s duration < 0 we set 1 instead \n", kTag);
             duration = 1;
         }
+        // The position export carries the duration in 32 bits.
+        if (duration > INT32_MAX) {
+            engineLog(3, "%s duration %lld ms does not fit, %d instead \n", kTag, static_cast<long long>(duration),
+                      INT32_MAX);
+            duration = INT32_MAX;
+        }
         std::lock_guard lock(ctx->positionLock);
         ctx->buffering.durationMs = duration;
     }
@@ -233,6 +241,14 @@ void emitBuffering(Context* ctx)
     {
         std::lock_guard lock(ctx->positionLock);
         copy = ctx->buffering;
+        const BufferingInfo& last = ctx->lastBufferingSent;
+        // A reader that finds the end again and again has nothing new to say.
+        if (ctx->bufferingSent && copy.buffering == last.buffering && copy.bufferedMs == last.bufferedMs &&
+            copy.targetMs == last.targetMs && copy.positionMs == last.positionMs &&
+            copy.durationMs == last.durationMs)
+            return;
+        ctx->lastBufferingSent = copy;
+        ctx->bufferingSent = true;
     }
     emit(ctx, kEventBuffering, &copy);
 }
@@ -374,7 +390,8 @@ void openThread(HlsHandle* handle)
     do {
         if (ctx->state.load(std::memory_order_acquire) != kRunning)
             break;
-        ctx->attemptStart.store(tickMs(), std::memory_order_release);
+        ctx->attempt.start(ctx->reopenTimeout > 0 ? static_cast<uint32_t>(ctx->reopenTimeout)
+                                                  : ffx::openAttemptLimitMs());
         ctx->attemptTimedOut.store(false, std::memory_order_release);
         if (!ctx->input)
             ctx->input = allocInput(handle);

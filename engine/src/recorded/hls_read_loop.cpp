@@ -81,9 +81,15 @@ bool validHevcLengths(const uint8_t* data, int size)
     return true;
 }
 
+// Read errors in a row after which the input cannot be read further from where it is.
+constexpr int kErrorsInARow = 11;
+
 struct LoopState {
     int errorCount = 0;
     bool reflost = false;
+    // The input failed kErrorsInARow reads in a row: its readable part has ended
+    // and it is not read again until a seek.
+    bool unreadable = false;
 };
 
 StreamQueue* queueFor(Context* ctx, int index)
@@ -336,6 +342,35 @@ void reportEarlyEnd(Context* ctx)
     emit(ctx, kEventEndedEarly, nullptr);
 }
 
+// The input will not recover: the stop is reported once, what was read plays
+// out as the whole input, and no seek can be done any more.
+void stopOnUnrecoverableInput(Context* ctx)
+{
+    reportEarlyEnd(ctx);
+    engineLog(2, "%s av_read_frame ret = -58012,stop read thread \n", kTag);
+    bool bufferingEnded = false;
+    bool seekDropped = false;
+    {
+        std::lock_guard lock(ctx->positionLock);
+        ctx->downloadComplete = true;
+        ctx->readStopped = true;
+        seekDropped = ctx->pendingSeek >= 0;
+        ctx->pendingSeek = -1;
+        ctx->seekRequested.store(false, std::memory_order_release);
+        if (ctx->buffering.buffering == 1) {
+            ctx->buffering.buffering = 0;
+            bufferingEnded = true;
+        }
+    }
+    // A seek asked for just before is answered, as failed.
+    if (seekDropped) {
+        int64_t failed = -1;
+        emit(ctx, kEventSeekDone, &failed);
+    }
+    if (bufferingEnded)
+        emitBuffering(ctx);
+}
+
 void handleEndOfInput(Context* ctx, int result)
 {
     bool downloaded = false;
@@ -419,6 +454,12 @@ void readLoop(HlsHandle* handle)
                 if (executeSeek(ctx) < 0)
                     engineLog(4, "%s do_hls_seek failed skip \n", kTag);
                 loop.reflost = true;
+                loop.unreadable = false;
+                loop.errorCount = 0;
+            }
+            if (loop.unreadable) {
+                sleepFor = 50;
+                break;
             }
             StreamQueue* master;
             {
@@ -429,7 +470,10 @@ void readLoop(HlsHandle* handle)
             bool enough = false;
             {
                 std::lock_guard lock(ctx->positionLock);
-                idle = ctx->buffering.positionMs == ctx->buffering.durationMs;
+                // Everything was played, or the input reported its end: a damaged
+                // input may hand out more after its end, which would make playback
+                // start again after it was reported ended. A seek reads again.
+                idle = ctx->buffering.positionMs == ctx->buffering.durationMs || ctx->downloadComplete;
                 enough = !idle && loop.errorCount == 0 && ctx->audioCached != 0 && ctx->videoCached != 0 &&
                          ctx->buffering.buffering == 0 && master && master->cachedMs > ctx->readLimit;
             }
@@ -463,16 +507,21 @@ void readLoop(HlsHandle* handle)
                 if (result == AVERROR_EOF || result == -5) {
                     handleEndOfInput(ctx, result);
                     sleepFor = 50;
-                } else if (loop.errorCount < 11) {
-                    if (ctx->extras.classify(ctx->input, result) == ffx::kUnrecoverableIoError) {
-                        reportEarlyEnd(ctx);
-                        engineLog(2, "%s av_read_frame ret = -58012,stop read thread \n", kTag);
-                        stop = true;
-                    } else {
-                        ++loop.errorCount;
-                        sleepFor = 10;
-                    }
+                } else if (result == AVERROR(EAGAIN) || result == AVERROR_EXIT) {
+                    // Nothing yet, or a seek or close interrupted the read: no failure of the input.
+                    sleepFor = 10;
+                } else if (ctx->extras.classify(ctx->input, result) == ffx::kUnrecoverableIoError) {
+                    stopOnUnrecoverableInput(ctx);
+                    stop = true;
+                } else if (++loop.errorCount < kErrorsInARow) {
+                    sleepFor = 10;
                 } else {
+                    // A damaged index or a peer that keeps failing: what could be read has
+                    // been read, and playback ends there instead of waiting for ever.
+                    engineLog(3, "%s av_read_frame failed %d times in a row (%d), the input ends here\n", kTag,
+                              kErrorsInARow, result);
+                    handleEndOfInput(ctx, AVERROR_EOF);
+                    loop.unreadable = true;
                     sleepFor = 50;
                 }
                 break;

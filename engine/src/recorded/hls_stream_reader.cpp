@@ -248,6 +248,10 @@ int requestSeek(Context* ctx, int64_t positionMs, int32_t accurate)
     BufferingInfo& record = ctx->buffering;
     if (positionMs < 0 || record.durationMs == 0 || record.durationMs == -1 || positionMs > record.durationMs)
         return -1;
+    if (ctx->readStopped) {
+        engineLog(3, "%s seek to %lld refused: the input stopped \n", kTag, static_cast<long long>(positionMs));
+        return -1;
+    }
     if (positionMs == record.durationMs) {
         engineLog(2, "%s hls_seek pos (%lld) >= total duration(%lld),fix it \n", kTag,
                   static_cast<long long>(positionMs), static_cast<long long>(record.durationMs));

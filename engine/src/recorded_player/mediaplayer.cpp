@@ -138,7 +138,9 @@ void mediaplayer::runPacketHook(AVPacket* packet, const AVFormatContext* demuxer
     // Event 17 comes from the engine's reading thread, the only writer of its demuxer.
     if (demuxer && packet->stream_index >= 0 && static_cast<unsigned>(packet->stream_index) < demuxer->nb_streams)
         codecId = demuxer->streams[packet->stream_index]->codecpar->codec_id;
-    runVelPacketHook(packet, codecId, formatName, callback, user);
+    const CallbackGate::Pass pass(&callbackGate());
+    if (pass)
+        runVelPacketHook(packet, codecId, formatName, callback, user);
 }
 
 int64_t mediaplayer::playAgent()
@@ -294,8 +296,22 @@ int64_t mediaplayer::seekTo(uint32_t positionMs, uint32_t accurate)
     const EngineRef handle = engine();
     if (!handle || !withContext([](PlayerContext&) {}))
         return VEL_ERR_NOT_OPEN;
-    if (hls_seek(handle.get(), positionMs, static_cast<int32_t>(accurate)) != 0)
+    int64_t target = positionMs;
+    int64_t current = 0;
+    int64_t duration = 0;
+    // Past the end is the end: the engine plays its last second.
+    if (hls_pos_get(handle.get(), &current, &duration) == 0 && duration > 0 && target > duration) {
+        engineLog(2, "%s seek to %u past the duration %lld goes to the end \n", kTag, positionMs,
+                  static_cast<long long>(duration));
+        target = duration;
+    }
+    if (hls_seek(handle.get(), target, static_cast<int32_t>(accurate)) != 0) {
+        // The host waits for the seek's outcome: it hears of the refusal, and
+        // playback keeps the state it had (an end already reported stays reported).
         engineLog(3, "%s seek to %u refused by the engine \n", kTag, positionMs);
+        withContext([](PlayerContext& context) { context.send(VEL_MSG_SEEK_DONE, -1, -1); });
+        return 0;
+    }
     withContext([this](PlayerContext& context) {
         context.audioEnded.store(false, std::memory_order_release);
         if (hasVideoThread())

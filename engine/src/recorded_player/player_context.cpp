@@ -46,7 +46,7 @@ int64_t monotonicMs()
         .count();
 }
 
-PlayerContext::PlayerContext()
+PlayerContext::PlayerContext(mediaplayer* owner) : player(owner), messages_(&owner->callbackGate())
 {
     chunks.next = chunks.prev = &chunks;
 }
@@ -122,7 +122,7 @@ void PlayerContext::dropChunksLocked()
 
 void PlayerContext::setMessageTarget(VelMsgCallback callback, int64_t user)
 {
-    messages_.set(callback, player ? player->handle() : 0, user);
+    messages_.set(callback, player->handle(), user);
 }
 
 void PlayerContext::send(int64_t code, int64_t a1, int64_t a2)
@@ -132,10 +132,9 @@ void PlayerContext::send(int64_t code, int64_t a1, int64_t a2)
 
 HlsHandle* makePlayerContextHandle(mediaplayer* player)
 {
-    auto* context = new (std::nothrow) PlayerContext();
+    auto* context = new (std::nothrow) PlayerContext(player);
     if (!context)
         return nullptr;
-    context->player = player;
     HlsHandle* handle = hls::makeHandle(context, &freePlayerContext, 1);
     if (!handle)
         delete context;

@@ -30,7 +30,8 @@ struct AnnouncedStream {
 };
 
 struct PlayerContext {
-    PlayerContext();
+    // Messages go out with the player's handle, through its callback gate.
+    explicit PlayerContext(mediaplayer* owner);
     ~PlayerContext();
     PlayerContext(const PlayerContext&) = delete;
     PlayerContext& operator=(const PlayerContext&) = delete;
@@ -56,7 +57,7 @@ struct PlayerContext {
     std::atomic<int64_t> closing{0};
     // Monotonic ms until which the threads do not play; kPausedUntilResumed pauses for good.
     std::atomic<int64_t> pauseUntil{0};
-    mediaplayer* player = nullptr;
+    mediaplayer* const player;
 
     // Decoded PCM: 70 ms chunks (media buffers, user word = pts ms), oldest first.
     std::mutex pcmLock;

@@ -87,7 +87,8 @@ int RecordedVideoThread::step(PlayerContext& context, const AnnouncedStream& str
         const MediaPacket& packet = *hls::packetOf(buffer);
         // The in-band units are looked at only when the host asked for them; an
         // end-of-stream unit is not a picture.
-        const bool decode = !(seiCodec && player_.analyzeSei() && video.metadata().checkPacket(packet, codecId) < 0);
+        const bool decode = !(seiCodec && player_.analyzeSei() &&
+                              video.metadata().checkPacket(packet, codecId, video.decoder().framing()) < 0);
         if (decode)
             video.decoder().decode(packet);
         buffer->ops->free(buffer);

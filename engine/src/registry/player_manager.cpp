@@ -36,7 +36,9 @@ PlayerManager::PlayerManager()
 
 PlayerManager::~PlayerManager()
 {
-    // Players the host never closed still end their threads before SDL goes away.
+    // Closes asked for from callbacks end first, then the players the host
+    // never closed end their threads, all before SDL goes away.
+    closeFinisher_.stop();
     for (auto& player : players_)
         player->shutdown();
     players_.clear();

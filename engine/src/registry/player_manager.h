@@ -1,11 +1,13 @@
 // The process-wide registry of players by handle, with the sync-group and shared-source tables.
 #pragma once
 
+#include "registry/close_finisher.h"
 #include "registry/group_table.h"
 #include "registry/shared_source_table.h"
 #include "port/critical_section.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -27,6 +29,9 @@ public:
     // outside the registry lock.
     std::shared_ptr<Velplayer> remove(int64_t handle);
 
+    // Runs a close's teardown once the callback that asked for it returned.
+    void finishLater(std::function<void()> finish) { closeFinisher_.finishLater(std::move(finish)); }
+
     GroupTable& groups() { return groups_; }
     SharedSourceTable& sharedSources() { return sharedSources_; }
 
@@ -41,6 +46,7 @@ private:
     std::vector<std::shared_ptr<Velplayer>> players_;
     GroupTable groups_;
     SharedSourceTable sharedSources_;
+    CloseFinisher closeFinisher_;
 };
 
 }  // namespace vel

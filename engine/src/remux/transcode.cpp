@@ -2,6 +2,7 @@
 #include "remux/transcode.h"
 
 #include "ffmpeg/ffmpeg_extras.h"
+#include "ffmpeg/input_deadline.h"
 #include "ffmpeg/timestamp_continuity.h"
 #include "foundation/engine_log.h"
 
@@ -12,6 +13,8 @@ extern "C" {
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -19,16 +22,25 @@ namespace {
 constexpr const char* kTag = "[transcode]";
 constexpr const char* kWhere = "Transcode::process";
 constexpr AVRational kMs{1, 1000};
+// How much of the asked range a copy may miss at its end and still be whole:
+// the last frames' durations and the rounding of a playlist's segment lengths.
+constexpr int64_t kRangeToleranceMs = 1000;
+// Sound runs without holes; one longer than this is media that never arrived
+// (a segment answered with something else). Pictures may legitimately pause.
+constexpr int64_t kAudioHoleMs = 1000;
 
 struct InterruptState {
     const std::atomic<int32_t>* cancel;
     const vel::ffx::InputExtras* extras;
+    // The open is limited like every open attempt of a player; reads have their idle limit.
+    const vel::ffx::InputDeadline* opening;
 };
 
 int interrupted(void* opaque)
 {
     const auto* state = static_cast<const InterruptState*>(opaque);
-    return state->cancel->load(std::memory_order_acquire) != 0 || state->extras->unrecoverable();
+    return state->cancel->load(std::memory_order_acquire) != 0 || state->extras->unrecoverable() ||
+           state->opening->passed();
 }
 
 // The hvc1 tag tells players of the MP4 family how the parameter sets are kept;
@@ -73,12 +85,13 @@ int64_t rebased(int64_t value, int64_t rebaseInStream, AVRational from, AVRation
 
 Transcode::~Transcode()
 {
-    stop();
+    cancel_.store(1, std::memory_order_release);
+    joinWorker();
 }
 
 int32_t Transcode::start(Request request)
 {
-    if (worker_.joinable() && worker_.get_id() == std::this_thread::get_id()) {
+    if (onWorker()) {
         vel::engineLog(4, "%s a remux cannot restart itself from its own callback\n", kTag);
         return -1;
     }
@@ -89,20 +102,51 @@ int32_t Transcode::start(Request request)
     lastProgress_ = 0;
     if (!request_.callback)
         return process() == 0 ? 0 : -1;
-    worker_ = std::thread([this] { process(); });
+    std::lock_guard lock(workerMutex_);
+    worker_ = std::thread([this] {
+        workerId_.store(std::this_thread::get_id(), std::memory_order_release);
+        process();
+        // Closed from its own callback: nobody else is left to join this thread.
+        if (closeWhenDone_) {
+            {
+                std::lock_guard workerLock(workerMutex_);
+                if (worker_.joinable())
+                    worker_.detach();
+            }
+            delete this;
+        }
+    });
     return 0;
 }
 
 void Transcode::stop()
 {
     cancel_.store(1, std::memory_order_release);
-    joinWorker();
+    // The worker is the caller, inside the job's callback: it ends once that returns.
+    if (!onWorker())
+        joinWorker();
+}
+
+void Transcode::close()
+{
+    if (onWorker()) {
+        cancel_.store(1, std::memory_order_release);
+        closeWhenDone_ = true;
+        return;
+    }
+    delete this;
 }
 
 void Transcode::joinWorker()
 {
-    if (worker_.joinable())
-        worker_.join();
+    std::thread worker;
+    {
+        std::lock_guard lock(workerMutex_);
+        worker.swap(worker_);
+    }
+    if (worker.joinable())
+        worker.join();
+    workerId_.store(std::thread::id{}, std::memory_order_release);
 }
 
 void Transcode::report(int64_t kind, int64_t value) const
@@ -125,7 +169,8 @@ int Transcode::process()
     // FFmpeg's own lines name addresses; they go through our scrubbing sink.
     vel::ffx::installFfmpegLogSink();
     vel::ffx::InputExtras extras;
-    InterruptState interruptState{&cancel_, &extras};
+    vel::ffx::InputDeadline opening;
+    InterruptState interruptState{&cancel_, &extras, &opening};
     AVDictionary* options = nullptr;
     if (!request_.key.empty()) {
         if (request_.keyType == 2)
@@ -137,6 +182,10 @@ int Transcode::process()
     }
     av_dict_set(&options, "use_discont_fix", "1", 0);
     av_dict_set(&options, "http_persistent", "0", 0);
+    // A recording whose playlist has no end mark yet is copied from its first
+    // segment until the playlist stopped growing (as a player plays it).
+    av_dict_set(&options, "live_start_index", "0", 0);
+    av_dict_set(&options, "m3u8_hold_counters", "10", 0);
     extras.takeOptions(&options);
 
     AVFormatContext* input = avformat_alloc_context();
@@ -146,6 +195,12 @@ int Transcode::process()
     std::vector<int> streamMap;
     std::vector<int64_t> lastDts;
     int result = 0;
+    // What the copy holds: the end of the latest packet written (ms from the range's
+    // start), whether it ran up to the end asked for, and the input's duration.
+    int64_t writtenEndMs = 0;
+    bool reachedEnd = false;
+    bool audioHole = false;
+    int64_t inputDurationMs = -1;
     vel::engineLog(2, "%s remux %s from %lld to %lld ms\n", kTag, vel::ffx::addressForLog(request_.url.c_str()).c_str(),
                    static_cast<long long>(request_.startMs), static_cast<long long>(request_.endMs));
 
@@ -156,7 +211,9 @@ int Transcode::process()
         }
         input->interrupt_callback = {&interrupted, &interruptState};
         extras.attach(input);
+        opening.start(vel::ffx::openAttemptLimitMs());
         result = avformat_open_input(&input, request_.url.c_str(), nullptr, &options);
+        opening.clear();
         if (result < 0) {
             vel::engineLog(4, "%s avformat_open_input failed ret = %d \n", kTag, result);
             break;
@@ -173,9 +230,11 @@ int Transcode::process()
                 break;
             }
         }
+        if (input->duration > 0)
+            inputDurationMs = input->duration / 1000;
         int64_t totalMs = request_.endMs - request_.startMs;
         if (request_.endMs == 0)
-            totalMs = input->duration > 0 ? input->duration / 1000 : 0;
+            totalMs = inputDurationMs > 0 ? inputDurationMs : 0;
         av_dump_format(input, 0, "input", 0);
 
         result = avformat_alloc_output_context2(&output, nullptr, nullptr, request_.outputPath.c_str());
@@ -212,6 +271,7 @@ int Transcode::process()
         if (result < 0)
             break;
         lastDts.assign(output->nb_streams, AV_NOPTS_VALUE);
+        std::vector<int64_t> audioEndMs(output->nb_streams, AV_NOPTS_VALUE);
         av_dump_format(output, 0, request_.outputPath.c_str(), 1);
         // The copy goes into local files only, whatever the path names.
         output->protocol_whitelist = av_strdup("file");
@@ -284,6 +344,7 @@ int Transcode::process()
                 packet->pts >= av_rescale_q(request_.endMs - request_.startMs, kMs, out->time_base)) {
                 av_packet_unref(packet);
                 result = 0;
+                reachedEnd = true;
                 break;
             }
             const int64_t ptsMs = packet->pts != AV_NOPTS_VALUE ? av_rescale_q(packet->pts, out->time_base, kMs) : 0;
@@ -303,12 +364,35 @@ int Transcode::process()
                 if (packet->pts != AV_NOPTS_VALUE)
                     packet->pts = std::max(packet->pts, packet->dts);
             }
+            const int64_t endMs = packet->pts != AV_NOPTS_VALUE
+                                      ? av_rescale_q(packet->pts + std::max<int64_t>(packet->duration, 0),
+                                                     out->time_base, kMs)
+                                      : -1;
             if (packet->dts != AV_NOPTS_VALUE)
                 last = packet->dts;
+            if (out->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && packet->dts != AV_NOPTS_VALUE) {
+                const int64_t dtsMs = av_rescale_q(packet->dts, out->time_base, kMs);
+                int64_t& audioEnd = audioEndMs[static_cast<size_t>(outIndex)];
+                if (audioEnd != AV_NOPTS_VALUE && dtsMs > audioEnd + kAudioHoleMs && !audioHole) {
+                    vel::engineLog(4, "%s the sound has a hole from %lld to %lld ms \n", kTag,
+                                   static_cast<long long>(audioEnd), static_cast<long long>(dtsMs));
+                    audioHole = true;
+                }
+                audioEnd = dtsMs + av_rescale_q(std::max<int64_t>(packet->duration, 0), out->time_base, kMs);
+            }
             result = av_interleaved_write_frame(output, packet);
             av_packet_unref(packet);
+            if (result == AVERROR_INVALIDDATA) {
+                // One damaged frame (a broken audio header the container cannot take)
+                // costs that frame, not the lesson.
+                vel::engineLog(3, "%s skipped a damaged packet of stream %d at %lld ms \n", kTag, outIndex,
+                               static_cast<long long>(ptsMs));
+                result = 0;
+                continue;
+            }
             if (result < 0)
                 break;
+            writtenEndMs = std::max(writtenEndMs, endMs);
         }
         av_packet_free(&packet);
     } while (false);
@@ -325,10 +409,33 @@ int Transcode::process()
     av_dict_free(&options);
 
     const bool cancelled = cancel_.load(std::memory_order_acquire) != 0;
-    if (!cancelled && (result >= 0 || result == AVERROR_EOF)) {
+    bool done = !cancelled && (result >= 0 || result == AVERROR_EOF);
+    if (done && (extras.lostData() || audioHole)) {
+        vel::engineLog(4, "%s part of the input could not be read, the copy is not whole \n", kTag);
+        done = false;
+    }
+    if (done && !reachedEnd) {
+        // The input ended before the range did: only a range that runs past the
+        // input's own end may stop there.
+        int64_t expectedMs = inputDurationMs > 0 ? inputDurationMs - request_.startMs : -1;
+        if (request_.endMs > 0)
+            expectedMs = expectedMs >= 0 ? std::min(expectedMs, request_.endMs - request_.startMs)
+                                         : request_.endMs - request_.startMs;
+        if (expectedMs > 0 && writtenEndMs + kRangeToleranceMs < expectedMs) {
+            vel::engineLog(4, "%s the copy holds %lld of %lld ms, the input ended early \n", kTag,
+                           static_cast<long long>(writtenEndMs), static_cast<long long>(expectedMs));
+            done = false;
+        }
+    }
+    if (done) {
         report(1, 100);
         report(0, 0);
         return 0;
+    }
+    // A file that is not the whole lesson must not look like one.
+    if (outputOpened) {
+        std::error_code error;
+        std::filesystem::remove(request_.outputPath, error);
     }
     if (!cancelled) {
         vel::engineLog(4, "%s remux failed ret = %d \n", kTag, result);

@@ -113,6 +113,9 @@ bool FFmpeg_VideoDecoder::openDecoder(int32_t codecId, const AVCodecParameters* 
     }
     context_ = context;
     codecId_ = codecId;
+    const size_t extradataSize = context->extradata ? static_cast<size_t>(context->extradata_size) : 0;
+    framingLengthSize_.store(framingFromExtradata(codecId, context->extradata, extradataSize).lengthSize,
+                             std::memory_order_release);
     return true;
 }
 
@@ -122,6 +125,7 @@ void FFmpeg_VideoDecoder::close()
     av_frame_free(&frame_);
     av_packet_free(&packet_);
     avcodec_free_context(&context_);
+    framingLengthSize_.store(0, std::memory_order_release);
     av_frame_free(&converted_);
     sws_freeContext(scaler_);
     scaler_ = nullptr;

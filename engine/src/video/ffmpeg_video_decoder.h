@@ -3,6 +3,7 @@
 
 #include "foundation/media_packet.h"
 #include "port/critical_section.h"
+#include "video/nal_framing.h"
 #include "video/nalu_analyzer_sink.h"
 #include "video/video_frame_sink.h"
 
@@ -31,6 +32,9 @@ public:
     bool openDecoder(int32_t codecId, const AVCodecParameters* stream = nullptr);
     void close();
     bool isOpen();
+    // How the open decoder delimits the units of a packet: length prefixes when
+    // it was opened with avcC/hvcC extradata, else (and while closed) start codes.
+    NalFraming framing() const { return {framingLengthSize_.load(std::memory_order_acquire)}; }
 
     // -1 without a context or on a decoding error, 0 for a packet held back by
     // the drop mark, else the number of frames it produced.
@@ -81,6 +85,8 @@ private:
     int64_t frameCount_ = 0;
     int64_t totalDecodeUs_ = 0;
 
+    // Written under the decode lock at open and close; read by the packet check.
+    std::atomic<int32_t> framingLengthSize_{0};
     std::atomic<VideoFrameSink*> sink_{nullptr};
     std::atomic<DecodedFrameRecorder*> recorder_{nullptr};
 };

@@ -5,6 +5,9 @@
 #include "foundation/engine_log.h"
 #include "video/nal_units.h"
 
+#include <algorithm>
+#include <optional>
+
 namespace vel {
 namespace {
 
@@ -37,16 +40,40 @@ bool isSlice(int32_t type, int32_t codecId)
     return (type >= 1 && type <= 9) || (type >= 16 && type <= 23);
 }
 
+struct UnitBounds {
+    size_t header;  // offset of the NAL header
+    size_t end;     // one past the unit's last byte
+};
+
+// The unit at `position`, or nullopt where the walk ends: 4 bytes or fewer
+// left or no start code (start codes), a length field that does not fit or a
+// unit without a header (length prefixes).
+std::optional<UnitBounds> unitAt(const uint8_t* data, size_t length, size_t position, NalFraming framing)
+{
+    if (framing.lengthPrefixed()) {
+        const auto unit = lengthPrefixedUnit(data, length, position, framing);
+        if (!unit || unit->length == 0)
+            return std::nullopt;
+        return UnitBounds{unit->offset, unit->offset + unit->length};
+    }
+    if (length - position <= 4)
+        return std::nullopt;
+    const int32_t start = startCodeLength(data + position, length - position);
+    if (start == 0)
+        return std::nullopt;
+    return UnitBounds{position + static_cast<size_t>(start), nalUnitEnd(data, length, position)};
+}
+
 }  // namespace
 
-PacketMarker packetMarker(const uint8_t* data, size_t length, int32_t codecId)
+PacketMarker packetMarker(const uint8_t* data, size_t length, int32_t codecId, NalFraming framing)
 {
-    if (!data || length <= 4)
+    if (!data)
         return PacketMarker::kNone;
-    const int32_t start = startCodeLength(data, length);
-    if (start == 0)
+    const auto unit = unitAt(data, length, 0, framing);
+    if (!unit)
         return PacketMarker::kNone;
-    const int32_t type = nalType(data[start], codecId);
+    const int32_t type = nalType(data[unit->header], codecId);
     if (type == (codecId == kCodecH264 ? 11 : 37))
         return PacketMarker::kEndOfStream;
     if (type == (codecId == kCodecH264 ? 17 : 41))
@@ -90,7 +117,7 @@ std::optional<size_t> unescapeUnit(const uint8_t* payload, size_t length, std::v
     return written;
 }
 
-PrivateUnitResult scanPrivateUnits(const uint8_t* data, size_t length, int32_t codecId,
+PrivateUnitResult scanPrivateUnits(const uint8_t* data, size_t length, int32_t codecId, NalFraming framing,
                                    std::vector<uint8_t>& unescapeBuffer,
                                    const std::function<void(const uint8_t*, size_t)>& onData)
 {
@@ -99,17 +126,13 @@ PrivateUnitResult scanPrivateUnits(const uint8_t* data, size_t length, int32_t c
         return result;
     const size_t headerBytes = static_cast<size_t>(nalHeaderBytes(codecId));
     size_t position = 0;
-    while (length - position > 4) {
-        const int32_t start = startCodeLength(data + position, length - position);
-        if (start == 0)
-            break;
-        const size_t header = position + static_cast<size_t>(start);
-        const int32_t type = nalType(data[header], codecId);
+    while (const auto unit = unitAt(data, length, position, framing)) {
+        const int32_t type = nalType(data[unit->header], codecId);
         if (type == 0 || isSlice(type, codecId))
             break;
-        const size_t end = nalUnitEnd(data, length, position);
-        const size_t payloadStart = header + headerBytes;
-        const uint8_t* payload = data + payloadStart;
+        const size_t end = unit->end;
+        const size_t payloadStart = unit->header + headerBytes;
+        const uint8_t* payload = data + std::min(payloadStart, end);
         const size_t payloadLength = end > payloadStart ? end - payloadStart : 0;
         switch (roleOf(type, codecId)) {
         case UnitRole::kStreamTime:

@@ -40,7 +40,26 @@ bool readExtended(const std::vector<uint8_t>& data, size_t& position, size_t end
     return false;
 }
 
-std::vector<Unit> splitUnits(const uint8_t* data, size_t length)
+// Units by the framing the decoder was opened with; the walk stops at a length
+// that does not fit.
+std::vector<Unit> splitDeclaredLengthPrefixed(const uint8_t* data, size_t length, NalFraming framing)
+{
+    std::vector<Unit> units;
+    size_t position = 0;
+    while (units.size() < kMaxUnits) {
+        const auto unit = lengthPrefixedUnit(data, length, position, framing);
+        if (!unit)
+            break;
+        const size_t prefix = static_cast<size_t>(framing.lengthSize);
+        units.push_back({position, unit->length + prefix, prefix});
+        position = unit->offset + unit->length;
+    }
+    return units;
+}
+
+// Start-code input: a packet that does not begin with a start code is taken
+// for 4-byte length prefixes, as senders without a declared framing use them.
+std::vector<Unit> splitStartCodes(const uint8_t* data, size_t length)
 {
     std::vector<Unit> units;
     const bool startsWithLongCode = length >= 4 && data[0] == 0 && data[1] == 0 && data[2] == 0 && data[3] == 1;
@@ -86,13 +105,14 @@ void SeiRecord::add(int32_t type, const uint8_t* bytes, size_t length)
         entries[i].data = payloads[i].data();
 }
 
-std::optional<SeiRecord> parseSei(const uint8_t* data, size_t length, int64_t pts, bool hevc)
+std::optional<SeiRecord> parseSei(const uint8_t* data, size_t length, int64_t pts, bool hevc, NalFraming framing)
 {
     if (!data || length < 5)
         return std::nullopt;
     const int32_t codecId = hevc ? kCodecHevc : kCodecH264;
     const int32_t seiType = hevc ? 39 : 6;
-    const std::vector<Unit> units = splitUnits(data, length);
+    const std::vector<Unit> units =
+        framing.lengthPrefixed() ? splitDeclaredLengthPrefixed(data, length, framing) : splitStartCodes(data, length);
     const Unit* sei = nullptr;
     for (const Unit& unit : units) {
         if (unit.length > unit.prefix && nalType(data[unit.offset + unit.prefix], codecId) == seiType) {

@@ -1,6 +1,8 @@
 // User-data SEI messages carrying the service's application entries.
 #pragma once
 
+#include "video/nal_framing.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -34,6 +36,6 @@ struct SeiRecord {
 
 // The entries of the packet's first SEI unit; nullopt when it has none, or when
 // the unit is malformed or holds more than kMaxEntries entries.
-std::optional<SeiRecord> parseSei(const uint8_t* data, size_t length, int64_t pts, bool hevc);
+std::optional<SeiRecord> parseSei(const uint8_t* data, size_t length, int64_t pts, bool hevc, NalFraming framing);
 
 }  // namespace vel

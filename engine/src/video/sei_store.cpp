@@ -12,7 +12,7 @@ constexpr const char* kTag = "seimeta:";
 
 }  // namespace
 
-void SeiStore::parse(const uint8_t* data, size_t length, int64_t pts)
+void SeiStore::parse(const uint8_t* data, size_t length, int64_t pts, NalFraming framing)
 {
     {
         std::lock_guard lock(mutex_);
@@ -20,7 +20,7 @@ void SeiStore::parse(const uint8_t* data, size_t length, int64_t pts)
         if (records_.size() >= kMaxRecords)
             records_.clear();
     }
-    auto record = parseSei(data, length, pts, hevc_.load(std::memory_order_relaxed));
+    auto record = parseSei(data, length, pts, hevc_.load(std::memory_order_relaxed), framing);
     std::lock_guard lock(mutex_);
     engineLog(0, "%s decode sei ts %lld \n", kTag, static_cast<long long>(pts));
     if (!record)

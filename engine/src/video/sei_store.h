@@ -16,7 +16,7 @@ public:
     static constexpr int64_t kMatchWindowMs = 10;
 
     // Parses the packet's SEI and keeps its record, if it has one.
-    void parse(const uint8_t* data, size_t length, int64_t pts);
+    void parse(const uint8_t* data, size_t length, int64_t pts, NalFraming framing);
     // Removes and returns the record for `pts`; an empty record when none matches.
     SeiRecord take(int64_t pts);
     void clear();

@@ -21,7 +21,7 @@ bool carriesMetadata(int32_t codecId)
 
 }  // namespace
 
-int StreamMetadata::checkPacket(const MediaPacket& packet, int32_t codecId)
+int StreamMetadata::checkPacket(const MediaPacket& packet, int32_t codecId, NalFraming framing)
 {
     pendingStreamTime_ = 0;
     pendingSecondTime_ = 0;
@@ -31,9 +31,9 @@ int StreamMetadata::checkPacket(const MediaPacket& packet, int32_t codecId)
     const auto length = static_cast<size_t>(packet.size);
     if (carriesMetadata(codecId) && player_.analyzeSei()) {
         sei_.setHevc(codecId == kCodecHevc);
-        sei_.parse(packet.payload, length, packet.pts);
+        sei_.parse(packet.payload, length, packet.pts, framing);
     }
-    switch (packetMarker(packet.payload, length, codecId)) {
+    switch (packetMarker(packet.payload, length, codecId, framing)) {
     case PacketMarker::kEndOfStream:
         engineLog(2, "%s connect complete \n", kTag);
         player_.notify(VEL_MSG_END_OF_STREAM, 0, 0);
@@ -46,7 +46,7 @@ int StreamMetadata::checkPacket(const MediaPacket& packet, int32_t codecId)
         break;
     }
     const PrivateUnitResult times =
-        scanPrivateUnits(packet.payload, length, codecId, unescapeBuffer_, [this](const uint8_t* data, size_t size) {
+        scanPrivateUnits(packet.payload, length, codecId, framing, unescapeBuffer_, [this](const uint8_t* data, size_t size) {
             player_.notify(VEL_MSG_PRIVATE_UNIT, reinterpret_cast<int64_t>(data), static_cast<int64_t>(size));
         });
     pendingStreamTime_ = times.streamTime;

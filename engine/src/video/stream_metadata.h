@@ -2,6 +2,7 @@
 #pragma once
 
 #include "foundation/media_packet.h"
+#include "video/nal_framing.h"
 #include "video/sei_store.h"
 #include "video/video_player_link.h"
 
@@ -15,9 +16,10 @@ class StreamMetadata {
 public:
     explicit StreamMetadata(VideoPlayerLink& player) : player_(player) {}
 
-    // Runs on the decode thread before each packet is decoded; -1 when the
-    // packet is a marker that must not be decoded.
-    int checkPacket(const MediaPacket& packet, int32_t codecId);
+    // Runs on the decode thread before each packet is decoded, with the framing
+    // the decoder was opened with; -1 when the packet is a marker that must
+    // not be decoded.
+    int checkPacket(const MediaPacket& packet, int32_t codecId, NalFraming framing);
     // Gives the frame decoded from the last checked packet its private times.
     void takePendingTimes(VelVideoFrame& frame);
 

@@ -76,11 +76,12 @@ void VideoManager::stop()
     std::lock_guard lock(stopMutex_);
     exiting_.store(true, std::memory_order_release);
     playbackRate_ = 1.0f;
-    bufferingStartPending_ = true;
     firstFrame_ = true;
     poolGrowthPending_ = false;
     frames_.wake();
     comn::Thread::stop();
+    // The flush marks the next buffering start as pending only now: marked
+    // before the join, a buffering decode thread would announce a start while stopping.
     flushDecoder();
     pacer_.dropHeld();
     decoder_.close();
@@ -332,7 +333,7 @@ int VideoManager::run()
             player_.countVideoPacket(packet.size, packet.pts);
         if (!decoder_.isOpen())
             decoder_.openDecoder(codecId_.load(std::memory_order_relaxed));
-        if (metadata_.checkPacket(packet, codecId_.load(std::memory_order_relaxed)) < 0) {
+        if (metadata_.checkPacket(packet, codecId_.load(std::memory_order_relaxed), decoder_.framing()) < 0) {
             engineLog(1, "%s packet (%lld) check failed! \n", kTag, static_cast<long long>(packet.pts));
             if (!fromPreviewCache)
                 packets_.freePayload(packet.payload);

@@ -29,11 +29,12 @@ void VideoOutput::setNativeWindow(void* window)
     nativeWindow_ = window;
 }
 
-void VideoOutput::setFrameCallback(VelVideoFrameCallback callback, int64_t user)
+void VideoOutput::setFrameCallback(VelVideoFrameCallback callback, int64_t user, CallbackGate* gate)
 {
     std::lock_guard lock(hostMutex_);
     callback_ = callback;
     callbackUser_ = user;
+    gate_ = gate;
 }
 
 bool VideoOutput::startRender()
@@ -114,12 +115,17 @@ void VideoOutput::deliver(const VelVideoFrame& frame, const FrameColour& colour)
 {
     VelVideoFrameCallback callback;
     int64_t user;
+    CallbackGate* gate;
     {
         std::lock_guard lock(hostMutex_);
         callback = callback_;
         user = callbackUser_;
+        gate = gate_;
     }
     if (!callback)
+        return;
+    const CallbackGate::Pass pass(gate);
+    if (!pass)
         return;
     {
         // The pixels belong to the pacer's held frame, which only a fetch replaces.

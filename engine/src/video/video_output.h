@@ -2,6 +2,7 @@
 // hands them to the host as RGBA; keeps the last frame for snapshots.
 #pragma once
 
+#include "foundation/callback_gate.h"
 #include "video/rgba_converter.h"
 #include "video/video_frame_sink.h"
 
@@ -23,7 +24,8 @@ public:
 
     // Read once, when the render thread starts.
     void setNativeWindow(void* window);
-    void setFrameCallback(VelVideoFrameCallback callback, int64_t user);
+    // Frames reach the callback through the player's gate (none: always).
+    void setFrameCallback(VelVideoFrameCallback callback, int64_t user, CallbackGate* gate = nullptr);
 
     // Starts the render thread unless it runs; false when it cannot be started.
     bool startRender();
@@ -52,6 +54,7 @@ private:
     void* nativeWindow_ = nullptr;
     VelVideoFrameCallback callback_ = nullptr;
     int64_t callbackUser_ = 0;
+    CallbackGate* gate_ = nullptr;
 
     // Guards the frame fetch and the last shown frame against a snapshot.
     std::mutex frameMutex_;

@@ -9,9 +9,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
-    // The first byte picks the codec, the rest is the packet.
+    // The first byte picks the codec (bit 0) and the framing (bits 1 and 2), the rest is the packet.
     const bool hevc = (data[0] & 1) != 0;
-    if (auto record = vel::parseSei(data + 1, size - 1, 1000, hevc)) {
+    static constexpr int32_t kLengthSizes[] = {0, 1, 2, 4};
+    const vel::NalFraming framing{kLengthSizes[(data[0] >> 1) & 3]};
+    if (auto record = vel::parseSei(data + 1, size - 1, 1000, hevc, framing)) {
         size_t bytes = 0;
         for (const auto& entry : record->entries) {
             // Touch every byte an entry claims, so an over-long entry shows up.
@@ -22,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     vel::SeiStore store;
     store.setHevc(hevc);
-    store.parse(data + 1, size - 1, 1000);
+    store.parse(data + 1, size - 1, 1000, framing);
     store.take(1005);
     return 0;
 }

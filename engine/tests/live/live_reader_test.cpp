@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 
 namespace vel::test {
 namespace {
@@ -24,6 +25,23 @@ using kelvo::testing::NginxServer;
 std::string closedPortUrl()
 {
     return "http://127.0.0.1:" + std::to_string(kelvo::testing::freeLoopbackPort()) + "/live.flv";
+}
+
+// Waits (bounded) until the player has taken every audio packet it had queued:
+// the audio, which paces the pictures, has played out. How many pictures come
+// in time to be shown depends on the machine's load, so a test that plays a
+// stream out waits for this instead of for a number of pictures.
+testing::AssertionResult playedOut(LivePlayer& player)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    PlayerStatus status{};
+    do {
+        ZU_ROVAR_Velplayer_getStatus(player.handle(), &status);
+        if (status.audioPackets == 0)
+            return testing::AssertionSuccess();
+        std::this_thread::sleep_for(20ms);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return testing::AssertionFailure() << status.audioPackets << " audio packets still queued";
 }
 
 TEST(LiveReader, RtmpThroughNginxPlaysAudioAndVideo)
@@ -93,7 +111,7 @@ TEST(LiveReader, HttpFlvPlaysAndItsEndIsReportedOnce)
     ASSERT_TRUE(player.messages().waitFor(VEL_MSG_AUDIO_START));
     ASSERT_TRUE(player.messages().waitFor(VEL_MSG_END_OF_STREAM));
     // The rest of the stream still plays; its end stays reported once.
-    ASSERT_TRUE(player.frames().waitFor(60));
+    ASSERT_TRUE(playedOut(player));
     player.close();
     EXPECT_EQ(player.count(VEL_MSG_END_OF_STREAM), 1);
     EXPECT_EQ(EngineLog::count("set reconnect start"), 0);
@@ -119,8 +137,8 @@ TEST(LiveReader, EndOfAFileIsReportedWithoutTheAppFlagAndReopenedWithIt)
             EXPECT_EQ(player.count(VEL_MSG_END_OF_STREAM), 0);
         } else {
             ASSERT_TRUE(player.messages().waitFor(VEL_MSG_END_OF_STREAM));
-            // Played to the end: every frame of the file was shown by now.
-            ASSERT_TRUE(player.frames().waitFor(60));
+            // Played to the end: the file's end is not taken for a break to reconnect after.
+            ASSERT_TRUE(playedOut(player));
             player.close();
             EXPECT_EQ(player.count(VEL_MSG_END_OF_STREAM), 1);
             EXPECT_EQ(EngineLog::count("flv url="), 1) << "the input was opened again";

@@ -28,14 +28,20 @@ using test::StreamInputPlayer;
 // Pictures the player shows while a recording runs (25 a second).
 constexpr size_t kRecordedPictures = 40;
 
+// The streams last three times as long as the pictures the tests wait for: a
+// loaded machine drops late pictures (half of them under a sanitizer on two
+// cores), and the tests count the pictures shown.
+constexpr int kStreamSeconds = 12;
+
 // 160x120 25 fps H.264 with 48 kHz mono AAC, as MPEG-TS.
 fs::path monoTransportStream()
 {
+    const std::string duration = std::to_string(kStreamSeconds);
     return kelvo::testing::fixture(
         {"player-recorder-mono", "ts",
-         {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=4", "-f", "lavfi", "-i",
-          "sine=frequency=440:sample_rate=48000:duration=4", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "25",
-          "-c:a", "aac", "-ac", "1"}});
+         {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=" + duration, "-f", "lavfi", "-i",
+          "sine=frequency=440:sample_rate=48000:duration=" + duration, "-c:v", "libx264", "-pix_fmt", "yuv420p",
+          "-g", "25", "-c:a", "aac", "-ac", "1"}});
 }
 
 // Both bit rates above 0, else the record is not taken.
@@ -83,7 +89,7 @@ void PrintTo(const RecordingCase& c, std::ostream* out)
 
 fs::path stereoTransportStream()
 {
-    return test::avTransportStream(4);
+    return test::avTransportStream(kStreamSeconds);
 }
 
 class PlayerRecording : public testing::TestWithParam<RecordingCase> {};

@@ -1,4 +1,5 @@
 // In-band metadata: private units, SEI entries, the store's matching and the dispatch.
+#include "video/nal_framing.h"
 #include "video/private_units.h"
 #include "video/sei_parser.h"
 #include "video/sei_store.h"
@@ -23,6 +24,10 @@ Bytes operator+(Bytes a, const Bytes& b)
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
+
+const NalFraming kStartCodes{};
+const NalFraming kLength4{4};
+const NalFraming kLength2{2};
 
 const Bytes kStart4 = {0, 0, 0, 1};
 const Bytes kStart3 = {0, 0, 1};
@@ -49,11 +54,33 @@ struct ScanOutcome {
     std::vector<Bytes> data;
 };
 
-ScanOutcome scan(const Bytes& packet, int32_t codecId = 27)
+// A unit behind a big-endian length of `lengthSize` bytes.
+Bytes prefixed(const Bytes& unit, int lengthSize = 4)
+{
+    Bytes out;
+    for (int i = lengthSize - 1; i >= 0; --i)
+        out.push_back(static_cast<uint8_t>(unit.size() >> (8 * i)));
+    return out + unit;
+}
+
+// An H.264 user-data SEI unit of exactly `unitLength` bytes (260 to 509): as a
+// length-prefixed unit its length reads 00 00 01 xx, a start code and a header.
+Bytes seiUnitOfLength(size_t unitLength)
+{
+    // header, payload type, two size bytes (255 + rest), trailing bits
+    const size_t size = unitLength - 5;
+    Bytes unit = {6, 5, 255, static_cast<uint8_t>(size - 255)};
+    unit.insert(unit.end(), 16, 0x11);
+    unit.insert(unit.end(), size - 16, 0x55);
+    unit.push_back(0x80);
+    return unit;
+}
+
+ScanOutcome scan(const Bytes& packet, int32_t codecId = 27, NalFraming framing = kStartCodes)
 {
     ScanOutcome outcome;
     std::vector<uint8_t> buffer;
-    outcome.times = scanPrivateUnits(packet.data(), packet.size(), codecId, buffer,
+    outcome.times = scanPrivateUnits(packet.data(), packet.size(), codecId, framing, buffer,
                                      [&](const uint8_t* data, size_t size) { outcome.data.emplace_back(data, data + size); });
     return outcome;
 }
@@ -64,7 +91,10 @@ TEST(PrivateUnits, DataUnitsAreUnescapedOrRefused)
         const char* name;
         Bytes packet;
         std::vector<Bytes> delivered;
+        NalFraming framing = kStartCodes;
     };
+    // A 276-byte unit: its length 00 00 01 14 reads as a start code and a type 20 header.
+    Bytes looksLikeData = seiUnitOfLength(276);
     const std::vector<Case> cases = {
         {"emulation prevention removed", kStart4 + Bytes{20, 0xAA, 0, 0, 3, 4, 0xBB} + kStart3 + kSliceH264,
          {{0xAA, 0, 0, 4, 0xBB}}},
@@ -74,11 +104,20 @@ TEST(PrivateUnits, DataUnitsAreUnescapedOrRefused)
         {"hevc data unit", kStart4 + Bytes{44 << 1, 1, 9, 8, 7}, {{9, 8, 7}}},
         {"a 4-byte unit after a 3-byte code ends the walk", kStart3 + Bytes{20, 1, 2, 3}, {{1, 2, 3}}},
         {"no start code", Bytes{20, 1, 2, 3, 4, 5, 6}, {}},
+        {"length-prefixed units",
+         prefixed(Bytes{9, 0xF0}) + prefixed(Bytes{20, 0xAA, 0, 0, 3, 4}) + prefixed(kSliceH264) +
+             prefixed(Bytes{20, 1}),
+         {{0xAA, 0, 0, 4}}, kLength4},
+        {"two-byte lengths", prefixed(Bytes{22, 1, 2, 3}, 2) + prefixed(kSliceH264, 2), {{1, 2, 3}}, kLength2},
+        {"hevc length-prefixed data unit", prefixed(Bytes{44 << 1, 1, 9, 8, 7}), {{9, 8, 7}}, kLength4},
+        {"a length that looks like a start code", prefixed(looksLikeData) + prefixed(kSliceH264), {}, kLength4},
+        {"a length past the end ends the walk",
+         prefixed(Bytes{20, 1, 2}) + Bytes{0, 0, 0, 9, 20, 5, 6}, {{1, 2}}, kLength4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const int32_t codec = std::string(c.name).find("hevc") != std::string::npos ? 173 : 27;
-        EXPECT_EQ(scan(c.packet, codec).data, c.delivered);
+        EXPECT_EQ(scan(c.packet, codec, c.framing).data, c.delivered);
     }
 }
 
@@ -96,17 +135,79 @@ TEST(PrivateUnits, TimeUnitsGiveStreamAndSecondTimes)
 
     const auto hevc = scan(kStart4 + Bytes{43 << 1, 1} + timePayload(99), 173);
     EXPECT_EQ(hevc.times.streamTime, 99);
+
+    const auto lengthPrefixed = scan(prefixed(Bytes{19} + timePayload(streamTime)) + prefixed(Bytes{18} + timePayload(5)) +
+                                         prefixed(kSliceH264),
+                                     27, kLength4);
+    EXPECT_EQ(lengthPrefixed.times.streamTime, static_cast<int64_t>(streamTime));
+    EXPECT_EQ(lengthPrefixed.times.secondTime, 5);
 }
 
 TEST(PrivateUnits, FirstUnitMarksTheWholePacket)
 {
-    EXPECT_EQ(packetMarker((kStart4 + Bytes{11, 0}).data(), 6, 27), PacketMarker::kEndOfStream);
-    EXPECT_EQ(packetMarker((kStart3 + Bytes{17, 0}).data(), 5, 27), PacketMarker::kSenderInBackground);
-    EXPECT_EQ(packetMarker((kStart4 + Bytes{37 << 1, 1}).data(), 6, 173), PacketMarker::kEndOfStream);
-    EXPECT_EQ(packetMarker((kStart4 + Bytes{41 << 1, 1}).data(), 6, 173), PacketMarker::kSenderInBackground);
-    EXPECT_EQ(packetMarker((kStart4 + Bytes{11}).data(), 5, 27), PacketMarker::kEndOfStream);
-    EXPECT_EQ(packetMarker((kStart4).data(), 4, 27), PacketMarker::kNone);
-    EXPECT_EQ(packetMarker((kStart4 + kSliceH264).data(), 9, 27), PacketMarker::kNone);
+    struct Case {
+        const char* name;
+        Bytes packet;
+        int32_t codecId;
+        NalFraming framing;
+        PacketMarker expected;
+    };
+    // Units of 267 and 273 bytes: their lengths read 00 00 01 0B and 00 00 01 11,
+    // a start code followed by the end-of-stream and the background types.
+    const Bytes lookalikeEnd = prefixed(seiUnitOfLength(267)) + prefixed(kSliceH264);
+    const Bytes lookalikeBackground = prefixed(seiUnitOfLength(273)) + prefixed(kSliceH264);
+    const std::vector<Case> cases = {
+        {"end of stream", kStart4 + Bytes{11, 0}, 27, kStartCodes, PacketMarker::kEndOfStream},
+        {"background after a 3-byte code", kStart3 + Bytes{17, 0}, 27, kStartCodes, PacketMarker::kSenderInBackground},
+        {"hevc end of stream", kStart4 + Bytes{37 << 1, 1}, 173, kStartCodes, PacketMarker::kEndOfStream},
+        {"hevc background", kStart4 + Bytes{41 << 1, 1}, 173, kStartCodes, PacketMarker::kSenderInBackground},
+        {"header only", kStart4 + Bytes{11}, 27, kStartCodes, PacketMarker::kEndOfStream},
+        {"start code only", kStart4, 27, kStartCodes, PacketMarker::kNone},
+        {"slice", kStart4 + kSliceH264, 27, kStartCodes, PacketMarker::kNone},
+        {"length-prefixed end of stream", prefixed(Bytes{11}), 27, kLength4, PacketMarker::kEndOfStream},
+        {"length-prefixed background, two-byte length", prefixed(Bytes{17}, 2), 27, kLength2,
+         PacketMarker::kSenderInBackground},
+        {"length-prefixed hevc end of stream", prefixed(Bytes{37 << 1, 1}), 173, kLength4, PacketMarker::kEndOfStream},
+        {"length that looks like an end of stream", lookalikeEnd, 27, kLength4, PacketMarker::kNone},
+        {"length that looks like a background marker", lookalikeBackground, 27, kLength4, PacketMarker::kNone},
+        {"length past the end", Bytes{0, 0, 0, 9, 11}, 27, kLength4, PacketMarker::kNone},
+        {"empty length-prefixed unit", Bytes{0, 0, 0, 0, 11}, 27, kLength4, PacketMarker::kNone},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(packetMarker(c.packet.data(), c.packet.size(), c.codecId, c.framing), c.expected);
+    }
+}
+
+TEST(NalFraming, DecidedByTheExtradataAsTheDecoderDecides)
+{
+    struct Case {
+        const char* name;
+        int32_t codecId;
+        Bytes extradata;
+        int32_t lengthSize;
+    };
+    Bytes hvcc(23, 0);
+    hvcc[0] = 1;
+    hvcc[21] = 0xF3;
+    Bytes hvccTwoBytes = hvcc;
+    hvccTwoBytes[21] = 0xF1;
+    const std::vector<Case> cases = {
+        {"avcC, 4-byte lengths", 27, {1, 0x42, 0xC0, 0x0A, 0xFF, 0xE1, 0}, 4},
+        {"avcC, 2-byte lengths", 27, {1, 0x42, 0xC0, 0x0A, 0xFD, 0xE1, 0}, 2},
+        {"avcC cut short", 27, {1, 0x42, 0xC0, 0x0A, 0xFF}, 0},
+        {"parameter sets with start codes", 27, kStart4 + Bytes{0x67, 0x42, 0xC0, 0x0A}, 0},
+        {"no extradata", 27, {}, 0},
+        {"hvcC, 4-byte lengths", 173, hvcc, 4},
+        {"hvcC, 2-byte lengths", 173, hvccTwoBytes, 2},
+        {"hevc parameter sets with start codes", 173, kStart4 + Bytes{0x40, 0x01, 0x0C}, 0},
+        {"hevc with a 3-byte start code", 173, kStart3 + Bytes{0x40, 0x01, 0x0C}, 0},
+        {"other codecs", 12, {1, 0x42, 0xC0, 0x0A, 0xFF, 0xE1, 0}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(framingFromExtradata(c.codecId, c.extradata.data(), c.extradata.size()).lengthSize, c.lengthSize);
+    }
 }
 
 // One user-data SEI message (payload type 5) in an H.264 SEI unit.
@@ -137,6 +238,7 @@ TEST(SeiParser, EntriesOfKnownAndUnknownIdentifiers)
         Bytes packet;
         bool hevc;
         std::vector<std::pair<int32_t, Bytes>> entries;  // empty: no record
+        NalFraming framing = kStartCodes;
     };
     Bytes lengthPrefixed = seiUnit(kUuidA, entry(7, {1, 2, 3}));
     const auto unitLength = static_cast<uint8_t>(lengthPrefixed.size());
@@ -145,6 +247,9 @@ TEST(SeiParser, EntriesOfKnownAndUnknownIdentifiers)
     for (uint8_t i = 0; i < 11; ++i)
         elevenEntries = elevenEntries + entry(i, {i});
     Bytes escaped = kStart4 + Bytes{6, 5, 21} + kUuidA + Bytes{4, 3, 0, 0, 3, 1, 0x80} + kStart4 + kSliceH264;
+    // An SEI unit of 300 bytes with one 256-byte entry: its 4-byte length reads
+    // 00 00 01 2C, which without the declared framing is taken for a start code.
+    const Bytes longSei = Bytes{6, 5, 255, 40} + kUuidA + Bytes{8, 255, 1} + Bytes(276, 0x42) + Bytes{0x80};
 
     const std::vector<Case> cases = {
         {"identifier A takes one entry", kStart4 + seiUnit(kUuidA, twoEntries) + kStart4 + kSliceH264, false,
@@ -162,10 +267,18 @@ TEST(SeiParser, EntriesOfKnownAndUnknownIdentifiers)
         {"emulation prevention removed before parsing", escaped, false, {{4, {0, 0, 1}}}},
         {"message running past the end", kStart4 + Bytes{6, 5, 200} + kUuidA + Bytes{1, 1, 1}, false, {}},
         {"no SEI", kStart4 + kSliceH264, false, {}},
+        {"declared 4-byte lengths", lengthPrefixed, false, {{7, {1, 2, 3}}}, kLength4},
+        {"declared 2-byte lengths", prefixed(seiUnit(kUuidA, entry(7, {1, 2, 3})), 2) + prefixed(kSliceH264, 2), false,
+         {{7, {1, 2, 3}}}, kLength2},
+        {"declared lengths, SEI after another unit",
+         prefixed(Bytes{9, 0xF0}) + prefixed(seiUnit(kUuidC, twoEntries)) + prefixed(kSliceH264), false,
+         {{1, {10, 11}}, {2, {20, 21, 22}}}, kLength4},
+        {"declared length that looks like a start code", prefixed(longSei) + prefixed(kSliceH264), false,
+         {{8, Bytes(256, 0x42)}}, kLength4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto record = parseSei(c.packet.data(), c.packet.size(), 1000, c.hevc);
+        const auto record = parseSei(c.packet.data(), c.packet.size(), 1000, c.hevc, c.framing);
         if (c.entries.empty()) {
             EXPECT_FALSE(record.has_value());
             continue;
@@ -191,7 +304,7 @@ TEST(SeiStore, MatchesExactlyThenWithinTenMillisecondsAndDropsStaleRecords)
     SeiStore store;
     for (int64_t pts : {985, 1000, 1995, 3000}) {
         const Bytes packet = seiPacket(static_cast<uint8_t>(pts % 256));
-        store.parse(packet.data(), packet.size(), pts);
+        store.parse(packet.data(), packet.size(), pts, kStartCodes);
     }
     EXPECT_EQ(store.size(), 4u);
     EXPECT_EQ(store.take(1000).pts, 1000);
@@ -202,7 +315,7 @@ TEST(SeiStore, MatchesExactlyThenWithinTenMillisecondsAndDropsStaleRecords)
 
     for (int i = 0; i < 60; ++i) {
         const Bytes packet = seiPacket(1);
-        store.parse(packet.data(), packet.size(), 4000 + i);
+        store.parse(packet.data(), packet.size(), 4000 + i, kStartCodes);
     }
     EXPECT_LE(store.size(), SeiStore::kMaxRecords);
 }
@@ -214,7 +327,7 @@ TEST(StreamMetadata, MarkersPrivateDataAndSeiReachTheHost)
     auto check = [&](const Bytes& bytes, int64_t pts) {
         MediaPacket packet{const_cast<uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()), kPacketVideo, 0, 1,
                            pts, pts, 0, 0};
-        return metadata.checkPacket(packet, 27);
+        return metadata.checkPacket(packet, 27, kStartCodes);
     };
 
     EXPECT_EQ(check(kStart4 + Bytes{11, 0x80}, 0), -1);

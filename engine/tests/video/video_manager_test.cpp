@@ -10,8 +10,13 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <thread>
 #include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
 
 namespace vel {
 namespace {
@@ -131,6 +136,81 @@ TEST(VideoManager, StreamTimeUnitsTravelWithTheirFrames)
     ASSERT_GE(pts.size(), 20u);
     for (size_t i = 0; i < pts.size(); ++i)
         EXPECT_EQ(times[i], 1000000 + pts[i]) << "frame " << i;
+}
+
+// One 16x16 H.264 picture as MP4 carries it: avcC parameters and one
+// length-prefixed IDR slice (Constrained Baseline, so no reordering delay).
+const uint8_t kTinyAvcC[] = {
+    0x01, 0x42, 0xC0, 0x0A, 0xFF, 0xE1, 0x00, 0x16, 0x67, 0x42, 0xC0, 0x0A, 0xD9, 0x1E, 0xC0, 0x44,
+    0x00, 0x00, 0x03, 0x00, 0x04, 0x00, 0x00, 0x03, 0x00, 0xC8, 0x3C, 0x48, 0x99, 0x20, 0x01, 0x00,
+    0x05, 0x68, 0xCB, 0x83, 0xCB, 0x20,
+};
+const uint8_t kTinyIdrSlice[] = {
+    0x65, 0x88, 0x84, 0x0C, 0x7E, 0xC1, 0xD0, 0x24, 0x1B, 0x3F, 0x00, 0x82, 0xA6, 0x18, 0xAF, 0x23,
+    0x42, 0xC8, 0x59, 0x6B, 0xCE, 0xC1, 0xBD, 0x1B, 0xBC, 0x7B, 0xE0, 0xE2, 0x56, 0xCC, 0x78, 0x6A,
+    0xF3, 0x67, 0x57, 0x3A, 0xC4, 0x52, 0x7E, 0xDE, 0x18, 0x7C, 0xF9, 0x07, 0x7E, 0xE0, 0xE0, 0xA2,
+    0x03, 0x9A, 0x44, 0x3D, 0x1D, 0x3A, 0x2E, 0x6D, 0x1C, 0xF4, 0x47, 0x96, 0x53, 0x78, 0x40, 0x22,
+    0x09, 0x44, 0x00, 0xA2, 0xAE, 0x46, 0x32, 0x85, 0xE2, 0x91, 0x10, 0x7D, 0xE4, 0xA1, 0xDE, 0xB4,
+    0x04, 0x50, 0xCB, 0x8A, 0xEF, 0xF9, 0xDC, 0xBC, 0x00, 0x2F, 0x19, 0xE6, 0xA4, 0xA9, 0x37, 0xD5,
+    0xA6, 0x32, 0xC9, 0x74, 0x12, 0x2A, 0x6F, 0x55, 0xC8, 0x55, 0x2D, 0x21, 0xE5, 0x47, 0xF5, 0xB6,
+    0x29, 0xE6, 0xA4, 0x9A, 0xC1, 0x5A,
+};
+
+// The picture's access unit led by a user-data SEI unit of `seiLength` bytes, all
+// behind 4-byte lengths. An SEI of 256 to 511 bytes has a length of 00 00 01 xx.
+std::vector<uint8_t> lengthPrefixedAccessUnit(size_t seiLength)
+{
+    std::vector<uint8_t> unit = {6, 5, 255, static_cast<uint8_t>(seiLength - 5 - 255)};
+    unit.resize(seiLength - 1, 0x55);
+    unit.push_back(0x80);
+    std::vector<uint8_t> out;
+    auto append = [&out](const uint8_t* bytes, size_t length) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out.push_back(static_cast<uint8_t>(length >> shift));
+        out.insert(out.end(), bytes, bytes + length);
+    };
+    append(unit.data(), unit.size());
+    append(kTinyIdrSlice, sizeof kTinyIdrSlice);
+    return out;
+}
+
+TEST(VideoManager, LengthPrefixedUnitsThatLookLikeMarkersAreDecoded)
+{
+    AVCodecParameters* parameters = avcodec_parameters_alloc();
+    ASSERT_NE(parameters, nullptr);
+    parameters->codec_type = AVMEDIA_TYPE_VIDEO;
+    parameters->codec_id = AV_CODEC_ID_H264;
+    parameters->width = 16;
+    parameters->height = 16;
+    parameters->extradata = static_cast<uint8_t*>(av_mallocz(sizeof kTinyAvcC + AV_INPUT_BUFFER_PADDING_SIZE));
+    ASSERT_NE(parameters->extradata, nullptr);
+    std::memcpy(parameters->extradata, kTinyAvcC, sizeof kTinyAvcC);
+    parameters->extradata_size = static_cast<int>(sizeof kTinyAvcC);
+
+    // Lengths 00 00 01 0B and 00 00 01 11: a start code and the end-of-stream
+    // type, then the background type, if the lengths were read as start codes.
+    std::vector<std::vector<uint8_t>> units = {lengthPrefixedAccessUnit(267), lengthPrefixedAccessUnit(273),
+                                               lengthPrefixedAccessUnit(300)};
+    ASSERT_EQ(std::vector<uint8_t>(units[0].begin(), units[0].begin() + 4), (std::vector<uint8_t>{0, 0, 1, 0x0B}));
+    ASSERT_EQ(std::vector<uint8_t>(units[1].begin(), units[1].begin() + 4), (std::vector<uint8_t>{0, 0, 1, 0x11}));
+    const int64_t times[] = {0, 40, 400};
+
+    FakeVideoPlayer player;
+    VideoManager manager(player);
+    manager.setVideoCodec(AV_CODEC_ID_H264, parameters);
+    avcodec_parameters_free(&parameters);
+    ASSERT_TRUE(manager.start());
+    FrameDrain drain(manager);
+    for (size_t i = 0; i < units.size(); ++i) {
+        MediaPacket packet{units[i].data(), static_cast<int32_t>(units[i].size()), kPacketVideo, static_cast<int32_t>(i),
+                           1, times[i], times[i], 40, 0};
+        manager.pushPacket(packet);
+    }
+    EXPECT_TRUE(drain.waitFor(units.size()));
+    manager.stop();
+    EXPECT_EQ(drain.pts(), (std::vector<int64_t>{0, 40, 400}));
+    EXPECT_EQ(player.count(VEL_MSG_END_OF_STREAM), 0u);
+    EXPECT_FALSE(manager.connectInBackground());
 }
 
 TEST(VideoManager, VideoOnlyLiveStreamReportsBufferingAroundAnEmptyQueue)

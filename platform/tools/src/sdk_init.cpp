@@ -3,10 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "log_sink.h"
 #include "zevo_tools/log.h"
@@ -54,6 +58,39 @@ std::string logFileName() {
   return name;
 }
 
+// A name that logFileName made: "zevo_tools_" + 8 digits + "_" + 6 digits + ".log".
+bool isLogFileName(const std::string& name) {
+  static const std::string prefix = "zevo_tools_";
+  static const std::string suffix = ".log";
+  if (name.size() != prefix.size() + 15 + suffix.size()) return false;
+  if (name.compare(0, prefix.size(), prefix) != 0 || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+    return false;
+  }
+  for (size_t i = prefix.size(); i < prefix.size() + 15; ++i) {
+    const bool separator = i == prefix.size() + 8;
+    if (separator ? name[i] != '_' : (name[i] < '0' || name[i] > '9')) return false;
+  }
+  return true;
+}
+
+// Every start opens a new file; only the newest few are kept. The names sort
+// by their date and time, and nothing but our own regular files is removed.
+void removeOldLogFiles(const std::string& folder) {
+  constexpr size_t kKeptFiles = 5;
+  std::error_code error;
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    const std::string name = entry.path().filename().string();
+    if (isLogFileName(name) && entry.is_regular_file(error) && !entry.is_symlink(error)) names.push_back(name);
+  }
+  if (names.size() <= kKeptFiles) return;
+  std::sort(names.begin(), names.end());
+  for (size_t i = 0; i + kKeptFiles < names.size(); ++i) {
+    const std::string path = folder + "/" + names[i];
+    if (::unlink(path.c_str()) != 0) logError(__func__, __LINE__, "cannot remove old log file", path, errno);
+  }
+}
+
 }  // namespace
 
 bool Init(const ZEVOSdkConfig* config) {
@@ -80,6 +117,7 @@ bool Init(const ZEVOSdkConfig* config) {
     return false;
   }
   LogSink::instance().useFile(fd);
+  removeOldLogFiles(folder);
   log.LogA(__FILE__, __func__, __LINE__, E_LOG_INFO, kTag, "init app id:%s version:%s product:%s service:%s file:%s",
            field(config->appId).c_str(), field(config->appVersion).c_str(), field(config->productName).c_str(),
            field(config->serviceName).c_str(), path.c_str());

@@ -1,7 +1,11 @@
 // The level store and the logger: what is written, where, and how.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <regex>
+#include <string>
+#include <vector>
 
 #include "kelvo_testing/files.h"
 #include "kelvo_testing/temporary_directory.h"
@@ -167,6 +171,31 @@ TEST(Init, TreatsBackslashesAsSeparators) {
   const auto config = configWithFolder(dir.path().string() + "\\TarnVideoCloud\\room\\");
   ASSERT_TRUE(Init(&config));
   EXPECT_EQ(logFilesIn(dir.path() / "TarnVideoCloud" / "room").size(), 1u);
+}
+
+TEST(Init, KeepsOnlyTheNewestLogFilesOfEarlierStarts) {
+  kelvo::testing::TemporaryDirectory dir("zevo-tools");
+  const std::filesystem::path folder = dir.path();
+  for (int day = 1; day <= 7; ++day) {
+    kelvo::testing::writeFile(folder / ("zevo_tools_2020010" + std::to_string(day) + "_120000.log"), "old\n");
+  }
+  // Not ours: kept whatever their age.
+  kelvo::testing::writeFile(folder / "zevo_tools_notes.log", "x");
+  kelvo::testing::writeFile(folder / "other.txt", "x");
+  std::filesystem::create_directory(folder / "zevo_tools_20000101_000000.log");
+
+  const auto config = configWithFolder(folder.string());
+  ASSERT_TRUE(Init(&config));
+
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  ASSERT_EQ(left.size(), 8u);
+  EXPECT_EQ(left[0], "other.txt");
+  EXPECT_EQ(left[1], "zevo_tools_20000101_000000.log");
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(left[2 + i], "zevo_tools_2020010" + std::to_string(i + 4) + "_120000.log");
+  EXPECT_TRUE(std::regex_match(left[6], std::regex(R"(zevo_tools_20[2-9][0-9]{5}_[0-9]{6}\.log)"))) << left[6];
+  EXPECT_EQ(left[7], "zevo_tools_notes.log");
 }
 
 }  // namespace

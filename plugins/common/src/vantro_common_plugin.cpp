@@ -44,10 +44,10 @@ VantroCommonPlugin::~VantroCommonPlugin() { channel_.SetMethodCallHandler(nullpt
 void VantroCommonPlugin::HandleMethodCall(const toolkit::MethodCall& call,
                                           std::unique_ptr<toolkit::MethodResult> result) {
   std::printf("VantroCommonPlugin %s\n", call.method_name().c_str());
-  const toolkit::EncodableMap* given = plugin_arguments::ArgumentMap(call);
-  if (given == nullptr && !call.arguments().IsNull()) return plugin_arguments::ReplyBadArguments(*result);
+  const toolkit::EncodableMap* given = plugin_arguments::ArgumentMapOrEmpty(call);
+  if (given == nullptr) return plugin_arguments::ReplyBadArguments(*result);
   if (call.method_name() != "coreOnAppStart") return result->NotImplemented();
-  if (given == nullptr || given->empty()) return plugin_arguments::ReplyBadArguments(*result);
+  if (plugin_arguments::RefuseEmptyArguments(*given, *result)) return;
   const toolkit::EncodableMap& arguments = *given;
 
   const std::string app_id = GetStringArg(arguments, "appId");

@@ -12,7 +12,7 @@
 #include "kelvo_testing/nginx_server.h"
 #include "kelvo_testing/ports.h"
 #include "kelvo_testing/temporary_directory.h"
-#include "plugin_harness.h"
+#include "player_plugin_harness.h"
 
 namespace zevo_player_plugin_test {
 namespace {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_engine.h"
-#include "plugin_harness.h"
+#include "player_plugin_harness.h"
 
 namespace zevo_player_plugin_test {
 namespace {

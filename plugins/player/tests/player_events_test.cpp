@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "fake_engine.h"
-#include "plugin_harness.h"
+#include "player_plugin_harness.h"
 
 namespace zevo_player_plugin_test {
 namespace {

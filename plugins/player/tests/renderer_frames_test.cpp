@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fake_engine.h"
-#include "plugin_harness.h"
+#include "player_plugin_harness.h"
 
 namespace zevo_player_plugin_test {
 namespace {

@@ -75,5 +75,28 @@ TEST(ArgumentGetters, OnlyMapArgumentsCount) {
   EXPECT_NE(ArgumentMap(toolkit::MethodCall("m", EncodableMap{})), nullptr);
 }
 
+TEST(ArgumentGetters, AbsentArgumentsCanReadAsAnEmptyMapAndOnlyAnEmptyMapIsRefused) {
+  const EncodableMap* absent = ArgumentMapOrEmpty(toolkit::MethodCall("m", EncodableValue()));
+  ASSERT_NE(absent, nullptr);
+  EXPECT_TRUE(absent->empty());
+  EXPECT_EQ(ArgumentMapOrEmpty(toolkit::MethodCall("m", EncodableValue("text"))), nullptr);
+  EXPECT_EQ(ArgumentMapOrEmpty(toolkit::MethodCall("m", EncodableValue(toolkit::EncodableList{}))), nullptr);
+
+  struct Answer : toolkit::MethodResult {
+    std::string error;
+    void OnSuccess(const EncodableValue&) override {}
+    void OnError(const std::string& code, const std::string& message, const EncodableValue&) override {
+      error = code + " / " + message;
+    }
+    void OnNotImplemented() override {}
+  };
+  Answer refused;
+  EXPECT_TRUE(RefuseEmptyArguments(EncodableMap{}, refused));
+  EXPECT_EQ(refused.error, "Bad Arguments / Null constraints arguments received");
+  Answer passed;
+  EXPECT_FALSE(RefuseEmptyArguments(EncodableMap{{"unread", EncodableValue()}}, passed));
+  EXPECT_TRUE(passed.error.empty());
+}
+
 }  // namespace
 }  // namespace plugin_arguments

@@ -2,6 +2,7 @@
 #include "kelvo_testing/fixtures.h"
 
 #include <cstdio>
+#include <iterator>
 #include <stdexcept>
 
 #include "kelvo_testing/cached_directory.h"
@@ -11,7 +12,53 @@ namespace kelvo::testing {
 namespace {
 
 // Bumped when the way fixtures are made changes, so old caches are not reused.
-constexpr const char* kRecipeVersion = "1";
+constexpr const char* kRecipeVersion = "2";
+
+// Encoders give the same bytes on every machine only without CPU-specific code
+// and with a fixed thread count. FFmpeg's own DSP, scalers and encoders (AAC,
+// ffv1, mpeg4, mjpeg) and the x264 and x265 libraries pick code paths by CPU,
+// which may round differently; x264 and x265 split their decisions by thread
+// count, ffv1 and mpeg4 their slices, and the thread count follows the cores.
+// Matroska files get a random segment id unless the muxer is told to be exact.
+const std::vector<std::string> kReproducibleGlobal = {"-cpuflags", "0", "-filter_threads", "1"};
+const std::vector<std::string> kReproducibleOutput = {"-threads", "1", "-fflags", "+bitexact"};
+struct EncoderParams {
+  const char* option;
+  const char* reproducible;
+};
+const EncoderParams kReproducibleEncoders[] = {
+    {"-x264-params", "asm=0"},
+    {"-x265-params", "asm=0:pools=none:frame-threads=1:lookahead-slices=0"},
+};
+
+bool isOption(const std::string& arg, const char* option) {
+  const std::string name(option);
+  return arg == name || arg.rfind(name + ":", 0) == 0;  // with or without a stream specifier
+}
+
+// The ffmpeg arguments without the output path: the MediaSpec's own, with the
+// reproducible settings added (after its own, so that they win).
+std::vector<std::string> ffmpegArguments(const MediaSpec& media) {
+  std::vector<std::string> args{"-nostdin", "-hide_banner", "-loglevel", "error"};
+  args.insert(args.end(), kReproducibleGlobal.begin(), kReproducibleGlobal.end());
+  bool merged[std::size(kReproducibleEncoders)] = {};
+  for (size_t i = 0; i < media.ffmpegArgs.size(); ++i) {
+    args.push_back(media.ffmpegArgs[i]);
+    for (size_t e = 0; e < std::size(kReproducibleEncoders); ++e) {
+      if (isOption(media.ffmpegArgs[i], kReproducibleEncoders[e].option) && i + 1 < media.ffmpegArgs.size()) {
+        args.push_back(media.ffmpegArgs[++i] + ":" + kReproducibleEncoders[e].reproducible);
+        merged[e] = true;
+        break;
+      }
+    }
+  }
+  args.insert(args.end(), kReproducibleOutput.begin(), kReproducibleOutput.end());
+  // Unused by outputs without that encoder (ffmpeg then only warns).
+  for (size_t e = 0; e < std::size(kReproducibleEncoders); ++e) {
+    if (!merged[e]) args.insert(args.end(), {kReproducibleEncoders[e].option, kReproducibleEncoders[e].reproducible});
+  }
+  return args;
+}
 
 uint64_t fnv1a(uint64_t hash, const std::string& text) {
   for (unsigned char c : text) {
@@ -21,11 +68,12 @@ uint64_t fnv1a(uint64_t hash, const std::string& text) {
   return hash ^ 0xff;  // separates "ab","c" from "a","bc"
 }
 
-std::string cacheKey(const MediaSpec& media) {
+// Over the whole command, so the reproducible settings are part of the key.
+std::string cacheKey(const MediaSpec& media, const std::vector<std::string>& args) {
   uint64_t hash = fnv1a(0xcbf29ce484222325ULL, kRecipeVersion);
   hash = fnv1a(hash, media.name);
   hash = fnv1a(hash, media.extension);
-  for (const std::string& arg : media.ffmpegArgs) hash = fnv1a(hash, arg);
+  for (const std::string& arg : args) hash = fnv1a(hash, arg);
   char hex[17];
   std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
   return media.name + "-" + hex;
@@ -58,9 +106,11 @@ std::filesystem::path fixture(const MediaSpec& media) { return fixture(media, de
 std::filesystem::path fixture(const MediaSpec& media, const std::filesystem::path& cacheRoot) {
   if (media.name.empty() || media.extension.empty()) throw std::invalid_argument("a fixture needs a name and an extension");
   const std::string fileName = media.name + "." + media.extension;
-  const std::filesystem::path folder = cachedDirectory(cacheRoot, cacheKey(media), [&](const std::filesystem::path& work) {
-    std::vector<std::string> argv{"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error"};
-    argv.insert(argv.end(), media.ffmpegArgs.begin(), media.ffmpegArgs.end());
+  const std::vector<std::string> args = ffmpegArguments(media);
+  const std::string key = cacheKey(media, args);
+  const std::filesystem::path folder = cachedDirectory(cacheRoot, key, [&](const std::filesystem::path& work) {
+    std::vector<std::string> argv{"ffmpeg"};
+    argv.insert(argv.end(), args.begin(), args.end());
     argv.push_back("-y");
     argv.push_back((work / fileName).string());
     const ProcessResult result = runProcess(argv);

@@ -3,6 +3,7 @@
 #include "kelvo_testing/fixtures.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <fstream>
 #include <functional>
@@ -120,6 +121,62 @@ TEST(FixtureCache, FailedMakeThrowsAndLeavesNoFolderBehind) {
   }
   // A later good call is not blocked by the failure.
   EXPECT_TRUE(std::filesystem::is_regular_file(fixture(grayPicture("64x64"), cache.path())));
+}
+
+// Pins the calling thread, and so the programs it starts, to one CPU while alive.
+class OneCpu {
+ public:
+  OneCpu() {
+    sched_getaffinity(0, sizeof all_, &all_);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+      if (CPU_ISSET(cpu, &all_)) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        pinned_ = sched_setaffinity(0, sizeof one, &one) == 0;
+        break;
+      }
+    }
+  }
+  ~OneCpu() { sched_setaffinity(0, sizeof all_, &all_); }
+  OneCpu(const OneCpu&) = delete;
+  OneCpu& operator=(const OneCpu&) = delete;
+  bool pinned() const { return pinned_; }
+
+ private:
+  cpu_set_t all_{};
+  bool pinned_ = false;
+};
+
+// Encoders pick their thread count from the CPUs a process may use, and their
+// code paths from the CPU's features; neither may change a fixture's bytes.
+TEST(FixtureCache, SameBytesOnOneCpuAsOnAll) {
+  const std::vector<MediaSpec> specs = {
+      {"x264-aac", "mp4",
+       {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=1", "-f", "lavfi", "-i",
+        "sine=frequency=440:sample_rate=44100:duration=1", "-c:v", "libx264", "-preset", "veryfast", "-c:a", "aac"}},
+      {"x265", "mp4",
+       {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=1", "-c:v", "libx265", "-x265-params",
+        "log-level=error"}},
+      {"mpeg4", "avi", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=1", "-c:v", "mpeg4"}},
+      {"ffv1", "mkv", {"-f", "lavfi", "-i", "testsrc=size=161x121:rate=25:duration=1", "-c:v", "ffv1"}},
+  };
+  cpu_set_t allowed;
+  ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  if (CPU_COUNT(&allowed) < 2) GTEST_SKIP() << "needs two CPUs to compare";
+  TemporaryDirectory single("fixture-one-cpu");
+  TemporaryDirectory every("fixture-all-cpus");
+  for (const MediaSpec& spec : specs) {
+    SCOPED_TRACE(spec.name);
+    std::filesystem::path onOne;
+    {
+      const OneCpu pin;
+      ASSERT_TRUE(pin.pinned());
+      onOne = fixture(spec, single.path());
+    }
+    const std::filesystem::path onAll = fixture(spec, every.path());
+    EXPECT_TRUE(readFile(onOne) == readFile(onAll)) << onOne << " and " << onAll << " differ";
+  }
 }
 
 }  // namespace

@@ -46,7 +46,8 @@ void Logger::write(LogLevel level, const QString& tag, const QVariant& message) 
   const QString text = LogUtils::messageText(message);
   const QDateTime now = Clock::instance().now();
   const bool product = Platform::isProductEnv();
-  if (!product) consoleSink()(LogUtils::consoleLine(now, level, tag, text, true));
+  // The iOS console shows escape sequences as text, so its lines carry no colour.
+  if (!product) consoleSink()(LogUtils::consoleLine(now, level, tag, text, Platform::kind() != PlatformKind::ios));
   if (writeToFile) LogStorage::instance().writeToFile(LogUtils::fileLine(now, level, tag, text));
 }
 

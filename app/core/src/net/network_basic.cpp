@@ -83,7 +83,9 @@ QFuture<ResponseData> NetworkBasic::post(const QString& address, const FormData&
   call->receiveTimer->setSingleShot(true);
   std::weak_ptr<Call> weak = call;
   auto expire = [weak](ClientError kind) {
-    if (auto c = weak.lock(); c && c->reply && !c->timedOut) {
+    // A reply that has finished already has its finished signal queued: aborting
+    // it would report it a second time.
+    if (auto c = weak.lock(); c && c->reply && !c->reply->isFinished() && !c->timedOut) {
       c->timedOut = kind;
       c->reply->abort();
     }
@@ -110,6 +112,7 @@ QFuture<ResponseData> NetworkBasic::post(const QString& address, const FormData&
 
 void NetworkBasic::finish(const std::shared_ptr<Call>& call) {
   QNetworkReply* reply = call->reply;
+  if (!reply) return;  // each call is answered once
   call->reply = nullptr;
   call->connectTimer->stop();
   call->receiveTimer->stop();

@@ -4,9 +4,9 @@
 
 namespace kelvo {
 
-GestureHelper::GestureHelper(QPointF extent, GestureDir direction, double min, double max, double value,
+GestureHelper::GestureHelper(QPointF extent, GestureDir, double min, double max, double value,
                              ValueCallback onStart, ValueCallback onUpdate, ValueCallback onEnd)
-    : _extent(extent), _direction(direction), _min(min), _max(max), _value(value),
+    : _extent(extent), _min(min), _max(max), _value(value),
       _onStart(std::move(onStart)), _onUpdate(std::move(onUpdate)), _onEnd(std::move(onEnd)),
       _lastValue(value) {}
 

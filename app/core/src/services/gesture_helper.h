@@ -6,6 +6,8 @@
 
 namespace kelvo {
 
+// Only vertical drags are used; the direction is kept in the signature so that
+// callers say which one they mean.
 enum class GestureDir { Vertical };
 
 class GestureHelper {
@@ -22,7 +24,6 @@ public:
 
 private:
   QPointF _extent;
-  GestureDir _direction;
   double _min;
   double _max;
   double _value;

@@ -19,17 +19,23 @@ void WindowCloseHook::setHandler(Handler handler) { installedHandler() = std::mo
 
 bool WindowCloseHook::hasHandler() { return static_cast<bool>(installedHandler()); }
 
-void WindowCloseHook::ask(std::function<void(bool close)> decide) {
-  if (!installedHandler()) {
-    decide(true);
-    return;
+std::optional<bool> WindowCloseHook::ask(std::function<void(bool close)> decide) {
+  if (!installedHandler()) return true;
+  QFuture<bool> answer = installedHandler()();
+  if (answer.isFinished()) {
+    try {
+      return answer.isCanceled() || answer.resultCount() == 0 || answer.result();
+    } catch (...) {
+      logW(QStringLiteral("WindowCloseHook"), QStringLiteral("close handler failed; closing"));
+      return true;
+    }
   }
-  installedHandler()()
-      .then(QCoreApplication::instance(), [decide](bool close) { decide(close); })
+  answer.then(QCoreApplication::instance(), [decide](bool close) { decide(close); })
       .onFailed(QCoreApplication::instance(), [decide] {
         logW(QStringLiteral("WindowCloseHook"), QStringLiteral("close handler failed; closing"));
         decide(true);
       });
+  return std::nullopt;
 }
 
 }  // namespace kelvo

@@ -1,6 +1,10 @@
 // The process-wide player SDK object: its one-time initialisation over the
-// SDK channel.
+// SDK channel, the one start of the SDK's network service, and the device
+// sessions of the camera-cloud player.
 #pragma once
+
+#include "services/async_lock.h"
+#include "services/orvista_session.h"
 
 #include <QFuture>
 #include <QString>
@@ -41,11 +45,26 @@ public:
                      const QString& cacheDir);
   const std::optional<ZevoSdkValue>& settings() const { return _settings; }
 
-  void resetForTesting() { _settings.reset(); }
+  // Sends "startNetService" once per process; callers that come while it is
+  // being sent wait for it, and a failed start is tried again by the next one.
+  QFuture<void> startServiceIfNotStarted();
+  // Starts the service, then opens a live session with an id of our own.
+  QFuture<LiveSession> createLiveSession(const QString& productId, const QString& sn, const QString& userId,
+                                         std::optional<qint64> deviceChannelNumber,
+                                         ZevoSessionStreamType streamType);
+  // The application id, the user id and the current time in milliseconds.
+  QString makeSessionId(const QString& userId) const;
+
+  void resetForTesting();
 
 private:
   ZevoSdk() = default;
+  // Fails with ZevoSdkException before init.
+  void checkInit() const;
+
   std::optional<ZevoSdkValue> _settings;
+  bool _netServiceStarted = false;
+  AsyncLock _serviceLock;
 };
 
 }  // namespace kelvo

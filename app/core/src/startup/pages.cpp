@@ -33,6 +33,8 @@ QString Pages::name(PageId id) {
     case PageId::AboutPage: return QStringLiteral("about");
     case PageId::ReportPage: return QStringLiteral("report");
     case PageId::SelectTeacherPage: return QStringLiteral("select_teacher");
+    case PageId::PlaybackDesktop: return QStringLiteral("PlaybackDesktop");
+    case PageId::Room: return QStringLiteral("Room");
   }
   return {};
 }

@@ -11,7 +11,12 @@ namespace kelvo {
 
 enum class PageId {
   LoginPage, TeacherCourseSelect, LivePage, PlaybackPage, MinePage, PersonInfoPage,
-  SelectUserPage, AboutPage, ReportPage, SelectTeacherPage
+  SelectUserPage, AboutPage, ReportPage, SelectTeacherPage,
+  // The desktop player of one recorded lesson; its argument is a PlaybackDesktopArgument.
+  PlaybackDesktop,
+  // The classroom page; its argument is the room's course id (text). The room
+  // system must have been prepared with the room before it is pushed.
+  Room
 };
 
 class Pages {

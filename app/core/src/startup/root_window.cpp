@@ -37,12 +37,21 @@ void RootWindow::closeEvent(QCloseEvent* event) {
     event->accept();
     return;
   }
-  event->ignore();
-  if (_closeAsked) return;
-  _closeAsked = true;
-  WindowCloseHook::ask([self = QPointer<RootWindow>(this)](bool close) {
+  if (_closeAsked) {
+    event->ignore();
+    return;
+  }
+  // A handler that answers at once decides this very request: quitting the
+  // application asks every window, and a request turned down stops the quit.
+  const std::optional<bool> now = WindowCloseHook::ask([self = QPointer<RootWindow>(this)](bool close) {
     if (RootWindow* window = self.data()) window->closeAsked(close);
   });
+  if (now) {
+    event->setAccepted(*now);
+    return;
+  }
+  event->ignore();
+  _closeAsked = true;
 }
 
 void RootWindow::closeAsked(bool close) {

@@ -1,10 +1,9 @@
 #include "views/app_bar.h"
 
+#include "views/asset_icons.h"
 #include "views/navigator.h"
 
-#include <QFile>
 #include <QGridLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QToolButton>
 
@@ -24,14 +23,8 @@ QWidget* appConfigAppbar(QWidget* page, const QString& title, bool showBackButto
   if (showBackButton) {
     auto* back = new QToolButton(bar);
     back->setObjectName(QStringLiteral("backButton"));
-    const QString image = QStringLiteral(":/assets/images/navi_back.png");
-    back->setText(QStringLiteral("<"));
-    if (QFile::exists(image)) {
-      back->setIcon(QIcon(image));
-      back->setIconSize(QSize(20, 20));
-    } else {
-      back->setToolButtonStyle(Qt::ToolButtonTextOnly);  // the package carries no image
-    }
+    back->setIcon(AssetIcons::icon(QStringLiteral("assets/images/navi_back.png")));
+    back->setIconSize(QSize(20, 20));
     back->setAutoRaise(true);
     QObject::connect(back, &QToolButton::clicked, page, [page] {
       if (Navigator* navigator = Navigator::of(page)) navigator->pop();

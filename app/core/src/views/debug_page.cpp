@@ -11,6 +11,7 @@
 #include "startup/my_app.h"
 #include "user/user_manager.h"
 #include "views/app_bar.h"
+#include "views/asset_icons.h"
 #include "views/navigator.h"
 
 #include <QCoreApplication>
@@ -69,7 +70,7 @@ DebugPage::DebugPage(QWidget* parent) : QWidget(parent) {
   layout->addWidget(appConfigAppbar(this, QStringLiteral("DEBUG")));
   layout->addSpacing(40);
   auto* logo = new QLabel(this);
-  logo->setPixmap(QPixmap(QStringLiteral(":/assets/images/about_logo.png")).scaledToWidth(110));
+  logo->setPixmap(AssetIcons::pixmap(QStringLiteral("assets/images/about_logo.png"), QSize(110, 110)));
   layout->addWidget(logo, 0, Qt::AlignHCenter);
   layout->addSpacing(10);
   _banner = new QLabel(this);
@@ -93,7 +94,8 @@ void DebugPage::loadCells() {
   // Qt 6.4 asserts on, so the page is checked through the guard instead.
   QPointer<DebugPage> self(this);
   nextTurn().then(qApp, [self] {
-    if (!self) return;
+    DebugPage* page = self.data();
+    if (!page) return;
     QFile asset(QStringLiteral(":/assets/json/debug.json"));
     std::vector<LocalModel> cells;
     try {
@@ -106,8 +108,8 @@ void DebugPage::loadCells() {
       logW(tag, QStringLiteral("no debug cells: ") + QString::fromUtf8(error.what()));
       cells.clear();
     }
-    self->_cells = std::move(cells);
-    self->rebuild();
+    page->_cells = std::move(cells);
+    page->rebuild();
   });
 }
 

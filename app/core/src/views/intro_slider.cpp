@@ -1,5 +1,7 @@
 #include "views/intro_slider.h"
 
+#include "views/asset_icons.h"
+
 #include <QLinearGradient>
 #include <QLocale>
 #include <QMouseEvent>
@@ -74,7 +76,7 @@ void IntroSlider::paintEvent(QPaintEvent*) {
   for (int i = 0; i < int(_slides.size()); ++i) {
     const QRectF area(QPointF((i - _value) * width(), 0), QSizeF(size()));
     const Slide& slide = _slides[size_t(i)];
-    const QPixmap image(slide.backgroundImage.isEmpty() ? QString() : QStringLiteral(":/") + slide.backgroundImage);
+    const QPixmap image = slide.backgroundImage.isEmpty() ? QPixmap() : AssetIcons::pixmap(slide.backgroundImage, size());
     if (image.isNull()) {
       QLinearGradient amber(area.topLeft(), area.bottomRight());
       amber.setColorAt(0, QColor(0xFF, 0xC1, 0x07));

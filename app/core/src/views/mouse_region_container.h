@@ -16,6 +16,8 @@ public:
   explicit MouseRegionContainer2(Builder builder, QWidget* parent = nullptr);
 
   MouseState state() const { return _state; }
+  // Builds the content again for the current state, after what it shows changed.
+  void refresh() { rebuild(_state); }
   int builds() const { return _builds; }
 
 protected:

@@ -1,8 +1,11 @@
 #include "views/navigator.h"
 
+#include "views/custom_position_dialog.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 
 namespace kelvo {
 
@@ -11,8 +14,8 @@ namespace {
 // The dimmed area around a dialog; taps on it may dismiss the dialog.
 class DialogBarrier : public QWidget {
 public:
-  DialogBarrier(QWidget& dialog, bool dismissible, std::function<void()> dismiss, QWidget* parent)
-      : QWidget(parent), _dialog(dialog), _dismissible(dismissible), _dismiss(std::move(dismiss)) {
+  DialogBarrier(QWidget& dialog, bool dismissible, QColor colour, std::function<void()> dismiss, QWidget* parent)
+      : QWidget(parent), _dialog(dialog), _dismissible(dismissible), _colour(colour), _dismiss(std::move(dismiss)) {
     _dialog.setParent(this);
   }
 
@@ -28,16 +31,25 @@ public:
 protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(0, 0, 0, 138));
+    painter.fillRect(rect(), _colour);
   }
   void resizeEvent(QResizeEvent*) override { relayout(); }
   void mousePressEvent(QMouseEvent* event) override {
-    if (_dismissible && !_dialog.geometry().contains(event->position().toPoint())) _dismiss();
+    if (_dismissible && !tapArea().contains(event->position().toPoint())) _dismiss();
   }
 
 private:
+  // A positioned dialog fills the route; only its box counts as the dialog.
+  QRect tapArea() const {
+    if (auto* positioned = qobject_cast<const CustomPositionDialog*>(&_dialog)) {
+      return positioned->boxGeometry().translated(_dialog.pos());
+    }
+    return _dialog.geometry();
+  }
+
   QWidget& _dialog;  // a child: lives as long as the barrier
   bool _dismissible;
+  QColor _colour;
   std::function<void()> _dismiss;
 };
 
@@ -55,6 +67,10 @@ Navigator* Navigator::of(const QWidget* widget) {
 }
 
 QWidget* Navigator::topPage() const { return _routes.empty() ? nullptr : _routes.back().page; }
+
+bool Navigator::contains(const QWidget* page) const {
+  return std::any_of(_routes.begin(), _routes.end(), [page](const Route& route) { return route.page == page; });
+}
 
 QStringList Navigator::routeNames() const {
   QStringList names;
@@ -106,8 +122,8 @@ bool Navigator::pushReplacementNamed(const QString& name, const QVariant& argume
   return true;
 }
 
-void Navigator::showDialog(QWidget* dialog, bool barrierDismissible, PopCallback onPopped) {
-  auto* barrier = new DialogBarrier(*dialog, barrierDismissible, [this] { maybePop(); }, this);
+void Navigator::showDialog(QWidget* dialog, bool barrierDismissible, PopCallback onPopped, QColor barrierColour) {
+  auto* barrier = new DialogBarrier(*dialog, barrierDismissible, barrierColour, [this] { maybePop(); }, this);
   addRoute(Route{dialog, barrier, QString(), true, std::move(onPopped), {}});
 }
 

@@ -2,6 +2,7 @@
 // same stack, pop until a named route, and a veto on back requests.
 #pragma once
 
+#include <QColor>
 #include <QVariant>
 #include <QWidget>
 #include <functional>
@@ -35,7 +36,8 @@ public:
   void pushReplacement(QWidget* page, const QString& name = {});
   bool pushReplacementNamed(const QString& name, const QVariant& argument = {});
   // A dialog over the current page; a tap on the barrier pops it when allowed.
-  void showDialog(QWidget* dialog, bool barrierDismissible, PopCallback onPopped = {});
+  void showDialog(QWidget* dialog, bool barrierDismissible, PopCallback onPopped = {},
+                  QColor barrierColour = QColor(0, 0, 0, 138));
 
   bool canPop() const { return _routes.size() > 1; }
   // Pops the top route unconditionally (never the first one).
@@ -48,6 +50,8 @@ public:
   void setWillPop(QWidget* page, std::function<bool()> willPop);
 
   int depth() const { return int(_routes.size()); }
+  // Whether `page` is one of the routes' pages or dialogs.
+  bool contains(const QWidget* page) const;
   QWidget* topPage() const;
   QStringList routeNames() const;
 

@@ -1,12 +1,14 @@
 #include "views/overlay_layer.h"
 
 #include "services/clock.h"
+#include "services/utils.h"
 #include "views/toast.h"
 
 #include <QPainter>
 #include <QResizeEvent>
 #include <QVariantAnimation>
 #include <QtMath>
+#include <algorithm>
 
 namespace kelvo {
 
@@ -58,6 +60,45 @@ protected:
 
 private:
   QVariantAnimation _animation;
+};
+
+QFont placedNoticeFont() {
+  QFont font;
+  font.setPixelSize(14);
+  font.setWeight(QFont::Normal);
+  return font;
+}
+
+// One placed notice: the icon, then the text on one line, never wrapped.
+class PlacedNoticeBox : public QWidget {
+public:
+  PlacedNoticeBox(const OverlayLayer::PlacedNotice& notice, QWidget* parent)
+      : QWidget(parent), _text(notice.text), _icon(notice.icon), _top(notice.top) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFont(placedNoticeFont());
+    resize(OverlayLayer::placedNoticeWidth(_text), OverlayLayer::placedNoticeHeight);
+  }
+
+  const QString& text() const { return _text; }
+  void place(int layerWidth) { move((layerWidth - width()) / 2, _top); }
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xf2, 0xf3, 0xf5));
+    p.drawRoundedRect(QRectF(rect()), 4, 4);
+    const QRectF iconBox(13, (height() - 18) / 2.0, 18, 18);
+    if (!_icon.isNull()) p.drawPixmap(iconBox.toRect(), _icon);
+    p.setPen(Qt::black);
+    p.drawText(QRectF(13 + 18 + 8, 0, width() - 63, height()), Qt::AlignVCenter | Qt::AlignLeft, _text);
+  }
+
+private:
+  QString _text;
+  QPixmap _icon;
+  int _top;
 };
 
 }  // namespace
@@ -124,6 +165,42 @@ void OverlayLayer::showNotice(const QString& text, std::chrono::milliseconds lif
   });
 }
 
+int OverlayLayer::placedNoticeWidth(const QString& text) {
+  return qCeil(Utils::boundingTextSize(text, placedNoticeFont()).width()) + 63;
+}
+
+OverlayLayer::NoticeId OverlayLayer::addPlacedNotice(const PlacedNotice& notice) {
+  auto* box = new PlacedNoticeBox(notice, this);
+  box->place(width());
+  box->show();
+  box->raise();
+  const NoticeId id = _nextPlacedId++;
+  _placed.emplace_back(id, box);
+  return id;
+}
+
+void OverlayLayer::removePlacedNotice(NoticeId id) {
+  const auto found = std::find_if(_placed.begin(), _placed.end(), [id](const auto& entry) { return entry.first == id; });
+  if (found == _placed.end()) return;
+  QWidget* box = found->second;
+  _placed.erase(found);
+  box->hide();
+  box->deleteLater();
+}
+
+QRect OverlayLayer::placedNoticeGeometry(NoticeId id) const {
+  for (const auto& [placedId, box] : _placed) {
+    if (placedId == id) return box->geometry();
+  }
+  return {};
+}
+
+QStringList OverlayLayer::placedNoticeTexts() const {
+  QStringList texts;
+  for (const auto& entry : _placed) texts << static_cast<const PlacedNoticeBox*>(entry.second)->text();
+  return texts;
+}
+
 QString OverlayLayer::toastText() const { return _toast && _toast->isVisible() ? _toast->text() : QString(); }
 
 bool OverlayLayer::isLoadingShown() const { return _loading && _loading->isVisible(); }
@@ -148,6 +225,7 @@ void OverlayLayer::relayout() {
     top += notice->height() + 8;
   }
   if (_loading) _loading->move((width() - _loading->width()) / 2, (height() - _loading->height()) / 2);
+  for (const auto& entry : _placed) static_cast<PlacedNoticeBox*>(entry.second)->place(width());
 }
 
 }  // namespace kelvo

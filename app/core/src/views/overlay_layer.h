@@ -3,7 +3,9 @@
 #pragma once
 
 #include <QColor>
+#include <QHash>
 #include <QLabel>
+#include <QPixmap>
 #include <QWidget>
 #include <chrono>
 #include <memory>
@@ -43,6 +45,25 @@ public:
   // A message that stays for `lifetime`, stacked under the earlier ones.
   void showNotice(const QString& text, std::chrono::milliseconds lifetime);
 
+  // A notice that its caller places and removes: a light rounded box with an
+  // optional 18x18 icon before one line of black text, at `top` and centred
+  // across the layer (again whenever the layer resizes). It stays until removed.
+  struct PlacedNotice {
+    QString text;
+    QPixmap icon;  // a null icon leaves an empty box of the icon's size
+    int top = 0;
+  };
+  using NoticeId = quint64;
+  // Box width for `text`: the text's one-line width plus 63 (13 before the
+  // icon, 18 icon, 8 gap, 24 after the text); the box is 36 high.
+  static int placedNoticeWidth(const QString& text);
+  static constexpr int placedNoticeHeight = 36;
+  NoticeId addPlacedNotice(const PlacedNotice& notice);
+  // Ids that are unknown or already removed are ignored.
+  void removePlacedNotice(NoticeId id);
+  QRect placedNoticeGeometry(NoticeId id) const;
+  QStringList placedNoticeTexts() const;
+
   QString toastText() const;
   bool isLoadingShown() const;
   QStringList noticeTexts() const;
@@ -57,6 +78,8 @@ private:
   std::unique_ptr<Timer> _toastTimer;
   QWidget* _loading = nullptr;
   std::vector<QLabel*> _notices;
+  std::vector<std::pair<NoticeId, QWidget*>> _placed;  // children, in the order added
+  NoticeId _nextPlacedId = 1;
 };
 
 }  // namespace kelvo

@@ -9,6 +9,7 @@
 #include "startup/my_app.h"
 #include "startup/pages.h"
 #include "user/user_manager.h"
+#include "views/asset_icons.h"
 #include "views/navigator.h"
 #include "views/toast.h"
 
@@ -23,6 +24,8 @@
 namespace kelvo {
 
 namespace {
+
+const QString tag = QStringLiteral("TabbarPage");
 
 struct TabSpec {
   const char* label;
@@ -60,6 +63,12 @@ TabbarPage::TabbarPage(QWidget* parent) : QWidget(parent), _pages(new QStackedWi
     tab->setCheckable(true);
     tab->setAutoRaise(true);
     tab->setChecked(i == AppConfig::selectIndex);
+    // The checked tab shows its selected image, the others their plain one.
+    QIcon icon;
+    icon.addPixmap(AssetIcons::pixmap(QString::fromLatin1(tabSpecs[i].icon), QSize(25, 25)), QIcon::Normal, QIcon::Off);
+    icon.addPixmap(AssetIcons::pixmap(QString::fromLatin1(tabSpecs[i].selectedIcon), QSize(25, 25)), QIcon::Normal,
+                   QIcon::On);
+    tab->setIcon(icon);
     _tabs->addButton(tab, i);
     barLayout->addWidget(tab);
   }
@@ -131,19 +140,34 @@ void TabbarPage::loginIfNeeded() {
           });
         }
       })
-      .onFailed(qApp, [](const ResponseData& error) {
+      .onFailed(qApp, [self](const ResponseData& error) {
+        logW(tag, QStringLiteral("sign-in failed: ") + error.msg);
         Toast::show(error.msg);
-        UserManager::instance().logout();
+        signOutAfterFailedSignIn(self);
       })
-      .onFailed(qApp, [] { UserManager::instance().logout(); });
+      .onFailed(qApp, [self] {
+        logW(tag, QStringLiteral("sign-in failed: the native login did not answer"));
+        Toast::show(QStringLiteral("登录失败,请重试"));
+        signOutAfterFailedSignIn(self);
+      });
+}
+
+void TabbarPage::signOutAfterFailedSignIn(const QPointer<TabbarPage>& page) {
+  // The sign-out announces itself with the logout event, which starts a new
+  // sign-in: hold that one back, or a sign-in that fails at once repeats for
+  // ever. The next attempt comes from the user (the personal page's header).
+  if (TabbarPage* shell = page.data()) shell->_signInHeld = true;
+  UserManager::instance().logout();
 }
 
 void TabbarPage::listenEventLogout(const QVariant&) {
   selectTab(0);
+  if (_signInHeld) return;
   loginIfNeeded();
 }
 
 void TabbarPage::listenEventLogin(const QVariant&) {
+  _signInHeld = false;
   if (AppConfig::selectIndex == 0) EventBus::instance().emit(EventNames::liveStart);
 }
 

@@ -6,6 +6,7 @@
 #include "services/connectivity_monitor.h"
 #include "services/event_bus.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <optional>
 
@@ -37,8 +38,10 @@ public:
 
 private:
   void tabChanged(int index);
+  static void signOutAfterFailedSignIn(const QPointer<TabbarPage>& page);
 
   bool _hidden = false;
+  bool _signInHeld = false;  // a sign-in failed: the logout it caused starts none
   QStackedWidget* _pages;
   QWidget* _bar;
   QButtonGroup* _tabs;

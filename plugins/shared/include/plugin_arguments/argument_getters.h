@@ -6,6 +6,13 @@
 //   if (args == nullptr) return plugin_arguments::ReplyBadArguments(*result);
 //   int64_t id = plugin_arguments::GetInt64Arg(*args, "textureId");   // -1 when missing
 //
+// Plug-ins whose methods may come without arguments read absent arguments as an
+// empty map and refuse an empty map only where a method needs arguments:
+//
+//   const toolkit::EncodableMap* args = plugin_arguments::ArgumentMapOrEmpty(call);
+//   if (args == nullptr) return plugin_arguments::ReplyBadArguments(*result);   // not a map
+//   if (plugin_arguments::RefuseEmptyArguments(*args, *result)) return;
+//
 // The integer getters are strict on purpose: the codec carries small integers
 // as int32 and large ones as int64, and GetIntArg refuses an int64 rather than
 // silently narrowing it; doubles refuse integers.
@@ -28,7 +35,22 @@ inline const toolkit::EncodableMap* ArgumentMap(const toolkit::MethodCall& call)
   return call.arguments().GetIf<toolkit::EncodableMap>();
 }
 
+// The call's arguments when they are a map, an empty map when they are absent
+// (null); null when they are of another type.
+inline const toolkit::EncodableMap* ArgumentMapOrEmpty(const toolkit::MethodCall& call) {
+  static const toolkit::EncodableMap kNoArguments;
+  return call.arguments().IsNull() ? &kNoArguments : ArgumentMap(call);
+}
+
 inline void ReplyBadArguments(toolkit::MethodResult& result) { result.Error(kBadArgumentsCode, kBadArgumentsMessage); }
+
+// For a method that needs arguments: answers "Bad Arguments" and returns true
+// when the map is empty, whatever the method would have read from it.
+inline bool RefuseEmptyArguments(const toolkit::EncodableMap& args, toolkit::MethodResult& result) {
+  if (!args.empty()) return false;
+  ReplyBadArguments(result);
+  return true;
+}
 
 inline const toolkit::EncodableValue* FindArg(const toolkit::EncodableMap& args, const std::string& key) {
   const auto it = args.find(toolkit::EncodableValue(key));

@@ -14,9 +14,15 @@
 // Sources whose frames and samples depend only on their time stamp, so the
 // same MediaSpec always gives the same pictures and sound: lavfi `testsrc2`,
 // `testsrc`, `smptebars`, `smptehdbars`, `rgbtestsrc`, `color` and `sine`.
-// Encoders may still change bytes between ffmpeg versions; compare decoded
-// pictures with a tolerance, never file bytes. `anoisesrc`, `life` and
-// `cellauto` are random unless given a seed.
+// `anoisesrc`, `life` and `cellauto` are random unless given a seed.
+//
+// fixture() encodes without CPU-specific code and with one thread (ffmpeg's
+// -cpuflags 0, -filter_threads 1, -threads 1 and -fflags +bitexact; x264 and
+// x265 without assembly and x265 without its thread pool, merged into any
+// -x264-params or -x265-params of the MediaSpec), so one ffmpeg build makes the
+// same bytes on every machine and core count; the settings are part of the
+// cache key. Encoders may still change bytes between ffmpeg versions; compare
+// decoded pictures with a tolerance, never file bytes.
 //
 // All ready-made fixtures are small and short, to keep the test runs fast.
 // Failures throw std::runtime_error with ffmpeg's standard error.

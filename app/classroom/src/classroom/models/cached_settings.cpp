@@ -1,0 +1,15 @@
+#include "classroom/models/cached_settings.h"
+
+#include "log/log.h"
+#include "services/cache_system.h"
+
+namespace kelvo::classroom {
+
+CacheModel cachedSettings() {
+  CacheSystem& cache = CacheSystem::_getInstance();
+  if (cache.isLoaded()) return cache.cacheModel();
+  logW(QStringLiteral("[RoomSystem] "), QStringLiteral("settings cache not loaded, using its defaults"));
+  return CacheModel::defaults();
+}
+
+}  // namespace kelvo::classroom

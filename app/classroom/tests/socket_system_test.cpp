@@ -1,0 +1,222 @@
+// The signalling client against the fake signalling server over TLS on loopback.
+#include "classroom/signalling/socket_system.h"
+#include "kelvo_testing/background_process.h"
+#include "kelvo_testing/ports.h"
+#include "kelvo_testing/test_certificates.h"
+#include "room_fixture.h"
+#include "services/preferences.h"
+
+#include <QJsonDocument>
+#include <gtest/gtest.h>
+
+namespace kelvo::classroom {
+namespace {
+
+using testing::FakeSignallingServer;
+
+class SocketSystemTest : public testing::SignallingTest {
+protected:
+  void SetUp() override {
+    SignallingTest::SetUp();
+    client = new SocketSystem();
+    client->setListener([this](SocketListenerType type, const SocketEventPayload& payload) {
+      events.emplace_back(type, payload);
+    });
+  }
+  void TearDown() override {
+    if (client) client->dispose();
+    SignallingTest::TearDown();
+  }
+  void openAndJoin() {
+    client->open();
+    client->joinRoom(roomModel);
+  }
+  int count(SocketListenerType type) const {
+    return static_cast<int>(
+        std::count_if(events.begin(), events.end(), [type](const auto& e) { return e.first == type; }));
+  }
+  bool waitForFrames(const char* subtype, int count) {
+    return waitUntil([&] { return server->framesOf(QLatin1String(subtype)).size() >= count; });
+  }
+  // Real time for loopback traffic that should not come.
+  static void pause() { testing::spinUntil([] { return false; }, 200); }
+
+  RoomModel roomModel = makeRoom();
+  SocketSystem* client = nullptr;
+  std::vector<std::pair<SocketListenerType, SocketEventPayload>> events;
+};
+
+TEST_F(SocketSystemTest, AJoinSentBeforeTheConnectionStandsGoesOutOnceItDoes) {
+  openAndJoin();
+  EXPECT_EQ(client->status(), SocketStatus::connecting);
+  ASSERT_TRUE(waitUntil([&] { return count(SocketListenerType::joinRoom) == 1; }));
+  EXPECT_EQ(server->frames().first().text,
+            QStringLiteral(R"({"type":"message","subtype":"join","userId":"601","roomId":"c1_2023_5_4_9_30_0"})"));
+  EXPECT_EQ(client->status(), SocketStatus::connectSuccess);
+  EXPECT_TRUE(logged(QStringLiteral("open websocket, url: wss://") + server->host() + QStringLiteral("/rtc")));
+}
+
+TEST_F(SocketSystemTest, WithoutAnyFrameFor30SecondsTheListenerGetsAnErrorAndAnyFrameStopsThatTimer) {
+  server->setMode(FakeSignallingServer::Mode::silent);
+  openAndJoin();
+  ASSERT_TRUE(waitForFrames("join", 1));
+  time.clock.advance(std::chrono::seconds(29));
+  EXPECT_EQ(count(SocketListenerType::error), 0);
+  time.clock.advance(std::chrono::seconds(1));
+  ASSERT_EQ(count(SocketListenerType::error), 1);
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(events.back().second));
+
+  events.clear();
+  client->joinRoom(roomModel);
+  server->sendText(QStringLiteral("not json at all"));
+  ASSERT_TRUE(waitUntil([&] { return client->status() == SocketStatus::connectSuccess; }));
+  time.clock.advance(std::chrono::seconds(31));
+  EXPECT_EQ(count(SocketListenerType::error), 0);
+}
+
+TEST_F(SocketSystemTest, KeepAliveEveryTwoSecondsFromTheJoinReplyRestartedNotDoubledByASecondReply) {
+  openAndJoin();
+  ASSERT_TRUE(waitUntil([&] { return count(SocketListenerType::joinRoom) == 1; }));
+  time.clock.advance(std::chrono::milliseconds(1999));
+  pause();
+  EXPECT_EQ(server->framesOf(QStringLiteral("keepalive")).size(), 0);
+  time.clock.advance(std::chrono::milliseconds(1));
+  ASSERT_TRUE(waitForFrames("keepalive", 1));
+  server->sendJoinReply({});
+  ASSERT_TRUE(waitUntil([&] { return count(SocketListenerType::joinRoom) == 2; }));
+  time.clock.advance(std::chrono::seconds(2));
+  ASSERT_TRUE(waitForFrames("keepalive", 2));
+  pause();
+  EXPECT_EQ(server->framesOf(QStringLiteral("keepalive")).size(), 2);
+  EXPECT_EQ(server->framesOf(QStringLiteral("keepalive")).last().text,
+            QStringLiteral(R"({"type":"message","subtype":"keepalive"})"));
+  // Neither the client's nor the server's keep-alive is logged.
+  server->sendKeepAlive();
+  pause();
+  EXPECT_FALSE(logged(QStringLiteral("keepalive")));
+}
+
+TEST_F(SocketSystemTest, TheServerClosingReportsAFailedConnectionButNotAfterLeaving) {
+  openAndJoin();
+  ASSERT_TRUE(waitUntil([&] { return count(SocketListenerType::joinRoom) == 1; }));
+  server->closeConnections();
+  ASSERT_TRUE(waitUntil([&] { return count(SocketListenerType::error) == 1; }));
+  EXPECT_EQ(std::get<SocketStatus>(events.back().second), SocketStatus::connectFailed);
+  EXPECT_EQ(client->status(), SocketStatus::connectFailed);
+  const int keepAlives = static_cast<int>(server->framesOf(QStringLiteral("keepalive")).size());
+  time.clock.advance(std::chrono::seconds(10));
+  pause();
+  EXPECT_EQ(server->framesOf(QStringLiteral("keepalive")).size(), keepAlives);
+
+  client->dispose();
+  client = new SocketSystem();
+  events.clear();
+  client->setListener(
+      [this](SocketListenerType type, const SocketEventPayload& payload) { events.emplace_back(type, payload); });
+  openAndJoin();
+  ASSERT_TRUE(waitUntil([&] { return count(SocketListenerType::joinRoom) == 1; }));
+  client->leaveRoom();
+  client->close();
+  ASSERT_TRUE(waitForFrames("leave", 1));
+  ASSERT_TRUE(waitUntil([&] { return server->openConnections() == 0; }));
+  pause();
+  EXPECT_EQ(count(SocketListenerType::error), 0);
+  EXPECT_EQ(client->status(), SocketStatus::closed);
+}
+
+TEST_F(SocketSystemTest, ARefusedConnectionFailsAtOnceAndSendsNothingAfterwards) {
+  server->setMode(FakeSignallingServer::Mode::refuse);
+  openAndJoin();
+  ASSERT_TRUE(waitUntil([&] { return count(SocketListenerType::error) >= 1; }));
+  EXPECT_EQ(client->status(), SocketStatus::connectFailed);
+  client->stopMergeContext();
+  server->setMode(FakeSignallingServer::Mode::answer);
+  pause();
+  EXPECT_TRUE(server->frames().isEmpty());
+}
+
+TEST_F(SocketSystemTest, StoppingTheMergeSendsTheEmptyTextAndContextsArriveWithTheirNames) {
+  openAndJoin();
+  ASSERT_TRUE(waitUntil([&] { return count(SocketListenerType::joinRoom) == 1; }));
+  client->stopMergeContext();
+  ASSERT_TRUE(waitForFrames("mergecontext", 1));
+  EXPECT_EQ(server->framesOf(QStringLiteral("mergecontext")).first().text,
+            QStringLiteral(R"({"type":"mergecontext","subtype":"mergecontext","mergecontext":""})"));
+
+  server->sendText(QStringLiteral(R"({"subtype":"join","users":7})"));
+  server->sendText(QStringLiteral("[]"));
+  server->sendText(QStringLiteral("null"));
+  server->sendText(QStringLiteral(R"({"subtype":"context","userId":"9","context":"!!"})"));
+  server->sendUserContext({"7", "李同学", 0, {{"window", "w7", 3, "r"}}});
+  server->sendUserLeft(QStringLiteral("7"));
+  ASSERT_TRUE(waitUntil([&] { return count(SocketListenerType::userLeaveRoom) == 1; }));
+  ASSERT_EQ(count(SocketListenerType::updateUserInfo), 2);
+  EXPECT_EQ(std::get<RoomUserPtr>(events[1].second), nullptr);
+  const RoomUserPtr user = std::get<RoomUserPtr>(events[2].second);
+  ASSERT_TRUE(user);
+  EXPECT_EQ(user->nickname, QStringLiteral("李同学"));
+  EXPECT_EQ(user->streams.at(0)->value()->streamMode, StreamMode::screen);
+  EXPECT_EQ(std::get<QString>(events[3].second), QStringLiteral("7"));
+  EXPECT_TRUE(logged(QStringLiteral("receive null message: null")));
+  EXPECT_TRUE(logged(QStringLiteral("dropped frame (a join reply without a user list)")));
+}
+
+TEST_F(SocketSystemTest, HostCommandsCountOnlyFromTheKnownHostToThisUser) {
+  openAndJoin();
+  ASSERT_TRUE(waitUntil([&] { return count(SocketListenerType::joinRoom) == 1; }));
+  struct Case {
+    const char* host;
+    const char* from;
+    const char* to;
+    const char* content;
+    std::optional<SocketListenerType> told;
+  };
+  const std::vector<Case> cases{
+      {"", "", "601", "kickout", std::nullopt},
+      {"h1", "h1", "601", "kickout", SocketListenerType::onUserKickout},
+      {"h1", "h1", "601", "stop_mic", SocketListenerType::onStopUserMic},
+      {"h1", "h1", "601", "stop_camera", SocketListenerType::onStopUserCamera},
+      {"h1", "h1", "601", "stop_share", SocketListenerType::onStopUserShare},
+      {"h1", "7", "601", "kickout", std::nullopt},
+      {"h1", "h1", "7", "kickout", std::nullopt},
+      {"h1", "h1", "601", "dance", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.host) + " " + c.from + " " + c.to + " " + c.content);
+    roomModel.roomInfo->host = QLatin1String(c.host);
+    events.clear();
+    logLines.clear();
+    server->sendMessage(QLatin1String(c.from), QLatin1String(c.to), QLatin1String(c.content));
+    server->sendKeepAlive();
+    ASSERT_TRUE(waitUntil([&] { return logged(QStringLiteral("onData")) || !events.empty(); }));
+    pause();
+    if (c.told) {
+      ASSERT_EQ(events.size(), 1u);
+      EXPECT_EQ(events[0].first, *c.told);
+    } else {
+      EXPECT_TRUE(events.empty());
+      EXPECT_TRUE(logged(QStringLiteral("收到自定义消息")));
+    }
+  }
+}
+
+TEST_F(SocketSystemTest, TheDemoServerProgramAnswersJoinsWithItsStudentsAndPrintsEveryFrame) {
+  const testing::TestCertificates& certs = testing::TestCertificates::shared();
+  const uint16_t port = testing::freeLoopbackPort();
+  testing::BackgroundProcess program({KELVO_FAKE_SIGNALLING_SERVER, certs.serverCertificate.string(),
+                                      certs.serverKey.string(), std::to_string(port), "--students", "2"});
+  ASSERT_TRUE(program.waitForPort(port)) << program.output();
+  Preferences::instance().setString(QStringLiteral("config/roomServerHost"), QStringLiteral("localhost:%1").arg(port));
+  openAndJoin();
+  ASSERT_TRUE(waitUntil([&] { return count(SocketListenerType::joinRoom) == 1; })) << program.output();
+  const auto users = std::get<std::vector<RoomUserPtr>>(events.front().second);
+  ASSERT_EQ(users.size(), 2u);
+  EXPECT_EQ(users[1]->nickname, QStringLiteral("学生2"));
+  EXPECT_EQ(users[0]->streams.at(0)->value()->streamMode, StreamMode::camera);
+  ASSERT_TRUE(waitUntil([&] { return program.output().find("subtype\":\"join\"") != std::string::npos; }));
+  EXPECT_NE(program.output().find("wss://localhost:" + std::to_string(port) + "/rtc"), std::string::npos);
+  EXPECT_NE(program.output().find(R"(<- #1 {"type":"message","subtype":"join","userId":"601")"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kelvo::classroom

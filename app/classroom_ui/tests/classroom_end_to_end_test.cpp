@@ -1,0 +1,379 @@
+// The classroom end to end in one process: the application's window and the
+// classroom page on the host with the real interactive plug-in over the
+// real-time stand-in (whose control API plays the students), the fake
+// signalling server as the room server and the fake backend. Screenshots of
+// the classroom are written as PNG files and checked by pixel probes.
+#include "classroom/models/room_model.h"
+#include "classroom/room/room_system.h"
+#include "classroom/signalling/socket_system.h"
+#include "classroom_ui/bars/room_bottom_bar.h"
+#include "classroom_ui/bars/room_top_bar.h"
+#include "classroom_ui/classroom_ui_pages.h"
+#include "classroom_ui/content/room_canvas.h"
+#include "classroom_ui/content/room_content.h"
+#include "classroom_ui/content/room_screen_sharing_alert.h"
+#include "classroom_ui/dialogs/alert_dialog.h"
+#include "classroom_ui/dialogs/info_dialog.h"
+#include "classroom_ui/drawer/end_drawer.h"
+#include "classroom_ui/room/room.h"
+#include "classroom_ui/share/room_screen_share_dialog.h"
+#include "classroom_ui/share/share_cell.h"
+#include "classroom_ui/widgets/bar_item.h"
+#include "fake_connectivity.h"
+#include "room_fixture.h"
+#include "services/app_channels.h"
+#include "services/app_textures.h"
+#include "services/platform.h"
+#include "services/window_close_hook.h"
+#include "startup/my_app.h"
+#include "startup/pages.h"
+#include "startup/root_window.h"
+#include "toolkit_qt/host.h"
+#include "toolkit_qt/texture_view.h"
+#include "vantro_interactive_plugin/vantro_interactive_plugin_registration.h"
+#include "views/overlay_layer.h"
+#include "zevo_interact/simulation.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace kelvo::classroom_ui {
+namespace {
+
+using namespace std::chrono_literals;
+namespace sim = ZEVO::INTERACT::Simulation;
+using classroom::RoomSystem;
+using kelvo::testing::FakeSignallingServer;
+
+constexpr const char* courseId = "301";
+
+FakeSignallingServer::User student(const QString& id, const QString& name) {
+  return {id, name, 0, {{QStringLiteral("camera"), QStringLiteral("cam-") + id, 1, QStringLiteral("rtc://") + id}}};
+}
+
+// A saturated colour of the stand-in's pictures, not the black of the area nor the cover's grey.
+bool isPicture(QRgb pixel) {
+  const int high = std::max({qRed(pixel), qGreen(pixel), qBlue(pixel)});
+  const int low = std::min({qRed(pixel), qGreen(pixel), qBlue(pixel)});
+  return high >= 150 && high - low >= 100;
+}
+
+bool isDark(QRgb pixel, int limit = 40) { return qRed(pixel) <= limit && qGreen(pixel) <= limit && qBlue(pixel) <= limit; }
+
+class ClassroomEndToEndTest : public kelvo::testing::SignallingTest {
+protected:
+  void SetUp() override {
+    SignallingTest::SetUp();
+    Platform::setOverride(mobile ? std::optional(PlatformKind::android) : std::nullopt);
+    user = signIn();
+    connectivity = std::make_unique<kelvo::testing::FakeConnectivityMonitor>(Connection::wifi);
+    sim::Reset();
+    sim::SetReplyDelay(5ms);
+    host = std::make_unique<toolkit::app::Host>(*qobject_cast<QApplication*>(QCoreApplication::instance()));
+    host->registerPlugin(VantroInteractivePluginRegisterWithRegistrar);
+    AppChannels::setMessenger(&host->messenger());
+    AppTextures::setStore(&host->textures());
+    installClassroomPages();
+    window = std::make_unique<RootWindow>();
+    window->resize(mobile ? QSize(1280, 720) : QSize(1280, 800));
+    window->startRootView();
+    // The mobile first page is the intro with its consent dialog; the classroom opens over a plain page.
+    if (mobile) navigator().setRoot(new QWidget);
+    server->setRelayBetweenClients(false);
+  }
+
+  void TearDown() override {
+    if (window) window->rootView()->navigator()->popUntil(QStringLiteral("/"));
+    settle(200);
+    RoomSystem::instance().leaveRoom();
+    settle(200);
+    window.reset();
+    WindowCloseHook::setHandler({});
+    AppTextures::setStore(nullptr);
+    AppChannels::setMessenger(nullptr);
+    host.reset();
+    sim::Reset();
+    connectivity.reset();
+    Platform::setOverride(std::nullopt);
+    SignallingTest::TearDown();
+  }
+
+  Navigator& navigator() { return *window->rootView()->navigator(); }
+  Room& page() { return *qobject_cast<Room*>(navigator().topPage()); }
+  RoomContent& content() { return *page().content(); }
+  void settle(int milliseconds = 50) { kelvo::testing::spinUntil([] { return false; }, milliseconds); }
+  bool waitUntil(const std::function<bool()>& condition) { return kelvo::testing::spinUntil(condition, 20000); }
+  void advance(std::chrono::milliseconds step) {
+    time.clock.advance(step);
+    settle();
+  }
+
+  // Opens the classroom from the room route, as the course pages do.
+  void openClassroom() {
+    TCourse course;
+    course.course_id = QString::fromLatin1(courseId);
+    course.name = QStringLiteral("数学课");
+    RoomSystem::instance().prepare(
+        classroom::RoomModel(course, QStringLiteral("王老师"), QStringLiteral("301_1683163800000"), QStringLiteral("601")));
+    navigator().push(Pages::make(PageId::Room, QString::fromLatin1(courseId)));
+    ASSERT_NE(qobject_cast<Room*>(navigator().topPage()), nullptr);
+  }
+  // Every camera tile shows a picture.
+  bool tilesShowPictures(std::size_t count) {
+    const std::vector<RoomCanvas*> tiles = content().cameraTiles();
+    if (tiles.size() != count) return false;
+    return std::all_of(tiles.begin(), tiles.end(),
+                       [](RoomCanvas* tile) { return tile->video() && !tile->video()->frame().isNull(); });
+  }
+  bool noticeShown(const QString& text) { return window->overlay()->placedNoticeTexts().contains(text); }
+  int requestsTo(const QString& endpoint, const QString& eof) const {
+    int count = 0;
+    for (const kelvo::testing::RecordedRequest& request : backend->requests()) {
+      if (request.path.endsWith(endpoint) && (eof.isEmpty() || request.field(QStringLiteral("eof")) == eof)) ++count;
+    }
+    return count;
+  }
+  // The window as it looks now, kept as a PNG file for a person to look at.
+  QImage screenshot(const QString& name) {
+    settle(100);
+    const QImage image = window->grab().toImage();
+    QDir().mkpath(QStringLiteral(KELVO_SCREENSHOT_DIR));
+    image.save(QStringLiteral(KELVO_SCREENSHOT_DIR "/") + name + QStringLiteral(".png"));
+    return image;
+  }
+  QPoint inWindow(QWidget* widget, QPoint point) { return widget->mapTo(window.get(), point); }
+
+  bool mobile = false;
+  UserInfo user;
+  std::unique_ptr<kelvo::testing::FakeConnectivityMonitor> connectivity;
+  std::unique_ptr<toolkit::app::Host> host;
+  std::unique_ptr<RootWindow> window;
+};
+
+TEST_F(ClassroomEndToEndTest, ATeacherRunsAClass) {
+  openClassroom();
+  // The room is joined, the channel too, and the own camera tile shows the stand-in's moving picture.
+  ASSERT_TRUE(waitUntil([&] { return tilesShowPictures(1); }));
+  EXPECT_FALSE(window->overlay()->isLoadingShown());
+  ASSERT_TRUE(waitUntil([] { return RoomSystem::instance().roomModel()->roomInfo->livePushAddr.has_value(); }));
+  EXPECT_EQ(*RoomSystem::instance().roomModel()->roomInfo->livePushAddr, "rtmp://127.0.0.1/live/push-301");
+  toolkit::app::TextureView* camera = content().cameraTiles()[0]->video();
+  const QImage first = camera->frame().copy();
+  ASSERT_TRUE(waitUntil([&] { return camera->frame() != first; }));
+  EXPECT_EQ(first.size(), camera->frame().size());
+
+  // Three students join, each with a camera: four tiles.
+  for (const QString& id : {QStringLiteral("2002"), QStringLiteral("2003"), QStringLiteral("2004")}) {
+    server->sendUserContext(student(id, QStringLiteral("学生") + id.right(1)));
+    sim::InjectUserJoined(id.toStdString());
+  }
+  ASSERT_TRUE(waitUntil([&] { return tilesShowPictures(4); }));
+  EXPECT_EQ(RoomSystem::instance().remoteUsers().size(), 3u);
+  EXPECT_EQ(page().topBar()->clockText(), "未上课  00:00:00 丨 1人");
+  {
+    const QImage shot = screenshot(QStringLiteral("classroom_desktop_four_tiles"));
+    // The dark top and bottom bars, the black area beside the 16:9 grid, a picture in every tile.
+    EXPECT_TRUE(isDark(shot.pixel(400, 15)));
+    EXPECT_TRUE(isDark(shot.pixel(200, 770)));
+    EXPECT_TRUE(isDark(shot.pixel(3, 400), 16));
+    for (RoomCanvas* tile : content().cameraTiles()) {
+      const QPoint centre = inWindow(tile, QPoint(tile->width() * 3 / 4, tile->height() / 4));
+      EXPECT_TRUE(isPicture(shot.pixel(centre))) << centre.x() << "," << centre.y();
+    }
+    // Two rows of two meeting in the middle of the area (30 + 710 / 2).
+    const std::vector<RoomCanvas*> tiles = content().cameraTiles();
+    EXPECT_NEAR(inWindow(tiles[0], QPoint(0, tiles[0]->height())).y(), 30 + 355, 2);
+    EXPECT_NEAR(inWindow(tiles[2], QPoint(0, 0)).y(), 30 + 355, 2);
+    EXPECT_EQ(inWindow(tiles[0], QPoint()).y(), inWindow(tiles[1], QPoint()).y());
+  }
+
+  // One leaves.
+  server->sendUserLeft(QStringLiteral("2004"));
+  sim::InjectUserOffline("2004");
+  ASSERT_TRUE(waitUntil([&] { return content().cameraTiles().size() == 3; }));
+  EXPECT_EQ(RoomSystem::instance().remoteUsers().size(), 2u);
+
+  // The class starts: the merge task goes to the room server and the push status to the backend.
+  page().bottomBar()->classButton()->click();
+  EXPECT_TRUE(noticeShown(QStringLiteral("已开始上课")));
+  EXPECT_EQ(page().bottomBar()->classButton()->text(), "结束上课");
+  ASSERT_TRUE(waitUntil([&] { return !server->mergeTasks().isEmpty(); }));
+  const QJsonObject task = server->mergeTasks().last();
+  EXPECT_EQ(task.value(QStringLiteral("output")).toObject().value(QStringLiteral("dst")).toString(),
+            "rtmp://127.0.0.1/live/push-301");
+  advance(5s);
+  ASSERT_TRUE(waitUntil([&] { return requestsTo(QStringLiteral("/Teacher/upFlowStatus"), QStringLiteral("0")) == 1; }));
+  EXPECT_TRUE(page().topBar()->clockText().startsWith(QStringLiteral("上课中  00:00:05 丨 3人")));
+
+  // A screen share from the picker.
+  page().bottomBar()->shareButton()->click();
+  auto* picker = qobject_cast<RoomScreenShareDialog*>(navigator().topPage());
+  ASSERT_NE(picker, nullptr);
+  ASSERT_TRUE(waitUntil([&] {
+    const std::vector<ShareCell*> cells = picker->cells();
+    return picker->screens().size() == 2 && !picker->windows().empty() &&
+           std::all_of(cells.begin(), cells.end(), [](ShareCell* cell) {
+             return cell->item().textureId != 0 && !cell->thumbnail()->frame().isNull();
+           });
+  }));
+  {
+    const QImage shot = screenshot(QStringLiteral("classroom_share_picker"));
+    const QRect pickerRect(inWindow(picker, QPoint()), picker->size());
+    EXPECT_EQ(pickerRect.size(), QSize(622, 536));
+    // A thumbnail shows its screen's picture; the backdrop behind the cells is dark and translucent.
+    toolkit::app::TextureView* thumbnail = picker->cells().front()->thumbnail();
+    const QPoint inThumbnail = inWindow(thumbnail, QPoint(thumbnail->width() * 3 / 4, thumbnail->height() / 4));
+    EXPECT_TRUE(isPicture(shot.pixel(inThumbnail)));
+    EXPECT_TRUE(isDark(shot.pixel(pickerRect.left() + 8, pickerRect.top() + 18), 90));
+  }
+  picker->select(0);
+  picker->confirmButton()->click();
+  ASSERT_TRUE(waitUntil([&] {
+    return content().shareTile() && content().shareTile()->video() && !content().shareTile()->video()->frame().isNull();
+  }));
+  EXPECT_TRUE(RoomSystem::instance().isScreenSharing().value());
+  ASSERT_TRUE(waitUntil([&] { return noticeShown(QStringLiteral("文件共享成功，过程中如果全屏放映或者结束放映，请重新选择共享窗口")); }));
+  {
+    const QImage shot = screenshot(QStringLiteral("classroom_share_layout"));
+    RoomCanvas* share = content().shareTile();
+    EXPECT_NEAR(share->width(), content().layoutBox().width() * 0.796, 2);
+    EXPECT_TRUE(isPicture(shot.pixel(inWindow(share, QPoint(share->width() * 3 / 4, share->height() / 2)))));
+    const std::vector<RoomCanvas*> column = content().cameraTiles();
+    ASSERT_EQ(column.size(), 3u);
+    for (RoomCanvas* tile : column) {
+      EXPECT_EQ(inWindow(tile, QPoint()).x(), inWindow(share, QPoint(share->width(), 0)).x());
+      EXPECT_TRUE(isPicture(shot.pixel(inWindow(tile, QPoint(tile->width() * 3 / 4, tile->height() / 4)))));
+    }
+    ASSERT_NE(content().sharingBanner(), nullptr);
+    EXPECT_EQ(content().sharingBanner()->width(), 344);
+  }
+
+  // An interruption: the notice, then the room is joined again with its streams and the share.
+  const int joinsBefore = static_cast<int>(server->framesOf(QStringLiteral("join")).size());
+  sim::InjectConnectionInterrupted();
+  ASSERT_TRUE(waitUntil([&] { return noticeShown(QStringLiteral("服务器已断开，正在重连...")); }));
+  EXPECT_TRUE(RoomSystem::instance().isReconnecting());
+  advance(1s);
+  ASSERT_TRUE(waitUntil([&] {
+    if (!RoomSystem::instance().isReconnecting()) return true;
+    time.clock.advance(100ms);
+    return false;
+  }));
+  EXPECT_TRUE(noticeShown(QStringLiteral("服务器连接成功")));
+  EXPECT_FALSE(noticeShown(QStringLiteral("服务器已断开，正在重连...")));
+  EXPECT_GT(static_cast<int>(server->framesOf(QStringLiteral("join")).size()), joinsBefore);
+  EXPECT_TRUE(waitUntil([&] { return tilesShowPictures(1); }));
+  EXPECT_TRUE(waitUntil([&] { return content().shareTile() != nullptr; }));
+
+  // Leaving: the broadcast stops, the room is left, every timer and the signalling connection end.
+  const int endReports = requestsTo(QStringLiteral("/Teacher/upFlowStatus"), QStringLiteral("1"));
+  page().bottomBar()->classButton()->click();
+  auto* confirm = qobject_cast<InfoDialog*>(navigator().topPage());
+  ASSERT_NE(confirm, nullptr);
+  EXPECT_EQ(confirm->message(), "您确定要结束上课吗?");
+  confirm->confirmButton()->click();
+  EXPECT_EQ(navigator().depth(), 1);
+  ASSERT_TRUE(waitUntil([&] { return server->openConnections() == 0; }));
+  EXPECT_TRUE(waitUntil([] { return classroom::SocketSystem::instanceCount() == 0; }));
+  EXPECT_EQ(RoomSystem::instance().runningTimerCount(), 0);
+  EXPECT_TRUE(waitUntil([] { return !sim::EngineLoaded(); }));
+  EXPECT_TRUE(server->mergeTasks().last().isEmpty());
+  ASSERT_TRUE(waitUntil([&] { return requestsTo(QStringLiteral("/Teacher/upFlowStatus"), QStringLiteral("1")) >= endReports + 2; }));
+  EXPECT_TRUE(window->overlay()->placedNoticeTexts().isEmpty());
+  const int reports = requestsTo(QStringLiteral("/Teacher/upFlowStatus"), QString());
+  const int frames = static_cast<int>(server->frames().size());
+  advance(30s);
+  settle(200);
+  EXPECT_EQ(requestsTo(QStringLiteral("/Teacher/upFlowStatus"), QString()), reports);
+  EXPECT_EQ(static_cast<int>(server->frames().size()), frames);
+  EXPECT_EQ(server->openConnections(), 0);
+}
+
+TEST_F(ClassroomEndToEndTest, ClosingTheWindowEndsTheBroadcastAndLeavesTheRoom) {
+  openClassroom();
+  ASSERT_TRUE(waitUntil([&] { return tilesShowPictures(1); }));
+  ASSERT_TRUE(waitUntil([] { return RoomSystem::instance().roomModel()->roomInfo->livePushAddr.has_value(); }));
+  page().bottomBar()->classButton()->click();
+  ASSERT_TRUE(waitUntil([&] { return !server->mergeTasks().isEmpty(); }));
+
+  window->close();
+  auto* alert = qobject_cast<AlertDialog*>(navigator().topPage());
+  ASSERT_NE(alert, nullptr);
+  EXPECT_EQ(alert->title(), "您确定要结束上课吗?");
+  alert->cancelButton()->click();
+  settle();
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(server->openConnections(), 1);
+
+  window->close();
+  qobject_cast<AlertDialog*>(navigator().topPage())->confirmButton()->click();
+  ASSERT_TRUE(waitUntil([&] { return !window->isVisible(); }));
+  ASSERT_TRUE(waitUntil([&] { return server->openConnections() == 0; }));
+  EXPECT_TRUE(server->mergeTasks().last().isEmpty());
+  EXPECT_EQ(RoomSystem::instance().runningTimerCount(), 0);
+  EXPECT_TRUE(waitUntil([] { return !sim::EngineLoaded(); }));
+  EXPECT_FALSE(RoomSystem::instance().roomModel()->roomInfo->living.value());
+}
+
+TEST_F(ClassroomEndToEndTest, AFailedPushAddressRequestRefusesToStartTheClassAndAsksAgain) {
+  backend->setReply(QStringLiteral("/Teacher/getPushUrL"),
+                    kelvo::testing::FakeBackend::Reply(kelvo::testing::FakeBackend::Mode::httpStatus, QStringLiteral("500")));
+  openClassroom();
+  ASSERT_TRUE(waitUntil([&] { return tilesShowPictures(1); }));
+  ASSERT_TRUE(waitUntil([&] { return requestsTo(QStringLiteral("/Teacher/getPushUrL"), QString()) == 1; }));
+  settle(200);
+  EXPECT_FALSE(RoomSystem::instance().roomModel()->roomInfo->livePushAddr.has_value());
+
+  backend->setReply(QStringLiteral("/Teacher/getPushUrL"), kelvo::testing::FakeBackend::Reply());
+  page().bottomBar()->classButton()->click();
+  EXPECT_EQ(window->overlay()->toastText(), "未获取到直播推流地址，暂时无法开始上课");
+  EXPECT_EQ(page().bottomBar()->classButton()->text(), "开始上课");
+  EXPECT_FALSE(RoomSystem::instance().roomModel()->roomInfo->living.value());
+  // The refusal asked again; with the address the class starts.
+  ASSERT_TRUE(waitUntil([] { return RoomSystem::instance().roomModel()->roomInfo->livePushAddr.has_value(); }));
+  EXPECT_TRUE(server->mergeTasks().isEmpty());
+  page().bottomBar()->classButton()->click();
+  ASSERT_TRUE(waitUntil([&] { return !server->mergeTasks().isEmpty(); }));
+  EXPECT_EQ(server->mergeTasks().last().value(QStringLiteral("output")).toObject().value(QStringLiteral("dst")).toString(),
+            "rtmp://127.0.0.1/live/push-301");
+}
+
+class MobileClassroomEndToEndTest : public ClassroomEndToEndTest {
+protected:
+  void SetUp() override {
+    mobile = true;
+    ClassroomEndToEndTest::SetUp();
+  }
+};
+
+TEST_F(MobileClassroomEndToEndTest, TheMemberDrawerOverTheFullScreenVideo) {
+  openClassroom();
+  ASSERT_TRUE(waitUntil([&] { return tilesShowPictures(1); }));
+  server->sendUserContext(student(QStringLiteral("2002"), QStringLiteral("学生甲")));
+  server->sendUserContext(student(QStringLiteral("2003"), QStringLiteral("学生乙")));
+  ASSERT_TRUE(waitUntil([&] { return tilesShowPictures(3); })) << content().cameraTiles().size();
+  page().bottomBar()->memberButton()->click();
+  EndDrawer* drawer = page().memberDrawer();
+  ASSERT_TRUE(drawer->isOpen());
+  const QImage shot = screenshot(QStringLiteral("classroom_mobile_drawer"));
+  const QRect panel(inWindow(drawer, drawer->panelRect().topLeft()), drawer->panelRect().size());
+  EXPECT_EQ(panel.left(), 1280 - 320);
+  // The white box with its rounded corner, over the dimmed video.
+  EXPECT_EQ(shot.pixel(panel.left() + 40, 300), qRgb(255, 255, 255));
+  EXPECT_NE(shot.pixel(panel.left() + 1, panel.top() + 1), qRgb(255, 255, 255));
+  EXPECT_TRUE(isDark(shot.pixel(100, 600), 40));
+  // The video under the dimmed part keeps its colours, darker.
+  const QRgb dimmed = shot.pixel(inWindow(content().cameraTiles()[1], QPoint(100, 200)));
+  EXPECT_LT(std::max({qRed(dimmed), qGreen(dimmed), qBlue(dimmed)}), 150);
+  EXPECT_FALSE(isDark(dimmed, 20));
+  // The bars hide after five seconds; the video fills the page.
+  drawer->close();
+  advance(5s);
+  EXPECT_FALSE(page().topBar()->isVisible());
+  EXPECT_EQ(content().size(), page().size());
+}
+
+}  // namespace
+}  // namespace kelvo::classroom_ui

@@ -1,0 +1,155 @@
+// The mobile member drawer against a fake room system: the list and its
+// icons, the room-wide buttons and the host's operations on one guest.
+#include "classroom_ui/assets/room_assets.h"
+#include "classroom_ui/dialogs/info_dialog.h"
+#include "classroom_ui/drawer/end_drawer.h"
+#include "classroom_ui/drawer/member_manager_dialog.h"
+#include "classroom_ui/drawer/room_side_bar_mobile.h"
+#include "classroom_ui/notices/easy_overlay.h"
+#include "classroom_ui/room/room.h"
+#include "fake_room_system.h"
+#include "qt_test_env.h"
+#include "screen_host.h"
+#include "services/platform.h"
+#include "services/window_close_hook.h"
+
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace kelvo::classroom_ui {
+namespace {
+
+using namespace std::chrono_literals;
+using classroom::StreamType;
+using kelvo::testing::FakeRoomSystem;
+using kelvo::testing::ScreenHost;
+
+class DrawerTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    kelvo::testing::resetAppState();
+    Platform::setOverride(PlatformKind::android);
+    host = std::make_unique<ScreenHost>(QSize(844, 390));
+  }
+  void TearDown() override {
+    host.reset();
+    EasyOverlay::instance().removeAll();
+    WindowCloseHook::setHandler({});
+    Platform::setOverride(std::nullopt);
+  }
+  RoomSideBarMobile& open() {
+    page = new Room(QStringLiteral("Kelvo"), QStringLiteral("[RoomUI] "), QStringLiteral("301"), room);
+    host->push(page);
+    page->memberDrawer()->open();
+    room.takeCalls();
+    return *qobject_cast<RoomSideBarMobile*>(page->memberDrawer()->content());
+  }
+  classroom::RoomUserRef guest(const QString& id, const QString& name, std::optional<StreamType> camera) {
+    std::vector<classroom::StreamRef> streams;
+    if (camera) {
+      classroom::StreamModel stream;
+      stream.userId = id;
+      stream.nickname = name;
+      stream.streamName = QStringLiteral("cam-") + id;
+      stream.streamType = *camera;
+      streams.push_back(classroom::makeStreamRef(stream));
+    }
+    return room.addUser(id, name, streams);
+  }
+  InfoDialog* dialog() { return qobject_cast<InfoDialog*>(host->navigator().topPage()); }
+  MemberManagerDialog* manager() { return qobject_cast<MemberManagerDialog*>(host->navigator().topPage()); }
+
+  kelvo::testing::FakeClockGuard time;
+  FakeRoomSystem room;
+  std::unique_ptr<ScreenHost> host;
+  Room* page = nullptr;
+};
+
+TEST_F(DrawerTest, ListsGuestsWithTheirMicrophoneAndCamera) {
+  RoomSideBarMobile& drawer = open();
+  EXPECT_EQ(drawer.width(), 320);
+  EXPECT_EQ(drawer.headerText(), "嘉宾列表(0)");
+  EXPECT_TRUE(drawer.rows().empty());
+  guest(QStringLiteral("2002"), QStringLiteral("学生甲"), std::nullopt);
+  classroom::RoomUserRef second = guest(QStringLiteral("2003"), QStringLiteral("学生乙"), StreamType::audioOnly);
+  EXPECT_EQ(drawer.headerText(), "嘉宾列表(2)");
+  ASSERT_EQ(drawer.rows().size(), 2u);
+  EXPECT_EQ(drawer.rows()[0]->micIcon(), assets::micOnMobile);
+  EXPECT_EQ(drawer.rows()[0]->cameraIcon(), assets::cameraOnMobile);
+  EXPECT_EQ(drawer.rows()[1]->micIcon(), assets::micOnMobile);
+  EXPECT_EQ(drawer.rows()[1]->cameraIcon(), assets::cameraOffMobile);
+  // The icons follow the guest's camera stream.
+  classroom::StreamRef camera = second->value()->streams.front();
+  classroom::StreamModel changed = *camera->value();
+  changed.streamType = StreamType::noneAudioNorVideo;
+  camera->set(std::make_shared<const classroom::StreamModel>(changed));
+  EXPECT_EQ(drawer.rows()[1]->micIcon(), assets::micOffMobile);
+}
+
+TEST_F(DrawerTest, ManagerRowsFollowTheGuestsStreams) {
+  RoomSideBarMobile& drawer = open();
+  guest(QStringLiteral("2003"), QStringLiteral("学生乙"), StreamType::audioOnly);
+  QTest::mouseClick(drawer.rows()[0], Qt::LeftButton);
+  MemberManagerDialog* dialog = manager();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->size(), QSize(300, 250));
+  EXPECT_FALSE(dialog->operationButton(MemberManagerDialog::stopShare)->isEnabled());
+  EXPECT_FALSE(dialog->operationButton(MemberManagerDialog::stopVideo)->isEnabled());
+  EXPECT_TRUE(dialog->operationButton(MemberManagerDialog::stopAudio)->isEnabled());
+  EXPECT_TRUE(dialog->operationButton(MemberManagerDialog::remove)->isEnabled());
+  // The guest starts sharing while the dialog is open.
+  room.setShare(QStringLiteral("2003"), QStringLiteral("学生乙"), QStringLiteral("share-2003"));
+  EXPECT_TRUE(dialog->operationButton(MemberManagerDialog::stopShare)->isEnabled());
+  room.setShare(QStringLiteral("2009"), QStringLiteral("学生丙"), QStringLiteral("share-2009"));
+  EXPECT_FALSE(dialog->operationButton(MemberManagerDialog::stopShare)->isEnabled());
+  dialog->closeButton()->click();
+  EXPECT_EQ(host->navigator().depth(), 2);
+
+  struct Case {
+    MemberManagerDialog::Operation operation;
+    const char* message;
+    const char* call;
+  };
+  const Case cases[] = {
+      {MemberManagerDialog::stopAudio, "确定要停止嘉宾的音频吗？", "stopUserMic(2003)"},
+      {MemberManagerDialog::remove, "确定要把嘉宾移出会议吗？", "kickoutUser(2003)"},
+  };
+  for (const Case& c : cases) {
+    QTest::mouseClick(drawer.rows()[0], Qt::LeftButton);
+    manager()->operationButton(c.operation)->click();
+    ASSERT_NE(this->dialog(), nullptr);
+    EXPECT_EQ(this->dialog()->message(), c.message);
+    // The management dialog is already closed; cancelling sends nothing.
+    this->dialog()->cancelButton()->click();
+    EXPECT_EQ(host->navigator().depth(), 2);
+    EXPECT_TRUE(room.calls.isEmpty());
+    QTest::mouseClick(drawer.rows()[0], Qt::LeftButton);
+    manager()->operationButton(c.operation)->click();
+    this->dialog()->confirmButton()->click();
+    EXPECT_EQ(room.takeCalls(), QStringList({c.call}));
+  }
+}
+
+TEST_F(DrawerTest, RoomWideMuteButtons) {
+  RoomSideBarMobile& drawer = open();
+  EXPECT_TRUE(drawer.muteAllButton()->isEnabled());
+  EXPECT_FALSE(drawer.unmuteAllButton()->isEnabled());
+  drawer.muteAllButton()->click();
+  EXPECT_EQ(dialog()->message(), "是否开启全体静音");
+  dialog()->confirmButton()->click();
+  EXPECT_EQ(room.takeCalls(), QStringList({"muteAllRoomAudio(true)"}));
+  EXPECT_FALSE(drawer.muteAllButton()->isEnabled());
+  EXPECT_TRUE(drawer.unmuteAllButton()->isEnabled());
+  EXPECT_EQ(host->overlay().placedNoticeTexts(), QStringList({"已开启全体静音"}));
+  time.clock.advance(3s);
+  EXPECT_TRUE(host->overlay().placedNoticeTexts().isEmpty());
+  drawer.unmuteAllButton()->click();
+  EXPECT_EQ(dialog()->message(), "是否解除全体静音");
+  dialog()->confirmButton()->click();
+  EXPECT_EQ(room.takeCalls(), QStringList({"muteAllRoomAudio(false)"}));
+  EXPECT_EQ(host->overlay().placedNoticeTexts(), QStringList({"已关闭全体静音"}));
+}
+
+}  // namespace
+}  // namespace kelvo::classroom_ui

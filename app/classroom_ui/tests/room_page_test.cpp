@@ -1,0 +1,373 @@
+// The classroom page against a fake room system: what it calls, in which
+// order, for each room event; push-to-talk key sequences; the window-close
+// guard; leaving; the mobile layout's bars and drawer.
+#include "classroom_ui/bars/room_bottom_bar.h"
+#include "classroom_ui/bars/room_top_bar.h"
+#include "classroom_ui/dialogs/alert_dialog.h"
+#include "classroom_ui/dialogs/info_dialog.h"
+#include "classroom_ui/drawer/end_drawer.h"
+#include "classroom_ui/notices/easy_overlay.h"
+#include "classroom_ui/room/control_model.h"
+#include "classroom_ui/room/room.h"
+#include "classroom_ui/widgets/bar_item.h"
+#include "fake_room_system.h"
+#include "qt_test_env.h"
+#include "screen_host.h"
+#include "services/cache_system.h"
+#include "services/platform.h"
+#include "services/window_close_hook.h"
+
+#include <QKeyEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace kelvo::classroom_ui {
+namespace {
+
+using namespace std::chrono_literals;
+using classroom::RoomSystemListenerType;
+using classroom::StreamType;
+using kelvo::testing::FakeRoomSystem;
+using kelvo::testing::ScreenHost;
+
+class RoomPageTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    kelvo::testing::resetAppState();
+    host = std::make_unique<ScreenHost>();
+  }
+  void TearDown() override {
+    host.reset();
+    EasyOverlay::instance().removeAll();
+    WindowCloseHook::setHandler({});
+    Platform::setOverride(std::nullopt);
+  }
+
+  Room* open() {
+    auto* page = new Room(QStringLiteral("Kelvo"), QStringLiteral("[RoomUI] "), QStringLiteral("301"), room);
+    host->push(page);
+    return page;
+  }
+  // The room with the own camera and a guest's camera, and the guest's share.
+  void fillRoom() {
+    room.publishOwnStream();
+    room.addCameraStream(QStringLiteral("2002"), QStringLiteral("学生甲"), QStringLiteral("cam-2002"));
+    room.setShare(QStringLiteral("2002"), QStringLiteral("学生甲"), QStringLiteral("share-2002"));
+  }
+  QStringList noticeTexts() { return host->overlay().placedNoticeTexts(); }
+  // Pops the top route and lets it go.
+  void closeTop() {
+    host->navigator().pop();
+    ScreenHost::settle();
+  }
+  static void key(QWidget* target, QEvent::Type type, int key, bool autoRepeat = false) {
+    QKeyEvent event(type, key, Qt::NoModifier, key == Qt::Key_Space ? QStringLiteral(" ") : QString(), autoRepeat);
+    QCoreApplication::sendEvent(target, &event);
+  }
+  template<class Dialog>
+  Dialog* topDialog() {
+    return qobject_cast<Dialog*>(host->navigator().topPage());
+  }
+
+  kelvo::testing::FakeClockGuard time;
+  FakeRoomSystem room;
+  std::unique_ptr<ScreenHost> host;
+};
+
+TEST_F(RoomPageTest, OpeningJoinsTheRoomUnderTheLoadingIndicator) {
+  Room* page = open();
+  EXPECT_EQ(room.calls, QStringList({"addListener", "joinRoom"}));
+  EXPECT_EQ(room.listenerCount(), 1u);
+  EXPECT_TRUE(host->overlay().isLoadingShown());
+  EXPECT_TRUE(WindowCloseHook::hasHandler());
+  EXPECT_EQ(host->window().windowTitle(), "Kelvo");
+  EXPECT_TRUE(room.hasDeviceListener());
+  EXPECT_EQ(page->topBar()->height(), 30);
+  EXPECT_EQ(page->bottomBar()->height(), 60);
+  EXPECT_EQ(page->memberDrawer(), nullptr);
+
+  // The engine loaded: the page joins the channel.
+  room.takeCalls();
+  room.emitEvent(RoomSystemListenerType::onJoinRoom, true);
+  EXPECT_EQ(room.takeCalls(), QStringList({"joinChannel"}));
+  // Events the page does not handle change nothing.
+  room.emitEvent(RoomSystemListenerType::onRemoteUserJoin);
+  room.emitEvent(RoomSystemListenerType::onLivingStatusChanged);
+  EXPECT_TRUE(room.calls.isEmpty());
+}
+
+TEST_F(RoomPageTest, ChannelStartUpFollowsTheCachedSettingsAndSetsUpOnlyOthersStreams) {
+  struct Case {
+    bool camera;
+    bool mic;
+    QStringList calls;
+  };
+  const Case cases[] = {
+      {true, true, {"startPreview", "addLocalCameraStream", "addRemoteStream(cam-2002)", "addRemoteStream(share-2002)"}},
+      {false, false,
+       {"stopPreview", "muteLocalVideoStream(true)", "addLocalCameraStream", "muteLocalAudioStream(true)",
+        "addRemoteStream(cam-2002)", "addRemoteStream(share-2002)"}},
+  };
+  ASSERT_TRUE(kelvo::testing::waitFor(CacheSystem::_getInstance().loadCacheInfo()));
+  fillRoom();
+  for (const Case& c : cases) {
+    CacheSystem::_getInstance().cacheModel().setting.enableCamera = c.camera;
+    CacheSystem::_getInstance().cacheModel().setting.enableMic = c.mic;
+    open();
+    room.takeCalls();
+    room.emitEvent(RoomSystemListenerType::onJoinChannel);
+    EXPECT_EQ(room.takeCalls(), c.calls);
+    EXPECT_FALSE(host->overlay().isLoadingShown());
+    closeTop();
+  }
+  // The own share is not a remote video.
+  room.setShare(QStringLiteral("1001"), QStringLiteral("王老师"), QStringLiteral("meeting_1001_1_share"));
+  open();
+  room.takeCalls();
+  room.emitEvent(RoomSystemListenerType::onJoinChannel);
+  EXPECT_FALSE(room.calls.contains(QStringLiteral("addRemoteStream(meeting_1001_1_share)")));
+  EXPECT_FALSE(room.calls.contains(QStringLiteral("addRemoteStream(meeting_1001_1)")));
+}
+
+TEST_F(RoomPageTest, AJoinFailureLeavesAndClosesThePageTwoSecondsLater) {
+  QPointer<Room> page = open();
+  room.takeCalls();
+  room.emitEvent(RoomSystemListenerType::onError, QStringLiteral("连接超时"));
+  EXPECT_EQ(host->overlay().toastText(), "加入房间失败: 连接超时");
+  EXPECT_FALSE(host->overlay().isLoadingShown());
+  EXPECT_EQ(room.takeCalls(), QStringList({"leaveRoom"}));
+  time.clock.advance(1999ms);
+  EXPECT_EQ(host->navigator().depth(), 2);
+  time.clock.advance(1ms);
+  EXPECT_EQ(host->navigator().depth(), 1);
+  ScreenHost::settle();
+  EXPECT_TRUE(page.isNull());
+  EXPECT_EQ(room.listenerCount(), 0u);
+  EXPECT_FALSE(WindowCloseHook::hasHandler());
+
+  // After the engine has loaded, errors are the room system's business.
+  open();
+  room.engineLoaded = true;
+  room.takeCalls();
+  room.emitEvent(RoomSystemListenerType::onError, QStringLiteral("errorCode 17"));
+  time.clock.advance(3s);
+  EXPECT_TRUE(room.calls.isEmpty());
+  EXPECT_EQ(host->navigator().depth(), 2);
+}
+
+TEST_F(RoomPageTest, HostCommandsAndShareEventsShowTheirNotices) {
+  open();
+  room.emitEvent(RoomSystemListenerType::onStartScreenSharing);
+  room.emitEvent(RoomSystemListenerType::onStopUserShare);
+  room.emitEvent(RoomSystemListenerType::onStopUserMic);
+  room.emitEvent(RoomSystemListenerType::onStopUserCamera);
+  EXPECT_EQ(noticeTexts(), QStringList({"文件共享成功，过程中如果全屏放映或者结束放映，请重新选择共享窗口", "主持人结束了您的共享",
+                                        "主持人关闭了您的麦克风", "主持人关闭了您的摄像头"}));
+  const std::vector<EasyOverlay::Entry>& entries = EasyOverlay::instance().entries();
+  EXPECT_EQ(host->overlay().placedNoticeGeometry(entries[0].id).top(), 60);
+  EXPECT_EQ(host->overlay().placedNoticeGeometry(entries[3].id).top(), 240);
+  time.clock.advance(3s);
+  EXPECT_EQ(noticeTexts(), QStringList({"文件共享成功，过程中如果全屏放映或者结束放映，请重新选择共享窗口"}));
+  time.clock.advance(2s);
+  EXPECT_TRUE(noticeTexts().isEmpty());
+  room.emitEvent(RoomSystemListenerType::onShareWindowNotExist);
+  EXPECT_EQ(host->overlay().toastText(), "窗口不存在，共享已关闭");
+}
+
+TEST_F(RoomPageTest, ReconnectionNoticesAndAFailedReconnectionLeaves) {
+  open();
+  room.emitEvent(RoomSystemListenerType::onLostConnect);
+  EXPECT_EQ(noticeTexts(), QStringList({"服务器已断开，正在重连..."}));
+  const int middle = (host->window().height() - 36) / 2;
+  EXPECT_EQ(host->overlay().placedNoticeGeometry(EasyOverlay::instance().entries()[0].id).top(), middle);
+  time.clock.advance(60s);
+  EXPECT_EQ(noticeTexts(), QStringList({"服务器已断开，正在重连..."}));
+  room.emitEvent(RoomSystemListenerType::onReconnectSuccess);
+  EXPECT_EQ(noticeTexts(), QStringList({"服务器连接成功"}));
+  time.clock.advance(3s);
+  EXPECT_TRUE(noticeTexts().isEmpty());
+
+  room.emitEvent(RoomSystemListenerType::onLostConnect);
+  room.takeCalls();
+  room.emitEvent(RoomSystemListenerType::onReconnectFailed);
+  EXPECT_EQ(noticeTexts(), QStringList({"服务器连接失败"}));
+  EXPECT_EQ(room.takeCalls(), QStringList({"leaveRoom"}));
+  time.clock.advance(2s);
+  EXPECT_EQ(host->navigator().depth(), 1);
+  ScreenHost::settle();
+  // Closing the page removes the classroom's notices.
+  EXPECT_TRUE(noticeTexts().isEmpty());
+}
+
+TEST_F(RoomPageTest, RemovalFromTheRoomClosesThePageOnConfirmation) {
+  open();
+  room.emitEvent(RoomSystemListenerType::onUserKickout);
+  auto* dialog = topDialog<InfoDialog>();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->message(), "主持人已将您移出会议");
+  EXPECT_EQ(dialog->cancelButton(), nullptr);
+  dialog->confirmButton()->click();
+  EXPECT_EQ(host->navigator().depth(), 1);
+}
+
+TEST_F(RoomPageTest, RoomWideMuteByTheHost) {
+  room.engineLoaded = true;
+  room.publishOwnStream(StreamType::videoOnly);
+  Room* page = open();
+  room.takeCalls();
+  // Lifted while the own microphone is closed: the dialog offers to open it.
+  room.emitEvent(RoomSystemListenerType::onAllAudioMuteStatusChanged, false);
+  InfoDialog* dialog = topDialog<InfoDialog>();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->message(), "主持人已解除全体静音");
+  EXPECT_EQ(dialog->confirmButton()->text(), "开启麦克风");
+  EXPECT_EQ(page->openUnmuteDialog(), dialog);
+  // Muted again while it is open: it closes, and the microphone is muted.
+  room.emitEvent(RoomSystemListenerType::onAllAudioMuteStatusChanged, true);
+  EXPECT_EQ(host->navigator().depth(), 2);
+  EXPECT_EQ(room.takeCalls(), QStringList({"muteLocalAudioStream(true)"}));
+  EXPECT_EQ(noticeTexts(), QStringList({"主持人已开启全体静音"}));
+  ScreenHost::settle();
+  EXPECT_EQ(page->openUnmuteDialog(), nullptr);
+
+  room.emitEvent(RoomSystemListenerType::onAllAudioMuteStatusChanged, false);
+  topDialog<InfoDialog>()->confirmButton()->click();
+  EXPECT_EQ(room.takeCalls(), QStringList({"muteLocalAudioStream(false)"}));
+
+  // Lifted while the microphone is open: only the notice.
+  room.emitEvent(RoomSystemListenerType::onAllAudioMuteStatusChanged, false);
+  EXPECT_EQ(host->navigator().depth(), 2);
+  EXPECT_EQ(noticeTexts().last(), "主持人已解除全体静音");
+}
+
+TEST_F(RoomPageTest, PushToTalkKeySequences) {
+  struct Step {
+    QEvent::Type type;
+    int key;
+    bool autoRepeat;
+  };
+  const auto press = [](int k, bool repeat = false) { return Step{QEvent::KeyPress, k, repeat}; };
+  const auto release = [](int k, bool repeat = false) { return Step{QEvent::KeyRelease, k, repeat}; };
+  struct Case {
+    const char* name;
+    bool microphoneClosed;
+    std::vector<Step> steps;
+    QStringList calls;
+  };
+  const Case cases[] = {
+      {"hold and release", true, {press(Qt::Key_Space), release(Qt::Key_Space)},
+       {"muteLocalAudioStream(false)", "muteLocalAudioStream(true)"}},
+      {"auto-repeat while held", true,
+       {press(Qt::Key_Space), release(Qt::Key_Space, true), press(Qt::Key_Space, true), release(Qt::Key_Space, true),
+        press(Qt::Key_Space, true), release(Qt::Key_Space)},
+       {"muteLocalAudioStream(false)", "muteLocalAudioStream(true)"}},
+      {"another key released while space is held", true, {press(Qt::Key_Space), release(Qt::Key_A)},
+       {"muteLocalAudioStream(false)", "muteLocalAudioStream(true)"}},
+      {"open microphone", false, {press(Qt::Key_Space), release(Qt::Key_Space)}, {}},
+      {"other keys only", true, {press(Qt::Key_A), release(Qt::Key_A)}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    room.engineLoaded = true;
+    room.publishOwnStream(c.microphoneClosed ? StreamType::videoOnly : StreamType::audioAndVideo);
+    room.muteLocalAudioStream(c.microphoneClosed);
+    Room* page = open();
+    room.takeCalls();
+    for (const Step& step : c.steps) key(page, step.type, step.key, step.autoRepeat);
+    EXPECT_EQ(room.takeCalls(), c.calls);
+    closeTop();
+    room.cameraStreams().clear();
+    EasyOverlay::instance().removeAll();
+  }
+}
+
+TEST_F(RoomPageTest, SpaceIsHandledAndTheHintShowsOnceOnRelease) {
+  room.engineLoaded = true;
+  room.publishOwnStream(StreamType::videoOnly);
+  room.muteLocalAudioStream(true);
+  Room* page = open();
+  QKeyEvent down(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+  QCoreApplication::sendEvent(page, &down);
+  EXPECT_TRUE(down.isAccepted());
+  EXPECT_TRUE(noticeTexts().isEmpty());
+  QKeyEvent up(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+  QCoreApplication::sendEvent(page, &up);
+  EXPECT_EQ(noticeTexts(), QStringList({"按住空格键暂时解除静音"}));
+  time.clock.advance(2s);
+  key(page, QEvent::KeyPress, Qt::Key_Space);
+  key(page, QEvent::KeyRelease, Qt::Key_Space);
+  EXPECT_TRUE(noticeTexts().isEmpty());
+  // The bars' buttons never take the focus from the page.
+  for (QAbstractButton* button : page->findChildren<QAbstractButton*>()) EXPECT_EQ(button->focusPolicy(), Qt::NoFocus);
+}
+
+TEST_F(RoomPageTest, BackRequestsNeverLeaveThePage) {
+  open();
+  key(&host->navigator(), QEvent::KeyPress, Qt::Key_Escape);
+  EXPECT_FALSE(host->navigator().maybePop());
+  EXPECT_EQ(host->navigator().depth(), 2);
+}
+
+TEST_F(RoomPageTest, ClosingTheWindowAsksAndEndsTheClass) {
+  QPointer<Room> page = open();
+  room.emitEvent(RoomSystemListenerType::onJoinChannel);
+  room.startLiveVideo();
+  room.takeCalls();
+  std::optional<bool> answer;
+  WindowCloseHook::ask([&](bool close) { answer = close; });
+  auto* alert = topDialog<AlertDialog>();
+  ASSERT_NE(alert, nullptr);
+  EXPECT_EQ(alert->title(), "您确定要结束上课吗?");
+  alert->cancelButton()->click();
+  ASSERT_TRUE(kelvo::testing::spinUntil([&] { return answer.has_value(); }, 5000));
+  EXPECT_FALSE(*answer);
+  EXPECT_TRUE(room.calls.isEmpty());
+
+  answer.reset();
+  WindowCloseHook::ask([&](bool close) { answer = close; });
+  topDialog<AlertDialog>()->confirmButton()->click();
+  ASSERT_TRUE(kelvo::testing::spinUntil([&] { return answer.has_value(); }, 5000));
+  EXPECT_TRUE(*answer);
+  // The broadcast and the room end with the window.
+  EXPECT_EQ(room.takeCalls(), QStringList({"stopLiveVideo", "leaveRoom"}));
+
+  // Once the page is gone, the window closes without asking.
+  closeTop();
+  EXPECT_TRUE(page.isNull());
+  EXPECT_FALSE(WindowCloseHook::hasHandler());
+}
+
+TEST_F(RoomPageTest, MobileBarsHideAfterFiveSecondsAndATapShowsThem) {
+  Platform::setOverride(PlatformKind::android);
+  Room* page = open();
+  ASSERT_NE(page->memberDrawer(), nullptr);
+  EXPECT_EQ(page->topBar()->height(), 50);
+  EXPECT_EQ(page->bottomBar()->height(), 46);
+  EXPECT_TRUE(page->topBar()->isVisible());
+  time.clock.advance(4s);
+  EXPECT_TRUE(page->bottomBar()->isVisible());
+  time.clock.advance(1s);
+  EXPECT_FALSE(page->topBar()->isVisible());
+  EXPECT_FALSE(page->bottomBar()->isVisible());
+  QTest::mouseClick(reinterpret_cast<QWidget*>(page->content()), Qt::LeftButton, {}, QPoint(200, 200));
+  EXPECT_TRUE(page->topBar()->isVisible());
+  time.clock.advance(4s);
+  EXPECT_TRUE(page->topBar()->isVisible());
+  time.clock.advance(1s);
+  EXPECT_FALSE(page->topBar()->isVisible());
+  // A tap on shown bars hides them at once.
+  QTest::mouseClick(reinterpret_cast<QWidget*>(page->content()), Qt::LeftButton, {}, QPoint(200, 200));
+  QTest::mouseClick(reinterpret_cast<QWidget*>(page->content()), Qt::LeftButton, {}, QPoint(200, 200));
+  EXPECT_FALSE(page->topBar()->isVisible());
+
+  // The member button opens the end drawer.
+  QTest::mouseClick(reinterpret_cast<QWidget*>(page->content()), Qt::LeftButton, {}, QPoint(200, 200));
+  page->bottomBar()->memberButton()->click();
+  EXPECT_TRUE(page->memberDrawer()->isOpen());
+  EXPECT_EQ(page->memberDrawer()->panelRect().left(), page->width() - 320);
+}
+
+}  // namespace
+}  // namespace kelvo::classroom_ui

@@ -1,0 +1,111 @@
+#include "course_select/courses/lesson_dialog.h"
+
+#include "course_select/common/empty_view.h"
+#include "course_select/courses/class_hour_texts.h"
+#include "views/asset_icons.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace kelvo::course_select {
+
+LessonDialog::LessonDialog(std::vector<TClassHour> hours, QWidget* parent)
+    : QWidget(parent), _hours(std::move(hours)) {
+  setObjectName(QStringLiteral("lessonDialog"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(30, 16, 30, 20);
+  layout->setSpacing(12);
+
+  auto* header = new QHBoxLayout;
+  auto* title = new QLabel(QStringLiteral("课时"), this);
+  title->setStyleSheet(QStringLiteral("color: #222222; font-size: 18px; font-weight: bold;"));
+  header->addWidget(title);
+  header->addStretch(1);
+  auto* close = new QToolButton(this);
+  close->setObjectName(QStringLiteral("closeButton"));
+  close->setIcon(AssetIcons::icon(QStringLiteral("assets/images/icon_pop_close.png")));
+  close->setIconSize(QSize(20, 20));
+  close->setAutoRaise(true);
+  close->setCursor(Qt::PointingHandCursor);
+  connect(close, &QToolButton::clicked, this, &LessonDialog::closeRequested);
+  header->addWidget(close);
+  layout->addLayout(header);
+
+  if (_hours.empty()) {
+    layout->addWidget(new EmptyView(QStringLiteral("暂无课时"), this), 1);
+    return;
+  }
+  auto* scroll = new QScrollArea(this);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* list = new QWidget(scroll);
+  list->setObjectName(QStringLiteral("classHourList"));
+  list->setStyleSheet(QStringLiteral("#classHourList { background: white; }"));
+  auto* rows = new QVBoxLayout(list);
+  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setSpacing(0);
+  for (const TClassHour& hour : _hours) {
+    auto* row = new QWidget(list);
+    row->setObjectName(QStringLiteral("classHourRow"));
+    row->setFixedSize(580, 74);
+    row->setAttribute(Qt::WA_StyledBackground);
+    row->installEventFilter(this);
+    auto* lines = new QVBoxLayout(row);
+    lines->setContentsMargins(12, 10, 12, 10);
+    auto* first = new QHBoxLayout;
+    auto* tag = new QLabel(classHourTag(hour), row);
+    tag->setObjectName(QStringLiteral("classHourTag"));
+    tag->setStyleSheet(hour.cycle_type == 0
+                           ? QStringLiteral("color: white; background: #FF8A00; border-radius: 3px; padding: 1px 6px;")
+                           : QStringLiteral("color: white; background: #1677FF; border-radius: 3px; padding: 1px 6px;"));
+    first->addWidget(tag);
+    auto* dates = new QLabel(classHourDates(hour), row);
+    dates->setStyleSheet(QStringLiteral("color: #333333; font-size: 14px;"));
+    first->addWidget(dates, 1);
+    lines->addLayout(first);
+    auto* second = new QHBoxLayout;
+    auto* weekTime = new QLabel(classHourWeekTime(hour), row);
+    weekTime->setStyleSheet(QStringLiteral("color: #666666; font-size: 13px;"));
+    second->addWidget(weekTime);
+    auto* name = new QLabel(hour.name.value_or(QString()), row);
+    name->setStyleSheet(QStringLiteral("color: #666666; font-size: 13px;"));
+    second->addWidget(name, 1);
+    lines->addLayout(second);
+    rows->addWidget(row);
+    _rows.push_back(row);
+  }
+  rows->addStretch(1);
+  scroll->setWidget(list);
+  layout->addWidget(scroll, 1);
+  paintRows();
+}
+
+int LessonDialog::dialogHeight() const { return _hours.empty() ? 351 : 429; }
+
+void LessonDialog::setHovered(int index) {
+  if (_hovered == index) return;
+  _hovered = index;
+  paintRows();
+}
+
+bool LessonDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
+    const auto found = std::find(_rows.begin(), _rows.end(), watched);
+    if (found != _rows.end()) setHovered(event->type() == QEvent::Enter ? int(found - _rows.begin()) : -1);
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void LessonDialog::paintRows() {
+  for (size_t i = 0; i < _rows.size(); ++i) {
+    _rows[i]->setStyleSheet(int(i) == _hovered ? QStringLiteral("#classHourRow { background: #F0F3F8; }")
+                                               : QStringLiteral("#classHourRow { background: white; }"));
+  }
+}
+
+}  // namespace kelvo::course_select

@@ -1,0 +1,270 @@
+#include "mobile/live/live_page.h"
+
+#include "common/course_list_cell.h"
+#include "common/course_list_drawer.h"
+#include "common/loading_spinner.h"
+#include "mobile/screen_orientation.h"
+#include "net/net_work_api_manager.h"
+#include "net/response_data.h"
+#include "services/clock.h"
+#include "user/user_manager.h"
+#include "views/app_bar.h"
+#include "views/toast.h"
+#include "views/asset_icons.h"
+
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <cstdio>
+
+namespace kelvo::lessons::live {
+
+namespace {
+
+constexpr qint64 beingTaught = 6;
+constexpr qint64 ended = 7;
+constexpr std::chrono::seconds refreshPeriod{10};
+constexpr std::chrono::seconds reportPeriod{10};
+
+StateLabel classStateLabel(const ScheduleModel& lesson) {
+  const qint64 status = lesson.course_session_status.value_or(0);
+  if (status == ended) return {QStringLiteral("已结束"), QColor(0x99, 0x99, 0x99), QColor(0xF0, 0xF0, 0xF0)};
+  if (status == beingTaught) return {QStringLiteral("上课中"), QColor(0x2B, 0xA4, 0x71), QColor(0xE3, 0xF6, 0xEC)};
+  return {QStringLiteral("未开始"), QColor(0xFF, 0x8A, 0x00), QColor(0xFF, 0xF1, 0xE0)};
+}
+
+std::optional<QString> flvUrlOf(const ScheduleModel& lesson) {
+  return lesson.pull_flow_url ? lesson.pull_flow_url->flv_url : std::nullopt;
+}
+
+}  // namespace
+
+LivePage::LivePage(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("LivePage"));
+  setAutoFillBackground(true);
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, QColor(0xF5, 0xF6, 0xF8));
+  setPalette(palette);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  _appBar = appConfigAppbar(this, QStringLiteral("我的课程"), false);
+  column->addWidget(_appBar);
+  _loading = new LoadingSpinner(this, std::chrono::milliseconds(1000), QColor(0x16, 0x77, 0xFF));
+  _loading->setFixedSize(40, 40);
+  column->addWidget(_loading, 0, Qt::AlignCenter);
+  _listed = new QWidget(this);
+  _listedColumn = new QVBoxLayout(_listed);
+  _listedColumn->setContentsMargins(0, 0, 0, 0);
+  _listedColumn->setSpacing(0);
+  auto* header = new QLabel(QStringLiteral("今日直播课"), _listed);
+  header->setStyleSheet(QStringLiteral("color: #333333; font-size: 15px; font-weight: 600; padding: 10px 12px;"));
+  _listedColumn->addWidget(header);
+  _scroll = new QScrollArea(_listed);
+  _scroll->setWidgetResizable(true);
+  _scroll->setFrameShape(QFrame::NoFrame);
+  _listedColumn->addWidget(_scroll, 1);
+  column->addWidget(_listed, 1);
+  _empty = new QWidget(this);
+  auto* emptyColumn = new QVBoxLayout(_empty);
+  emptyColumn->addStretch(1);
+  auto* image = new QLabel(_empty);
+  image->setPixmap(AssetIcons::pixmap(QStringLiteral("assets/images/empty_course.png"), QSize(96, 96)));
+  image->setAlignment(Qt::AlignCenter);
+  emptyColumn->addWidget(image);
+  auto* emptyText = new QLabel(QStringLiteral("今日暂无直播"), _empty);
+  emptyText->setAlignment(Qt::AlignCenter);
+  emptyText->setStyleSheet(QStringLiteral("color: #666666; font-size: 20px;"));
+  emptyColumn->addWidget(emptyText);
+  emptyColumn->addStretch(2);
+  column->addWidget(_empty, 1);
+
+  requestPortrait(this);
+  _events.on(EventNames::logout, this, &LivePage::listenEventLogout);
+  _events.on(EventNames::liveStart, this, &LivePage::listenEventStart);
+  _events.on(EventNames::liveStop, this, &LivePage::listenEventStop);
+  onRefresh(true);
+  startTimer();
+  rebuild();
+}
+
+LivePage::~LivePage() {
+  cancelTimer();
+  cancelReport();
+}
+
+QFuture<void> LivePage::onRefresh(bool isForceRefreshPlayer, bool isShowTost) {
+  return runRefresh(isForceRefreshPlayer, isShowTost);
+}
+
+Co<void> LivePage::runRefresh(bool isForceRefreshPlayer, bool isShowTost) {
+  QPointer<LivePage> self(this);
+  const int stops = _stops;
+  _user = UserManager::instance().userInfo();
+  if (!_user || !_user->selectUserEdu) {
+    _isLoading = false;
+    rebuild();
+    co_return;
+  }
+  try {
+    const auto answer = co_await NetWorkApiManager::getMyCourseList();
+    // A reload that was under way when the tab was left would start the player
+    // and the attendance reports again behind the user's back.
+    if (!self || stops != _stops) co_return;
+    _lessons.clear();
+    for (const auto& lesson : answer) {
+      if (lesson) _lessons.push_back(*lesson);
+    }
+    refreshPlayer(isForceRefreshPlayer);
+  } catch (const ResponseData& error) {
+    if (!self) co_return;
+    _isLoading = false;
+    rebuild();
+    if (isShowTost) Toast::show(error.msg);
+  }
+}
+
+void LivePage::refreshPlayer(bool force) {
+  _currentLesson.reset();
+  for (const ScheduleModel& lesson : _lessons) {
+    if (lesson.course_session_status == beingTaught) _currentLesson = lesson;
+  }
+  PlayerViewWidget* view = _playerView.data();
+  if (!view) {
+    _viewDevices = _currentLesson ? _currentLesson->device_sn : std::nullopt;
+    _viewUrl = _currentLesson ? flvUrlOf(*_currentLesson) : std::nullopt;
+    cancelReport();
+  } else if (!_currentLesson) {
+    view->refresh(std::nullopt, std::nullopt, std::nullopt, force);
+    cancelReport();
+  } else {
+    const std::optional<QString> url = flvUrlOf(*_currentLesson);
+    view->refresh(url, std::nullopt, _currentLesson->device_sn, force);
+    // What the view holds when its refresh returns, before any backend answer.
+    if (!view->playInfo()) {
+      if (!url) {
+        cancelReport();
+      } else {
+        timerReportStart();
+      }
+    } else {
+      timerReportStart();
+    }
+  }
+  _isLoading = false;
+  rebuild();
+}
+
+void LivePage::startTimer() {
+  cancelTimer();
+  _refreshTimer = Clock::instance().createTimer();
+  _refreshTimer->setCallback([this] { onRefresh(false, false); });
+  _refreshTimer->start(refreshPeriod);
+}
+
+void LivePage::cancelTimer() {
+  if (_refreshTimer) _refreshTimer->stop();
+  _refreshTimer.reset();
+}
+
+void LivePage::timerReportStart() {
+  if (isReporting()) return;
+  report();
+  _reportTimer = Clock::instance().createTimer();
+  _reportTimer->setCallback([this] { report(); });
+  _reportTimer->start(reportPeriod);
+}
+
+void LivePage::cancelReport() {
+  if (!isReporting()) return;
+  _reportTimer->stop();
+  _reportTimer.reset();
+  if (_reportedLesson) sendReport(*_reportedLesson, 2);
+  _reportedLesson.reset();
+}
+
+void LivePage::report(qint64 eof) {
+  if (!_currentLesson) return;
+  _reportedLesson = _currentLesson;
+  sendReport(*_currentLesson, eof);
+}
+
+void LivePage::sendReport(const ScheduleModel& lesson, qint64 eof) {
+  if (!_user || !_user->selectUserEdu) return;
+  const UserEdu& edu = *_user->selectUserEdu;
+  NetWorkApiManager::userReport(lesson.id.value_or(QString()), lesson.course_id.value_or(QString()), eof,
+                                _user->userTarn.nid.value_or(QString()), edu.schoolId.value_or(QString()),
+                                edu.id.value_or(QString()));
+}
+
+void LivePage::listenEventLogout(const QVariant&) {
+  _lessons.clear();
+  _viewDevices.reset();
+  rebuild();
+}
+
+void LivePage::listenEventStart(const QVariant&) {
+  std::printf("listenEventStart\n");
+  onRefresh(true, true);
+  startTimer();
+}
+
+void LivePage::listenEventStop(const QVariant&) {
+  ++_stops;
+  PlayerViewWidget* view = _playerView.data();
+  if (view && view->controller() && !view->controller()->disposed()) view->stopPlayer();
+  cancelTimer();
+  cancelReport();
+}
+
+void LivePage::openCourseDrawer() {
+  delete _drawer;
+  auto* drawer = new CourseListDrawer(
+      _lessons, [](const ScheduleModel& lesson) { return lesson.course_session_status == beingTaught; }, nullptr, this);
+  drawer->setGeometry(width() - drawer->width(), 0, drawer->width(), height());
+  drawer->show();
+  drawer->raise();
+  _drawer = drawer;
+}
+
+void LivePage::resizeEvent(QResizeEvent*) { rebuild(); }
+
+void LivePage::rebuild() {
+  const bool landscape = isLandscape(this);
+  const bool listed = !_isLoading && _user && _user->selectUserEdu && !_lessons.empty();
+  _appBar->setVisible(!landscape);
+  _loading->setVisible(_isLoading && !landscape);
+  _listed->setVisible(listed || (landscape && _playerView));
+  _empty->setVisible(!_isLoading && !listed && !landscape);
+  if (!landscape) delete _drawer;
+
+  PlayerViewWidget* view = _playerView.data();
+  if (listed && !view) {
+    view = new PlayerViewWidget(_viewDevices, _viewUrl, _listed);
+    connect(view, &PlayerViewWidget::courseDrawerRequested, this, &LivePage::openCourseDrawer);
+    _listedColumn->insertWidget(0, view);
+    _playerView = view;
+  } else if (!listed && !landscape && view) {
+    delete view;
+    view = nullptr;
+  }
+  if (view) view->setFixedHeight(landscape ? height() : view->heightForWidth(width()));
+  for (int i = 1; i < _listedColumn->count(); ++i) {
+    if (QWidget* part = _listedColumn->itemAt(i)->widget()) part->setVisible(!landscape);
+  }
+
+  auto* list = new QWidget;
+  auto* rows = new QVBoxLayout(list);
+  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setSpacing(0);
+  for (size_t i = 0; i < _lessons.size(); ++i) {
+    rows->addWidget(new CourseListCell(_lessons[i], int(i), classStateLabel(_lessons[i]), nullptr, list));
+  }
+  rows->addStretch(1);
+  const int scrolled = _scroll->verticalScrollBar()->value();
+  _scroll->setWidget(list);
+  _scroll->verticalScrollBar()->setValue(scrolled);
+}
+
+}  // namespace kelvo::lessons::live

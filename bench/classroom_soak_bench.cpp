@@ -1,0 +1,174 @@
+// 1000 join/leave cycles of the room system against the fake signalling server
+// and the fake native side, on the real clock with no delays on either side:
+// the time per cycle, the resident memory before and after, and what is left
+// behind (timers, connections, clients, listeners, subscriptions).
+#include "classroom/interactive/vantro_interactive_plugin.h"
+#include "classroom/room/room_system.h"
+#include "classroom/signalling/socket_system.h"
+#include "fake_interactive_native.h"
+#include "fake_signalling_server.h"
+#include "kelvo_testing/test_certificates.h"
+#include "log/logger.h"
+#include "net/trusted_authorities.h"
+#include "services/cache_system.h"
+#include "services/connectivity_monitor.h"
+#include "services/preferences.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+using namespace kelvo;
+using namespace kelvo::classroom;
+
+constexpr int warmUpCycles = 50;
+constexpr int measuredCycles = 1000;
+
+long residentKiB() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
+  }
+  return -1;
+}
+
+bool spinUntil(const std::function<bool()>& condition, int limitMs = 20000) {
+  QDeadlineTimer deadline(limitMs);
+  while (!condition()) {
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  return true;
+}
+
+// Online, and able to count who listens to its changes.
+class CountingMonitor : public ConnectivityMonitor {
+public:
+  CountingMonitor() { ConnectivityMonitor::setInstance(this); }
+  ~CountingMonitor() override { ConnectivityMonitor::setInstance(nullptr); }
+  Connection connection() const override { return Connection::wifi; }
+  int subscribers() const { return receivers(SIGNAL(connectionChanged(kelvo::Connection))); }
+};
+
+class Events : public RoomSystemListener {
+public:
+  void onRoomSystemEvent(RoomSystemListenerType type, const RoomEventPayload&) override {
+    if (type == RoomSystemListenerType::onJoinRoom) ++loaded;
+    if (type == RoomSystemListenerType::onJoinChannel) ++joined;
+    if (type == RoomSystemListenerType::onError) ++errors;
+  }
+  int loaded = 0;
+  int joined = 0;
+  int errors = 0;
+};
+
+RoomModel room(int cycle) {
+  TCourse course;
+  course.course_id = QStringLiteral("c1");
+  return RoomModel(course, QStringLiteral("王老师"), QStringLiteral("c1_soak_%1").arg(cycle), QStringLiteral("601"));
+}
+
+// One class: join, the channel, the camera, and out again.
+bool cycle(RoomSystem& system, Events& events, int number) {
+  const int loaded = events.loaded;
+  const int joined = events.joined;
+  system.prepare(room(number));
+  system.addListener(&events);
+  system.joinRoom();
+  if (!spinUntil([&] { return events.loaded > loaded; })) return false;
+  system.joinChannel();
+  if (!spinUntil([&] { return events.joined > joined; })) return false;
+  system.startPreview();
+  system.addLocalCameraStream();
+  system.leaveRoom();
+  system.removeListener(&events);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QTemporaryDir home;
+  for (const char* variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
+    qputenv(variable, (home.path() + QLatin1Char('/') + QLatin1String(variable)).toUtf8());
+  }
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  Logger::setLogLevel(LogLevel::none);
+
+  const testing::TestCertificates& certs = testing::TestCertificates::shared();
+  QFile ca(QString::fromStdString(certs.caCertificate.string()));
+  if (!ca.open(QIODevice::ReadOnly)) return 1;
+  TrustedAuthorities::add(QSslCertificate::fromData(ca.readAll()));
+  std::unique_ptr<testing::FakeSignallingServer> server(testing::FakeSignallingServer::fromFiles(
+      QString::fromStdString(certs.serverCertificate.string()), QString::fromStdString(certs.serverKey.string())));
+  if (!server || !server->listenOnLoopback()) return 1;
+  server->setRoomUsers(
+      {{"7", "学生", 0, {{"camera", "cam7", 1, "r7"}}}, {"8", "助教", 1, {{"camera", "cam8", 1, "r8"}}}});
+  Preferences::instance().setString(QStringLiteral("config/roomServerHost"), server->host());
+  QFuture<void> cache = CacheSystem::_getInstance().loadCacheInfo();
+  spinUntil([&] { return cache.isFinished(); });
+
+  CountingMonitor connectivity;
+  testing::FakeInteractiveNative native;
+  native.recordCalls = false;
+  RoomSystem& system = RoomSystem::instance();
+  Events events;
+
+  for (int i = 0; i < warmUpCycles; ++i) {
+    if (!cycle(system, events, i)) {
+      std::fprintf(stderr, "warm-up cycle %d did not join\n", i);
+      return 1;
+    }
+    server->clearFrames();
+  }
+  spinUntil([] { return SocketSystem::instanceCount() == 0; });
+  const long before = residentKiB();
+
+  std::vector<double> millis;
+  millis.reserve(measuredCycles);
+  QElapsedTimer total;
+  total.start();
+  for (int i = 0; i < measuredCycles; ++i) {
+    QElapsedTimer one;
+    one.start();
+    if (!cycle(system, events, warmUpCycles + i)) {
+      std::fprintf(stderr, "cycle %d did not join\n", i);
+      return 1;
+    }
+    millis.push_back(one.nsecsElapsed() / 1e6);
+    // The record of frames is the fake server's memory, not the room's.
+    server->clearFrames();
+    if ((i + 1) % 250 == 0) std::printf("after %d cycles: %ld KiB resident\n", i + 1, residentKiB());
+  }
+  const double totalMs = total.nsecsElapsed() / 1e6;
+  const bool closed = spinUntil([&] { return SocketSystem::instanceCount() == 0 && server->openConnections() == 0; });
+  const long after = residentKiB();
+
+  std::sort(millis.begin(), millis.end());
+  std::printf("join/leave cycles: %d (after %d to warm up), errors %d\n", measuredCycles, warmUpCycles, events.errors);
+  std::printf("time per cycle: mean %.2f ms, median %.2f ms, 95th percentile %.2f ms\n", totalMs / measuredCycles,
+              millis[millis.size() / 2], millis[millis.size() * 95 / 100]);
+  std::printf("resident memory: %ld KiB before, %ld KiB after, growth %ld KiB (%.2f KiB per cycle)\n", before, after,
+              after - before, static_cast<double>(after - before) / measuredCycles);
+  std::printf("left behind: %d room timers, %d signalling clients, %d server connections (%s), "
+              "%zu room listeners, %zu channel listeners, %d connectivity subscriptions; %d connections accepted\n",
+              system.runningTimerCount(), SocketSystem::instanceCount(), server->openConnections(),
+              closed ? "all closed" : "NOT all closed", system.listenerCount(),
+              VantroInteractivePlugin::instance().listenerCount(), connectivity.subscribers(),
+              server->connectionsAccepted());
+  const bool clean = closed && system.runningTimerCount() == 0 && system.listenerCount() == 0 &&
+                     VantroInteractivePlugin::instance().listenerCount() == 0 && connectivity.subscribers() == 1 &&
+                     events.errors == 0;
+  return clean ? 0 : 1;
+}

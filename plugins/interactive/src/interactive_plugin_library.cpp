@@ -1,1 +1,0 @@
-// The interactive plug-in's translation unit list grows as it lands.
