@@ -1,9 +1,17 @@
 // The whole product in one process, the application offscreen against the
 // demo's peers on loopback: sign-in, the teacher home, a recorded lesson that
-// plays through the real player plug-in, and its download into a file that
-// ffprobe reads. A picture of each page is kept in
+// plays through the real player plug-in, its download into a file that
+// ffprobe reads, and the live lesson's classroom over the real interactive
+// plug-in and the real-time stand-in, joined, started, ended and left. A picture of each page is kept in
 // build/bin/screenshots/end_to_end (or KELVO_DEMO_SCREENSHOTS).
 #include "account_pages.h"
+#include "classroom/room/room_system.h"
+#include "classroom_ui/bars/room_bottom_bar.h"
+#include "classroom_ui/classroom_ui_pages.h"
+#include "classroom_ui/content/room_canvas.h"
+#include "classroom_ui/content/room_content.h"
+#include "classroom_ui/dialogs/info_dialog.h"
+#include "classroom_ui/room/room.h"
 #include "course_select/home/teacher_course_select.h"
 #include "course_select/playback/course_play_back.h"
 #include "course_select/playback/download_banner.h"
@@ -13,6 +21,7 @@
 #include "course_select/timetable/time_table_row.h"
 #include "course_select_pages.h"
 #include "demo_peers.h"
+#include "fake_signalling_server.h"
 #include "desktop/playback_desktop.h"
 #include "kelvo_testing/media_probe.h"
 #include "kelvo_testing/test_certificates.h"
@@ -34,6 +43,7 @@
 #include "zevoplayer_plugin/zevo_player_plugin_registration.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -80,6 +90,7 @@ protected:
     for (const auto& [key, value] : peers->settings()) Preferences::instance().setString(key, value);
     account::installAccountPages();
     lessons::installLessonPages();
+    classroom_ui::installClassroomPages();
     installCourseSelectPages();
     host = std::make_unique<toolkit::app::Host>(*qApp);
     host->registerPlugin(VantroInteractivePluginRegisterWithRegistrar);
@@ -95,6 +106,8 @@ protected:
     QDir().mkpath(folder);
   }
   void TearDown() override {
+    classroom::RoomSystem::instance().leaveRoom();
+    spinUntil([] { return false; }, 200);
     // Finished downloads go before the channels they listened on.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     host.reset();
@@ -120,7 +133,7 @@ protected:
   QTemporaryDir downloads;
 };
 
-TEST_F(EndToEnd, SignInHomeRecordedLessonAndItsDownload) {
+TEST_F(EndToEnd, SignInHomeRecordedLessonItsDownloadAndTheClassroom) {
   ASSERT_TRUE(spinUntil([&] { return top<account::LoginPage>() != nullptr; }, longWait));
   root->resize(1280, 800);
   screenshot(QStringLiteral("01_sign_in"));
@@ -192,6 +205,35 @@ TEST_F(EndToEnd, SignInHomeRecordedLessonAndItsDownload) {
   ASSERT_TRUE(saved.video() && saved.audio()) << target.toStdString();
   EXPECT_EQ(saved.video()->codecName, "h264");
   EXPECT_NEAR(saved.durationSeconds, 10.0, 1.0);
+
+  // The live lesson's classroom: the teacher's camera, then the demo's two students.
+  home->selectPane(0);
+  timetable = qobject_cast<CourseTimeTable*>(home->pane());
+  ASSERT_TRUE(spinUntil([&] { return timetable->rows().size() == 3; }, longWait));
+  timetable->rows()[1]->classButton()->click();
+  ASSERT_TRUE(spinUntil([&] { return top<classroom_ui::Room>() != nullptr; }, longWait));
+  classroom_ui::Room* room = top<classroom_ui::Room>();
+  const auto tilesShowPictures = [&](std::size_t count) {
+    const std::vector<classroom_ui::RoomCanvas*> tiles = room->content()->cameraTiles();
+    return tiles.size() == count && std::all_of(tiles.begin(), tiles.end(), [](classroom_ui::RoomCanvas* tile) {
+             return tile->video() && !tile->video()->frame().isNull();
+           });
+  };
+  ASSERT_TRUE(spinUntil([&] { return tilesShowPictures(3); }, longWait)) << room->content()->cameraTiles().size();
+  screenshot(QStringLiteral("08_classroom"));
+
+  // The class starts and ends; ending leaves the room and returns to the home.
+  ASSERT_TRUE(spinUntil(
+      [] { return classroom::RoomSystem::instance().roomModel()->roomInfo->livePushAddr.has_value(); }, longWait));
+  room->bottomBar()->classButton()->click();
+  ASSERT_TRUE(spinUntil([&] { return room->bottomBar()->classButton()->text() == QStringLiteral("结束上课"); }));
+  room->bottomBar()->classButton()->click();
+  auto* confirm = top<classroom_ui::InfoDialog>();
+  ASSERT_NE(confirm, nullptr);
+  confirm->confirmButton()->click();
+  ASSERT_TRUE(spinUntil([&] { return top<TeacherCourseSelect>() == home; }, longWait));
+  EXPECT_TRUE(spinUntil([&] { return peers->signalling().openConnections() == 0; }, longWait));
+  screenshot(QStringLiteral("09_home_after_the_class"));
 }
 
 }  // namespace

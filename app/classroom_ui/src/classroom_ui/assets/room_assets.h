@@ -1,5 +1,5 @@
-// The image assets that the classroom screens name, in one place, so that they
-// can be mapped to shipped images or an icon theme later.
+// The image assets that the classroom screens name, in one place; the core's
+// asset table maps them to icons.
 #pragma once
 
 #include <QLatin1StringView>

@@ -1,10 +1,11 @@
 #include "classroom_ui/assets/room_images.h"
 
 #include "classroom_ui/assets/room_assets.h"
+#include "views/asset_icons.h"
 
-#include <QFile>
 #include <QPainter>
 #include <QPainterPath>
+#include <optional>
 
 namespace kelvo::classroom_ui {
 
@@ -224,9 +225,12 @@ void drawGlyph(QPainter& p, const GlyphOf& of, double s, const QColor& color) {
 QPixmap roomImage(const QString& asset, int size) { return roomImage(asset, size, glyphOf(asset).color); }
 
 QPixmap roomImage(const QString& asset, int size, const QColor& color) {
-  const QString resource = QStringLiteral(":/") + asset;
-  if (QFile::exists(resource)) {
-    return QPixmap(resource).scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  // The application's asset table first: monochrome icons take the colour the
+  // control asks for (red when off, dark on the light drawer), coloured ones
+  // keep their own. A missing theme file falls through to the drawn shape.
+  if (const std::optional<AssetLook> look = AssetIcons::look(asset)) {
+    QPixmap themed = AssetIcons::pixmap(asset, QSize(size, size), look->tint ? std::optional<QColor>(color) : std::nullopt);
+    if (!themed.isNull()) return themed;
   }
   QPixmap pixmap(size, size);
   pixmap.fill(Qt::transparent);

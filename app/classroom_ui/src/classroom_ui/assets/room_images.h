@@ -1,6 +1,6 @@
-// The classroom's images by asset name: the shipped image when the application
-// has one, else a plain drawn shape of the same meaning, so that no control is
-// ever invisible.
+// The classroom's images by asset name: the icon of the application's asset
+// table when it names the asset, else a plain drawn shape of the same meaning,
+// so that no control is ever invisible.
 #pragma once
 
 #include <QColor>
