@@ -65,7 +65,7 @@ DemoPeers::DemoPeers(const QString& certificateFile, const QString& keyFile, QDa
   _backend->setData(QStringLiteral("/Device/getNvodUrl"),
                     Json{{"playKey", "demo"}, {"flashUrl", lessonUrl().toStdString()}});
   connect(_backend, &FakeBackend::requestRecorded, this, [this](const RecordedRequest& request) {
-    Q_EMIT event(QStringLiteral("backend: ") + request.path);
+    Q_EMIT reported(QStringLiteral("backend: ") + request.path);
   });
 
   QString error;
@@ -73,7 +73,7 @@ DemoPeers::DemoPeers(const QString& certificateFile, const QString& keyFile, QDa
   if (!_userCentre || !_userCentre->listenOnLoopback()) {
     throw std::runtime_error("the fake user centre does not start: " + error.toStdString());
   }
-  _userCentre->setRequestLog([this](const QString& line) { Q_EMIT event(QStringLiteral("user centre: ") + line); });
+  _userCentre->setRequestLog([this](const QString& line) { Q_EMIT reported(QStringLiteral("user centre: ") + line); });
 
   _signalling = FakeSignallingServer::fromFiles(certificateFile, keyFile, this);
   if (!_signalling || !_signalling->listenOnLoopback()) throw std::runtime_error("the fake signalling server does not start");
@@ -94,7 +94,7 @@ std::vector<std::pair<QString, QString>> DemoPeers::settings() const {
 }
 
 void DemoPeers::scriptStudents(int connection) {
-  Q_EMIT event(QStringLiteral("classroom: the teacher joined on connection %1").arg(connection));
+  Q_EMIT reported(QStringLiteral("classroom: the teacher joined on connection %1").arg(connection));
   QList<FakeSignallingServer::User> students;
   for (int i = 0; i < 2; ++i) {
     const QString id = studentIds[i];
@@ -104,13 +104,13 @@ void DemoPeers::scriptStudents(int connection) {
   QTimer::singleShot(_timing.studentsJoin, this, [this, students] {
     for (const auto& student : students) {
       _signalling->sendUserContext(student);
-      Q_EMIT event(QStringLiteral("classroom: %1 joined").arg(student.nickname));
+      Q_EMIT reported(QStringLiteral("classroom: %1 joined").arg(student.nickname));
     }
   });
   QTimer::singleShot(_timing.studentsLeave, this, [this, students] {
     for (const auto& student : students) {
       _signalling->sendUserLeft(student.userId);
-      Q_EMIT event(QStringLiteral("classroom: %1 left").arg(student.nickname));
+      Q_EMIT reported(QStringLiteral("classroom: %1 left").arg(student.nickname));
     }
   });
 }

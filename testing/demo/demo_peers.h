@@ -47,7 +47,7 @@ public:
 
 Q_SIGNALS:
   // A line for the console: what a peer did.
-  void event(const QString& line);
+  void reported(const QString& line);
 
 private:
   void scriptStudents(int connection);

@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
   std::signal(SIGTERM, onSignal);
   try {
     kelvo::testing::DemoPeers peers(args[1], args[2], QDateTime::currentDateTime(), {});
-    QObject::connect(&peers, &kelvo::testing::DemoPeers::event, &app, [](const QString& line) {
+    QObject::connect(&peers, &kelvo::testing::DemoPeers::reported, &app, [](const QString& line) {
       std::printf("%s\n", qPrintable(line));
       std::fflush(stdout);
     });

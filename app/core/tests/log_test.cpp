@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 using namespace kelvo;
@@ -38,11 +39,16 @@ protected:
     Logger::setConsoleSink([](const QString&) {});
     Logger::setLogLevel(LogLevel::none);
   }
-  // Sets the folder and waits until the new file is prepared.
+  // Sets the folder and waits until the new file is prepared there. The
+  // storage outlives a test: the name of an earlier test's file, whose folder
+  // the reset removed, does not count until the folder is made again.
   void startLogging(const QString& folder) {
     QFuture<void> set = Logger::setLogDirectory(folder);
     ASSERT_TRUE(kelvo::testing::waitFor(set));
-    ASSERT_TRUE(kelvo::testing::spinUntil([] { return !LogStorage::instance().currentFile().isEmpty(); }));
+    ASSERT_TRUE(kelvo::testing::spinUntil([] {
+      const QString file = LogStorage::instance().currentFile();
+      return !file.isEmpty() && QFileInfo(file).dir().exists();
+    }));
   }
 
   kelvo::testing::FakeClockGuard time;
