@@ -6,13 +6,13 @@
 #include "common/course_list_cell.h"
 #include "models/schedule_model.h"
 
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <vector>
 
 class QScrollArea;
 class QVBoxLayout;
-class QWidget;
 
 namespace kelvo::lessons {
 
@@ -31,14 +31,23 @@ public:
   void setListHeader(QWidget* header);
   // Stands under the empty view's text.
   void addEmptyAction(QWidget* action);
-  // Puts the player view on top of the listed part.
-  void placePlayerView(QWidget* view);
 
   // In landscape only the player view stays, when there is one.
   void showState(bool landscape, bool loading, bool listed, bool hasPlayerView);
-  // Fills the page's height in landscape, else the width at the picture's
-  // ratio; in landscape the header and the list give way to it.
-  void fitPlayerView(QWidget* view, bool landscape);
+  // The player view on top of the listed part: made by `make` (given its
+  // parent) once there are lessons, gone when there are none in portrait.
+  // It fills the page's height in landscape, where the header and the list
+  // give way to it, else the width at the picture's ratio.
+  template<class View, class Make>
+  void keepPlayerView(QPointer<View>& view, bool listed, bool landscape, Make make) {
+    if (listed && !view) {
+      view = make(_listed);
+      placePlayerView(view);
+    } else if (!listed && !landscape && view) {
+      delete view.data();
+    }
+    fitPlayerView(view.data(), landscape);
+  }
   // Lists a card for each lesson and keeps the list where it was scrolled to;
   // `onChoose` (may be empty) is called with the tapped card's lesson.
   void showLessons(const std::vector<ScheduleModel>& lessons,
@@ -46,6 +55,9 @@ public:
                    const std::function<void(const ScheduleModel&)>& onChoose);
 
 private:
+  void placePlayerView(QWidget* view);
+  void fitPlayerView(QWidget* view, bool landscape);
+
   QWidget* _page;
   QWidget* _appBar;
   LoadingSpinner* _loading;

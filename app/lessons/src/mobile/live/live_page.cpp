@@ -197,17 +197,11 @@ void LivePage::rebuild() {
   _scaffold.showState(landscape, _isLoading, listed, _playerView != nullptr);
   if (!landscape) delete _drawer;
 
-  PlayerViewWidget* view = _playerView.data();
-  if (listed && !view) {
-    view = new PlayerViewWidget(_viewDevices, _viewUrl, _scaffold.listed());
+  _scaffold.keepPlayerView(_playerView, listed, landscape, [this](QWidget* parent) {
+    auto* view = new PlayerViewWidget(_viewDevices, _viewUrl, parent);
     connect(view, &PlayerViewWidget::courseDrawerRequested, this, &LivePage::openCourseDrawer);
-    _scaffold.placePlayerView(view);
-    _playerView = view;
-  } else if (!listed && !landscape && view) {
-    delete view;
-    view = nullptr;
-  }
-  _scaffold.fitPlayerView(view, landscape);
+    return view;
+  });
   _scaffold.showLessons(_lessons, classStateLabel, nullptr);
 }
 

@@ -199,18 +199,12 @@ void PlaybackPage::rebuild() {
   _scaffold.showState(landscape, _isLoading, listed, _playerView != nullptr);
   if (!landscape) closeEndDrawer();
 
-  PlayerViewWidget* view = _playerView.data();
-  if (listed && !view) {
-    view = new PlayerViewWidget(_currentLesson, _dateMs, globalPlayRate, _scaffold.listed());
+  _scaffold.keepPlayerView(_playerView, listed, landscape, [this](QWidget* parent) {
+    auto* view = new PlayerViewWidget(_currentLesson, _dateMs, globalPlayRate, parent);
     connect(view, &PlayerViewWidget::courseDrawerRequested, this, [this] { openEndDrawer(false); });
     connect(view, &PlayerViewWidget::rateDrawerRequested, this, [this] { openEndDrawer(true); });
-    _scaffold.placePlayerView(view);
-    _playerView = view;
-  } else if (!listed && !landscape && view) {
-    delete view;
-    view = nullptr;
-  }
-  _scaffold.fitPlayerView(view, landscape);
+    return view;
+  });
   _dayText->setText(dayHeaderText());
   _scaffold.showLessons(
       _lessons, [this](const ScheduleModel& lesson) { return classStateLabel(lesson, _currentLesson); },
