@@ -5,14 +5,10 @@
 #include "classroom/interactive/vantro_interactive_plugin.h"
 #include "classroom/room/room_system.h"
 #include "classroom/signalling/socket_system.h"
+#include "classroom_bench_setup.h"
 #include "fake_interactive_native.h"
-#include "fake_signalling_server.h"
-#include "kelvo_testing/test_certificates.h"
 #include "log/logger.h"
-#include "net/trusted_authorities.h"
-#include "services/cache_system.h"
 #include "services/connectivity_monitor.h"
-#include "services/preferences.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -99,25 +95,12 @@ bool cycle(RoomSystem& system, Events& events, int number) {
 
 int main(int argc, char** argv) {
   QTemporaryDir home;
-  for (const char* variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
-    qputenv(variable, (home.path() + QLatin1Char('/') + QLatin1String(variable)).toUtf8());
-  }
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  bench::useBenchHome(home);
   QApplication app(argc, argv);
   Logger::setLogLevel(LogLevel::none);
-
-  const testing::TestCertificates& certs = testing::TestCertificates::shared();
-  QFile ca(QString::fromStdString(certs.caCertificate.string()));
-  if (!ca.open(QIODevice::ReadOnly)) return 1;
-  TrustedAuthorities::add(QSslCertificate::fromData(ca.readAll()));
-  std::unique_ptr<testing::FakeSignallingServer> server(testing::FakeSignallingServer::fromFiles(
-      QString::fromStdString(certs.serverCertificate.string()), QString::fromStdString(certs.serverKey.string())));
-  if (!server || !server->listenOnLoopback()) return 1;
-  server->setRoomUsers(
+  const std::unique_ptr<testing::FakeSignallingServer> server = bench::startSignalling(
       {{"7", "学生", 0, {{"camera", "cam7", 1, "r7"}}}, {"8", "助教", 1, {{"camera", "cam8", 1, "r8"}}}});
-  Preferences::instance().setString(QStringLiteral("config/roomServerHost"), server->host());
-  QFuture<void> cache = CacheSystem::_getInstance().loadCacheInfo();
-  spinUntil([&] { return cache.isFinished(); });
+  if (!server) return 1;
 
   CountingMonitor connectivity;
   testing::FakeInteractiveNative native;

@@ -8,6 +8,7 @@
 // to the paint that shows it, and the texture copy alone (one 640x360 frame
 // out of the store into the view's image, and a plain memcpy of its bytes).
 #include "classroom/room/room_system.h"
+#include "classroom_bench_setup.h"
 #include "classroom_ui/content/room_canvas.h"
 #include "classroom_ui/content/room_content.h"
 #include "classroom_ui/room/room.h"
@@ -34,7 +35,6 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <sys/resource.h>
@@ -196,30 +196,18 @@ Phase measure(DrawClock& draws) {
 
 int main(int argc, char** argv) {
   QTemporaryDir home;
-  for (const char* variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
-    qputenv(variable, (home.path() + QLatin1Char('/') + QLatin1String(variable)).toUtf8());
-  }
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  bench::useBenchHome(home);
   QApplication app(argc, argv);
   Logger::setLogLevel(LogLevel::none);
 
-  const testing::TestCertificates& certs = testing::TestCertificates::shared();
-  QFile ca(QString::fromStdString(certs.caCertificate.string()));
-  if (!ca.open(QIODevice::ReadOnly)) return 1;
-  TrustedAuthorities::add(QSslCertificate::fromData(ca.readAll()));
-  std::unique_ptr<testing::FakeSignallingServer> server(testing::FakeSignallingServer::fromFiles(
-      QString::fromStdString(certs.serverCertificate.string()), QString::fromStdString(certs.serverKey.string())));
-  if (!server || !server->listenOnLoopback()) return 1;
   QList<testing::FakeSignallingServer::User> users;
   for (int i = 0; i < students; ++i) {
     const QString id = QString::number(2000 + i);
     users.append({id, QStringLiteral("学生%1").arg(i + 1), 0,
                   {{QStringLiteral("camera"), QStringLiteral("cam-") + id, 1, QStringLiteral("rtc://") + id}}});
   }
-  server->setRoomUsers(users);
-  Preferences::instance().setString(QStringLiteral("config/roomServerHost"), server->host());
-  QFuture<void> cache = CacheSystem::_getInstance().loadCacheInfo();
-  spinUntil([&] { return cache.isFinished(); });
+  const std::unique_ptr<testing::FakeSignallingServer> server = bench::startSignalling(users);
+  if (!server) return 1;
   OnlineMonitor connectivity;
 
   sim::Reset();

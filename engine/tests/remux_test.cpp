@@ -1,6 +1,7 @@
 // Remux through the exports against HLS and MP4 served by a local nginx, checked with ffprobe/ffmpeg.
 #include "hls_playlists.h"
 #include "media_checks.h"
+#include "remux_events.h"
 #include "silent_listener.h"
 #include "velplayer_api.h"
 
@@ -11,10 +12,7 @@
 #include <kelvo_testing/temporary_directory.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
-#include <memory>
-#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -25,61 +23,8 @@ using kelvo::testing::NginxServer;
 using kelvo::testing::probeMedia;
 using kelvo::testing::TemporaryDirectory;
 using vel::test::HlsPlaylists;
-
-// Everything a job reported, in order.
-class RemuxEvents {
-public:
-    static void callback(int64_t kind, int64_t value, int64_t user)
-    {
-        auto* self = reinterpret_cast<RemuxEvents*>(user);
-        std::lock_guard lock(self->mutex_);
-        self->events_.emplace_back(kind, value);
-        self->changed_.notify_all();
-    }
-    int64_t user() { return reinterpret_cast<int64_t>(this); }
-
-    // Waits for the outcome (kind 0 or -1) and returns it; 1 when none came.
-    int64_t waitForOutcome()
-    {
-        std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, std::chrono::seconds(90), [this] { return outcomeLocked() != 1; });
-        return outcomeLocked();
-    }
-    void waitForProgress()
-    {
-        std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, std::chrono::seconds(90), [this] { return !events_.empty(); });
-    }
-    std::vector<std::pair<int64_t, int64_t>> events()
-    {
-        std::lock_guard lock(mutex_);
-        return events_;
-    }
-
-private:
-    int64_t outcomeLocked() const
-    {
-        for (const auto& [kind, value] : events_) {
-            if (kind != 1)
-                return kind;
-        }
-        return 1;
-    }
-
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<std::pair<int64_t, int64_t>> events_;
-};
-
-struct JobDeleter {
-    void operator()(Transcode* job) const { ZU_ROVAR_Transcode_close(job); }
-};
-using Job = std::unique_ptr<Transcode, JobDeleter>;
-
-Job makeJob()
-{
-    return Job(ZU_ROVAR_Transcode_create());
-}
+using vel::test::RemuxEvents;
+using vel::test::RemuxJob;
 
 class RemuxTest : public ::testing::Test {
 protected:
@@ -103,7 +48,7 @@ protected:
     std::vector<std::pair<int64_t, int64_t>> remux(const std::string& input, int64_t startMs, int64_t endMs,
                                                    const std::string& output)
     {
-        Job job = makeJob();
+        RemuxJob job(ZU_ROVAR_Transcode_create());
         RemuxEvents events;
         EXPECT_EQ(ZU_ROVAR_Trancode_startRemux(job.get(), input.c_str(), startMs, endMs, nullptr, 0, output.c_str(),
                                                &RemuxEvents::callback, events.user()),
@@ -215,7 +160,7 @@ TEST_F(RemuxTest, FailuresAreReportedOnceAsMinusOne)
 
 TEST_F(RemuxTest, WithoutACallbackTheCallerGetsTheResult)
 {
-    Job job = makeJob();
+    RemuxJob job(ZU_ROVAR_Transcode_create());
     const std::string good = out("sync.mp4");
     EXPECT_EQ(ZU_ROVAR_Trancode_startRemux(job.get(), url(HlsPlaylists::kVod).c_str(), 0, 4000, nullptr, 0,
                                            good.c_str(), nullptr, 0),
@@ -228,7 +173,7 @@ TEST_F(RemuxTest, WithoutACallbackTheCallerGetsTheResult)
 
 TEST_F(RemuxTest, CancelReportsNothingMoreAndTheJobRestarts)
 {
-    Job job = makeJob();
+    RemuxJob job(ZU_ROVAR_Transcode_create());
     RemuxEvents cancelled;
     ASSERT_EQ(ZU_ROVAR_Trancode_startRemux(job.get(), url(std::string("/slow") + HlsPlaylists::kVod).c_str(), 0, 0,
                                            nullptr, 0, out("cancelled.mp4").c_str(), &RemuxEvents::callback,
@@ -270,7 +215,7 @@ TEST_F(RemuxTest, Hvc1TagOnlyInTheMp4Family)
 
 TEST(RemuxExports, NullArgumentsAreRefused)
 {
-    Job job = makeJob();
+    RemuxJob job(ZU_ROVAR_Transcode_create());
     ASSERT_NE(job, nullptr);
     EXPECT_EQ(ZU_ROVAR_Trancode_startRemux(nullptr, "u", 0, 0, nullptr, 0, "o.mp4", nullptr, 0), -1);
     EXPECT_EQ(ZU_ROVAR_Trancode_startRemux(job.get(), nullptr, 0, 0, nullptr, 0, "o.mp4", nullptr, 0), -1);

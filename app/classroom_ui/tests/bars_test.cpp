@@ -8,7 +8,7 @@
 #include "classroom_ui/room/room.h"
 #include "classroom_ui/share/room_screen_share_dialog.h"
 #include "classroom_ui/widgets/bar_item.h"
-#include "fake_room_system.h"
+#include "room_screen_test.h"
 #include "qt_test_env.h"
 #include "screen_host.h"
 #include "services/platform.h"
@@ -28,36 +28,26 @@ using classroom::DeviceInfoModel;
 using classroom::DeviceListenerType;
 using classroom::HardwareDeviceModel;
 using classroom::StreamType;
-using kelvo::testing::FakeRoomSystem;
+using kelvo::testing::RoomScreenTest;
 using kelvo::testing::ScreenHost;
 
-class BarsTest : public ::testing::Test {
+class BarsTest : public RoomScreenTest {
 protected:
   void SetUp() override {
-    kelvo::testing::resetAppState();
-    host = std::make_unique<ScreenHost>();
+    RoomScreenTest::SetUp();
     room.cameras = {{QStringLiteral("camera-0"), QStringLiteral("前置摄像头")},
                     {QStringLiteral("camera-1"), QStringLiteral("USB摄像头")}};
     room.microphones = {{QStringLiteral("microphone-0"), QStringLiteral("内置麦克风")}};
     room.speakers = {{QStringLiteral("speaker-0"), QStringLiteral("内置扬声器")},
                      {QStringLiteral("speaker-1"), QStringLiteral("耳机")}};
   }
-  void TearDown() override {
-    host.reset();
-    EasyOverlay::instance().removeAll();
-    WindowCloseHook::setHandler({});
-    Platform::setOverride(std::nullopt);
-  }
   Room* open() {
-    page = new Room(QStringLiteral("Kelvo"), QStringLiteral("[RoomUI] "), QStringLiteral("301"), room);
-    host->push(page);
+    page = openRoom();
     room.takeCalls();
     return page;
   }
   RoomTopBar& top() { return *page->topBar(); }
   RoomBottomBar& bottom() { return *page->bottomBar(); }
-  InfoDialog* dialog() { return qobject_cast<InfoDialog*>(host->navigator().topPage()); }
-  QStringList noticeTexts() { return host->overlay().placedNoticeTexts(); }
   // The rows of the open menu: "title", "*label=value" for a marked row, "label=value", "-".
   QStringList menuRows() {
     QStringList rows;
@@ -95,9 +85,6 @@ protected:
     return model;
   }
 
-  kelvo::testing::FakeClockGuard time;
-  FakeRoomSystem room;
-  std::unique_ptr<ScreenHost> host;
   Room* page = nullptr;
 };
 

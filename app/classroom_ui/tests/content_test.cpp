@@ -8,7 +8,7 @@
 #include "classroom_ui/dialogs/info_dialog.h"
 #include "classroom_ui/room/room.h"
 #include "classroom_ui/share/room_screen_share_dialog.h"
-#include "fake_room_system.h"
+#include "room_screen_test.h"
 #include "qt_test_env.h"
 #include "screen_host.h"
 #include "services/cache_system.h"
@@ -26,22 +26,13 @@ namespace {
 using namespace std::chrono_literals;
 using classroom::ClientRole;
 using classroom::StreamType;
-using kelvo::testing::FakeRoomSystem;
+using kelvo::testing::RoomScreenTest;
 using kelvo::testing::ScreenHost;
 
-class ContentTest : public ::testing::Test {
+class ContentTest : public RoomScreenTest {
 protected:
-  void SetUp() override {
-    kelvo::testing::resetAppState();
-    host = std::make_unique<ScreenHost>();
-  }
-  void TearDown() override {
-    host.reset();
-    WindowCloseHook::setHandler({});
-  }
   RoomContent& open() {
-    page = new Room(QStringLiteral("Kelvo"), QStringLiteral("[RoomUI] "), QStringLiteral("301"), room);
-    host->push(page);
+    page = openRoom();
     room.takeCalls();
     return *page->content();
   }
@@ -49,11 +40,7 @@ protected:
   static QRect inArea(RoomContent& content, QWidget* tile) {
     return QRect(tile->mapTo(&content, QPoint(0, 0)), tile->size());
   }
-  InfoDialog* dialog() { return qobject_cast<InfoDialog*>(host->navigator().topPage()); }
 
-  kelvo::testing::FakeClockGuard time;
-  FakeRoomSystem room;
-  std::unique_ptr<ScreenHost> host;
   Room* page = nullptr;
 };
 

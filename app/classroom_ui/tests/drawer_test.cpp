@@ -7,7 +7,7 @@
 #include "classroom_ui/drawer/room_side_bar_mobile.h"
 #include "classroom_ui/notices/easy_overlay.h"
 #include "classroom_ui/room/room.h"
-#include "fake_room_system.h"
+#include "room_screen_test.h"
 #include "qt_test_env.h"
 #include "screen_host.h"
 #include "services/platform.h"
@@ -22,25 +22,18 @@ namespace {
 
 using namespace std::chrono_literals;
 using classroom::StreamType;
-using kelvo::testing::FakeRoomSystem;
+using kelvo::testing::RoomScreenTest;
 using kelvo::testing::ScreenHost;
 
-class DrawerTest : public ::testing::Test {
+class DrawerTest : public RoomScreenTest {
 protected:
+  DrawerTest() : RoomScreenTest(QSize(844, 390)) {}
   void SetUp() override {
-    kelvo::testing::resetAppState();
     Platform::setOverride(PlatformKind::android);
-    host = std::make_unique<ScreenHost>(QSize(844, 390));
-  }
-  void TearDown() override {
-    host.reset();
-    EasyOverlay::instance().removeAll();
-    WindowCloseHook::setHandler({});
-    Platform::setOverride(std::nullopt);
+    RoomScreenTest::SetUp();
   }
   RoomSideBarMobile& open() {
-    page = new Room(QStringLiteral("Kelvo"), QStringLiteral("[RoomUI] "), QStringLiteral("301"), room);
-    host->push(page);
+    page = openRoom();
     page->memberDrawer()->open();
     room.takeCalls();
     return *qobject_cast<RoomSideBarMobile*>(page->memberDrawer()->content());
@@ -57,12 +50,8 @@ protected:
     }
     return room.addUser(id, name, streams);
   }
-  InfoDialog* dialog() { return qobject_cast<InfoDialog*>(host->navigator().topPage()); }
-  MemberManagerDialog* manager() { return qobject_cast<MemberManagerDialog*>(host->navigator().topPage()); }
+  MemberManagerDialog* manager() { return topDialog<MemberManagerDialog>(); }
 
-  kelvo::testing::FakeClockGuard time;
-  FakeRoomSystem room;
-  std::unique_ptr<ScreenHost> host;
   Room* page = nullptr;
 };
 

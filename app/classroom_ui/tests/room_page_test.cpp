@@ -10,7 +10,7 @@
 #include "classroom_ui/room/control_model.h"
 #include "classroom_ui/room/room.h"
 #include "classroom_ui/widgets/bar_item.h"
-#include "fake_room_system.h"
+#include "room_screen_test.h"
 #include "qt_test_env.h"
 #include "screen_host.h"
 #include "services/cache_system.h"
@@ -29,34 +29,17 @@ namespace {
 using namespace std::chrono_literals;
 using classroom::RoomSystemListenerType;
 using classroom::StreamType;
-using kelvo::testing::FakeRoomSystem;
+using kelvo::testing::RoomScreenTest;
 using kelvo::testing::ScreenHost;
 
-class RoomPageTest : public ::testing::Test {
+class RoomPageTest : public RoomScreenTest {
 protected:
-  void SetUp() override {
-    kelvo::testing::resetAppState();
-    host = std::make_unique<ScreenHost>();
-  }
-  void TearDown() override {
-    host.reset();
-    EasyOverlay::instance().removeAll();
-    WindowCloseHook::setHandler({});
-    Platform::setOverride(std::nullopt);
-  }
-
-  Room* open() {
-    auto* page = new Room(QStringLiteral("Kelvo"), QStringLiteral("[RoomUI] "), QStringLiteral("301"), room);
-    host->push(page);
-    return page;
-  }
   // The room with the own camera and a guest's camera, and the guest's share.
   void fillRoom() {
     room.publishOwnStream();
     room.addCameraStream(QStringLiteral("2002"), QStringLiteral("学生甲"), QStringLiteral("cam-2002"));
     room.setShare(QStringLiteral("2002"), QStringLiteral("学生甲"), QStringLiteral("share-2002"));
   }
-  QStringList noticeTexts() { return host->overlay().placedNoticeTexts(); }
   // Pops the top route and lets it go.
   void closeTop() {
     host->navigator().pop();
@@ -66,18 +49,10 @@ protected:
     QKeyEvent event(type, key, Qt::NoModifier, key == Qt::Key_Space ? QStringLiteral(" ") : QString(), autoRepeat);
     QCoreApplication::sendEvent(target, &event);
   }
-  template<class Dialog>
-  Dialog* topDialog() {
-    return qobject_cast<Dialog*>(host->navigator().topPage());
-  }
-
-  kelvo::testing::FakeClockGuard time;
-  FakeRoomSystem room;
-  std::unique_ptr<ScreenHost> host;
 };
 
 TEST_F(RoomPageTest, OpeningJoinsTheRoomUnderTheLoadingIndicator) {
-  Room* page = open();
+  Room* page = openRoom();
   EXPECT_EQ(room.calls, QStringList({"addListener", "joinRoom"}));
   EXPECT_EQ(room.listenerCount(), 1u);
   EXPECT_TRUE(host->overlay().isLoadingShown());
@@ -115,7 +90,7 @@ TEST_F(RoomPageTest, ChannelStartUpFollowsTheCachedSettingsAndSetsUpOnlyOthersSt
   for (const Case& c : cases) {
     CacheSystem::_getInstance().cacheModel().setting.enableCamera = c.camera;
     CacheSystem::_getInstance().cacheModel().setting.enableMic = c.mic;
-    open();
+    openRoom();
     room.takeCalls();
     room.emitEvent(RoomSystemListenerType::onJoinChannel);
     EXPECT_EQ(room.takeCalls(), c.calls);
@@ -124,7 +99,7 @@ TEST_F(RoomPageTest, ChannelStartUpFollowsTheCachedSettingsAndSetsUpOnlyOthersSt
   }
   // The own share is not a remote video.
   room.setShare(QStringLiteral("1001"), QStringLiteral("王老师"), QStringLiteral("meeting_1001_1_share"));
-  open();
+  openRoom();
   room.takeCalls();
   room.emitEvent(RoomSystemListenerType::onJoinChannel);
   EXPECT_FALSE(room.calls.contains(QStringLiteral("addRemoteStream(meeting_1001_1_share)")));
@@ -132,7 +107,7 @@ TEST_F(RoomPageTest, ChannelStartUpFollowsTheCachedSettingsAndSetsUpOnlyOthersSt
 }
 
 TEST_F(RoomPageTest, AJoinFailureLeavesAndClosesThePageTwoSecondsLater) {
-  QPointer<Room> page = open();
+  QPointer<Room> page = openRoom();
   room.takeCalls();
   room.emitEvent(RoomSystemListenerType::onError, QStringLiteral("连接超时"));
   EXPECT_EQ(host->overlay().toastText(), "加入房间失败: 连接超时");
@@ -148,7 +123,7 @@ TEST_F(RoomPageTest, AJoinFailureLeavesAndClosesThePageTwoSecondsLater) {
   EXPECT_FALSE(WindowCloseHook::hasHandler());
 
   // After the engine has loaded, errors are the room system's business.
-  open();
+  openRoom();
   room.engineLoaded = true;
   room.takeCalls();
   room.emitEvent(RoomSystemListenerType::onError, QStringLiteral("errorCode 17"));
@@ -158,7 +133,7 @@ TEST_F(RoomPageTest, AJoinFailureLeavesAndClosesThePageTwoSecondsLater) {
 }
 
 TEST_F(RoomPageTest, HostCommandsAndShareEventsShowTheirNotices) {
-  open();
+  openRoom();
   room.emitEvent(RoomSystemListenerType::onStartScreenSharing);
   room.emitEvent(RoomSystemListenerType::onStopUserShare);
   room.emitEvent(RoomSystemListenerType::onStopUserMic);
@@ -177,7 +152,7 @@ TEST_F(RoomPageTest, HostCommandsAndShareEventsShowTheirNotices) {
 }
 
 TEST_F(RoomPageTest, ReconnectionNoticesAndAFailedReconnectionLeaves) {
-  open();
+  openRoom();
   room.emitEvent(RoomSystemListenerType::onLostConnect);
   EXPECT_EQ(noticeTexts(), QStringList({"服务器已断开，正在重连..."}));
   const int middle = (host->window().height() - 36) / 2;
@@ -202,7 +177,7 @@ TEST_F(RoomPageTest, ReconnectionNoticesAndAFailedReconnectionLeaves) {
 }
 
 TEST_F(RoomPageTest, RemovalFromTheRoomClosesThePageOnConfirmation) {
-  open();
+  openRoom();
   room.emitEvent(RoomSystemListenerType::onUserKickout);
   auto* dialog = topDialog<InfoDialog>();
   ASSERT_NE(dialog, nullptr);
@@ -215,7 +190,7 @@ TEST_F(RoomPageTest, RemovalFromTheRoomClosesThePageOnConfirmation) {
 TEST_F(RoomPageTest, RoomWideMuteByTheHost) {
   room.engineLoaded = true;
   room.publishOwnStream(StreamType::videoOnly);
-  Room* page = open();
+  Room* page = openRoom();
   room.takeCalls();
   // Lifted while the own microphone is closed: the dialog offers to open it.
   room.emitEvent(RoomSystemListenerType::onAllAudioMuteStatusChanged, false);
@@ -273,7 +248,7 @@ TEST_F(RoomPageTest, PushToTalkKeySequences) {
     room.engineLoaded = true;
     room.publishOwnStream(c.microphoneClosed ? StreamType::videoOnly : StreamType::audioAndVideo);
     room.muteLocalAudioStream(c.microphoneClosed);
-    Room* page = open();
+    Room* page = openRoom();
     room.takeCalls();
     for (const Step& step : c.steps) key(page, step.type, step.key, step.autoRepeat);
     EXPECT_EQ(room.takeCalls(), c.calls);
@@ -287,7 +262,7 @@ TEST_F(RoomPageTest, SpaceIsHandledAndTheHintShowsOnceOnRelease) {
   room.engineLoaded = true;
   room.publishOwnStream(StreamType::videoOnly);
   room.muteLocalAudioStream(true);
-  Room* page = open();
+  Room* page = openRoom();
   QKeyEvent down(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
   QCoreApplication::sendEvent(page, &down);
   EXPECT_TRUE(down.isAccepted());
@@ -304,14 +279,14 @@ TEST_F(RoomPageTest, SpaceIsHandledAndTheHintShowsOnceOnRelease) {
 }
 
 TEST_F(RoomPageTest, BackRequestsNeverLeaveThePage) {
-  open();
+  openRoom();
   key(&host->navigator(), QEvent::KeyPress, Qt::Key_Escape);
   EXPECT_FALSE(host->navigator().maybePop());
   EXPECT_EQ(host->navigator().depth(), 2);
 }
 
 TEST_F(RoomPageTest, ClosingTheWindowAsksAndEndsTheClass) {
-  QPointer<Room> page = open();
+  QPointer<Room> page = openRoom();
   room.emitEvent(RoomSystemListenerType::onJoinChannel);
   room.startLiveVideo();
   room.takeCalls();
@@ -341,7 +316,7 @@ TEST_F(RoomPageTest, ClosingTheWindowAsksAndEndsTheClass) {
 
 TEST_F(RoomPageTest, MobileBarsHideAfterFiveSecondsAndATapShowsThem) {
   Platform::setOverride(PlatformKind::android);
-  Room* page = open();
+  Room* page = openRoom();
   ASSERT_NE(page->memberDrawer(), nullptr);
   EXPECT_EQ(page->topBar()->height(), 50);
   EXPECT_EQ(page->bottomBar()->height(), 46);

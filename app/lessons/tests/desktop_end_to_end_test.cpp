@@ -1,7 +1,6 @@
 // The desktop recorded-lesson page end to end in one process: the fake
 // backend hands out a lesson that nginx serves, and the page plays it through
 // the real player plug-in, SDK and engine.
-#include "backend_fixture.h"
 #include "controllers/zevo_vod_video_controller.h"
 #include "desktop/playback_desktop.h"
 #include "mobile/vod/playback_page.h"
@@ -10,12 +9,9 @@
 #include "kelvo_testing/fixtures.h"
 #include "kelvo_testing/nginx_server.h"
 #include "lesson_test_support.h"
-#include "services/app_channels.h"
-#include "services/app_textures.h"
-#include "toolkit_qt/host.h"
+#include "player_host_test.h"
 #include "views/navigator.h"
 #include "views/zevo_player.h"
-#include "zevoplayer_plugin/zevo_player_plugin_registration.h"
 
 #include <QApplication>
 #include <QSlider>
@@ -28,39 +24,23 @@ namespace {
 using std::chrono::milliseconds;
 using kelvo::testing::spinUntil;
 
-class DesktopEndToEnd : public kelvo::testing::BackendTest {
+class DesktopEndToEnd : public kelvo::testing::PlayerHostTest {
 protected:
   void SetUp() override {
-    BackendTest::SetUp();
-    host = std::make_unique<toolkit::app::Host>(*qApp);
-    host->registerPlugin(ZevoPlayerPluginRegisterWithRegistrar);
-    AppChannels::setMessenger(&host->messenger());
-    AppTextures::setStore(&host->textures());
+    PlayerHostTest::SetUp();
     signIn();
-  }
-  void TearDown() override {
-    navigator.reset();
-    ASSERT_TRUE(spinUntil([] { return QCoreApplication::closingDown() || true; }));
-    kelvo::testing::settleEvents();
-    AppTextures::setStore(nullptr);
-    AppChannels::setMessenger(nullptr);
-    host.reset();
-    BackendTest::TearDown();
   }
 
   PlaybackDesktop* openPage(const std::string& url) {
     backend->setData(QStringLiteral("/Device/getNvodUrl"),
                      kelvo::testing::Json{{"playKey", "k"}, {"flashUrl", url}});
-    navigator = std::make_unique<Navigator>();
-    navigator->resize(960, 600);
+    window = std::make_unique<Navigator>();
+    window->resize(960, 600);
     auto* page = new PlaybackDesktop(kelvo::testing::lessonWithDevices(2), QStringLiteral("1683129600"), 0);
-    navigator->setRoot(page);
-    navigator->show();
+    window->setRoot(page);
+    window->show();
     return page;
   }
-
-  std::unique_ptr<toolkit::app::Host> host;
-  std::unique_ptr<Navigator> navigator;
 };
 
 TEST_F(DesktopEndToEnd, ARecordedLessonFromNginxPlaysSeeksAndPauses) {
@@ -108,11 +88,11 @@ TEST_F(DesktopEndToEnd, TheMobileRecordedTabPlaysTheDaysFirstLessonAndTurnsToFul
   user.selectUserEdu = user.userEdus.front();  // the student identity
   UserManager::instance().storeUserInfo(user);
   AppConfig::selectIndex = 1;
-  navigator = std::make_unique<Navigator>();
-  navigator->resize(390, 844);
+  window = std::make_unique<Navigator>();
+  window->resize(390, 844);
   auto* page = new vod::PlaybackPage;
-  navigator->setRoot(page);
-  navigator->show();
+  window->setRoot(page);
+  window->show();
 
   vod::PlayerViewWidget* view = nullptr;
   std::shared_ptr<player_client::ZevoVodVideoController> controller;
@@ -124,15 +104,15 @@ TEST_F(DesktopEndToEnd, TheMobileRecordedTabPlaysTheDaysFirstLessonAndTurnsToFul
   ASSERT_TRUE(spinUntil([&] { return kelvo::testing::showsPicture(view->grab().toImage()); }));
   EXPECT_EQ(page->currentLesson()->id, QStringLiteral("702"));
   view->setControlsVisible(true);
-  kelvo::testing::saveScreenshot(navigator->grab().toImage(), "mobile_recorded.png");
+  kelvo::testing::saveScreenshot(window->grab().toImage(), "mobile_recorded.png");
 
   // Full screen lays the page out in landscape with the player alone.
-  navigator->resize(844, 390);
+  window->resize(844, 390);
   QCoreApplication::processEvents();
   EXPECT_EQ(view->height(), 390);
   Q_EMIT view->rateDrawerRequested();
   QCoreApplication::processEvents();
-  kelvo::testing::saveScreenshot(navigator->grab().toImage(), "mobile_recorded_landscape.png");
+  kelvo::testing::saveScreenshot(window->grab().toImage(), "mobile_recorded_landscape.png");
   AppConfig::selectIndex = 0;
 }
 

@@ -2,22 +2,18 @@
 // lists a lesson being taught whose pull address is an RTMP stream that nginx
 // relays from `ffmpeg -re`; the tab plays it through the real plug-in, SDK and
 // engine and reports the student's attendance while it plays.
-#include "backend_fixture.h"
 #include "kelvo_testing/background_process.h"
 #include "kelvo_testing/fixtures.h"
 #include "kelvo_testing/media_probe.h"
 #include "kelvo_testing/nginx_server.h"
 #include "kelvo_testing/temporary_directory.h"
 #include "lesson_test_support.h"
+#include "player_host_test.h"
 #include "mobile/live/live_page.h"
-#include "services/app_channels.h"
 #include "services/app_config.h"
-#include "services/app_textures.h"
-#include "toolkit_qt/host.h"
 #include "user/user_manager.h"
 #include "views/navigator.h"
 #include "views/zevo_player.h"
-#include "zevoplayer_plugin/zevo_player_plugin_registration.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -28,26 +24,14 @@ namespace {
 using kelvo::testing::Json;
 using kelvo::testing::spinUntil;
 
-class LiveEndToEnd : public kelvo::testing::BackendTest {
+class LiveEndToEnd : public kelvo::testing::PlayerHostTest {
 protected:
   void SetUp() override {
-    BackendTest::SetUp();
-    host = std::make_unique<toolkit::app::Host>(*qApp);
-    host->registerPlugin(ZevoPlayerPluginRegisterWithRegistrar);
-    AppChannels::setMessenger(&host->messenger());
-    AppTextures::setStore(&host->textures());
+    PlayerHostTest::SetUp();
     AppConfig::selectIndex = 0;
     UserInfo user = signIn();
     user.selectUserEdu = user.userEdus.front();  // the student identity
     UserManager::instance().storeUserInfo(user);
-  }
-  void TearDown() override {
-    window.reset();
-    kelvo::testing::settleEvents();
-    AppTextures::setStore(nullptr);
-    AppChannels::setMessenger(nullptr);
-    host.reset();
-    BackendTest::TearDown();
   }
 
   int reports(const QString& eof) const {
@@ -57,9 +41,6 @@ protected:
     }
     return count;
   }
-
-  std::unique_ptr<toolkit::app::Host> host;
-  std::unique_ptr<Navigator> window;
 };
 
 TEST_F(LiveEndToEnd, ALiveRtmpLessonPlaysInTheLiveTabAndIsReported) {

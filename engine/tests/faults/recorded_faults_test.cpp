@@ -3,8 +3,7 @@
 // playlists, client errors mid-lesson, recordings without their end mark,
 // damaged indexes, seeks past the end and absurd segment durations. Each
 // case ends in bounded time with the messages a host can act on.
-#include "faults/fault_media.h"
-#include "ffmpeg/input_deadline.h"
+#include "faults/fault_media_suite.h"
 #include "recorded_player/recorded_player_fixture.h"
 #include "velplayer_api.h"
 
@@ -132,34 +131,14 @@ private:
     int64_t startResult_ = -1;
 };
 
-class RecordedFaults : public ::testing::Test {
+class RecordedFaults : public FaultMediaSuite {
 protected:
     static void SetUpTestSuite()
     {
         ZU_ROVAR_Velplayer_Init();
-        ffx::setIdleLimitForTesting(kIdleLimitMs);
-        media_ = new FaultMedia();
+        setUpMedia(kIdleLimitMs);
     }
-    static void TearDownTestSuite()
-    {
-        delete media_;
-        ffx::setIdleLimitForTesting(0);
-    }
-    void TearDown() override
-    {
-        // Every case leaves the server as it found it.
-        for (int i = 0; i < FaultMedia::kSegments; ++i)
-            server().setRule(FaultMedia::segment(i), {});
-        server().setRule(FaultMedia::kLesson, {});
-    }
-
-    static kelvo::testing::FaultHttpServer& server() { return media_->server(); }
-    static std::string url(const std::string& path) { return media_->url(path); }
-
-    static FaultMedia* media_;
 };
-
-FaultMedia* RecordedFaults::media_ = nullptr;
 
 TEST_F(RecordedFaults, EveryOpenAttemptIsLimitedSoASilentServerFailsTheOpen)
 {
@@ -316,7 +295,7 @@ TEST_F(RecordedFaults, ARecordingWithoutItsEndMarkPlaysFromItsFirstSegment)
 
 TEST_F(RecordedFaults, ADamagedIndexEndsPlaybackOnceWhereReadingEnds)
 {
-    const auto [from, to] = media_->lessonChunkOffsets();
+    const auto [from, to] = media().lessonChunkOffsets();
     const int64_t middle = from + 16 + (to - from - 16) / 2;
     const struct {
         const char* name;
@@ -330,7 +309,7 @@ TEST_F(RecordedFaults, ADamagedIndexEndsPlaybackOnceWhereReadingEnds)
         SCOPED_TRACE(c.name);
         FaultRule rule = c.rule;
         if (rule.fault == Fault::kTruncate)
-            rule.bytes = static_cast<int64_t>(std::filesystem::file_size(media_->root() / (FaultMedia::kLesson + 1))) * 6 / 10;
+            rule.bytes = static_cast<int64_t>(std::filesystem::file_size(media().root() / (FaultMedia::kLesson + 1))) * 6 / 10;
         server().setRule(FaultMedia::kLesson, rule);
         Player player(url(FaultMedia::kLesson));
         ASSERT_TRUE(player.messages().waitFor(VEL_MSG_END_OF_STREAM, 1, 180s));

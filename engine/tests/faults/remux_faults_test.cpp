@@ -2,9 +2,9 @@
 // fails in bounded time, a cancel or close returns at once whatever the input
 // does, a copy that lost media is a failure whose file is removed, and a
 // damaged packet is skipped.
-#include "faults/fault_media.h"
+#include "faults/fault_media_suite.h"
 #include "recorded_player/recorded_player_fixture.h"
-#include "ffmpeg/input_deadline.h"
+#include "remux_events.h"
 #include "velplayer_api.h"
 
 #include <gtest/gtest.h>
@@ -14,11 +14,9 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -37,48 +35,6 @@ constexpr uint32_t kIdleLimitMs = 3000;
 // A cancel or close returns within a second; a loaded machine gets more.
 constexpr auto kPromptly = 5s;
 
-class Outcome {
-public:
-    static void callback(int64_t kind, int64_t value, int64_t user)
-    {
-        auto* self = reinterpret_cast<Outcome*>(user);
-        std::lock_guard lock(self->mutex_);
-        self->events_.emplace_back(kind, value);
-        self->changed_.notify_all();
-    }
-    int64_t user() { return reinterpret_cast<int64_t>(this); }
-    // 0 done, -1 failed, 1 when nothing came within the limit.
-    int64_t wait(std::chrono::seconds limit = 90s)
-    {
-        std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, limit, [this] { return outcomeLocked() != 1; });
-        return outcomeLocked();
-    }
-    std::vector<std::pair<int64_t, int64_t>> events()
-    {
-        std::lock_guard lock(mutex_);
-        return events_;
-    }
-
-private:
-    int64_t outcomeLocked() const
-    {
-        for (const auto& [kind, value] : events_) {
-            if (kind != 1)
-                return kind;
-        }
-        return 1;
-    }
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<std::pair<int64_t, int64_t>> events_;
-};
-
-struct JobCloser {
-    void operator()(Transcode* job) const { ZU_ROVAR_Transcode_close(job); }
-};
-using Job = std::unique_ptr<Transcode, JobCloser>;
-
 template <typename Call>
 std::chrono::milliseconds timed(Call call)
 {
@@ -87,51 +43,31 @@ std::chrono::milliseconds timed(Call call)
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
 }
 
-class RemuxFaults : public ::testing::Test {
+class RemuxFaults : public FaultMediaSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        ffx::setIdleLimitForTesting(kIdleLimitMs);
-        media_ = new FaultMedia();
-    }
-    static void TearDownTestSuite()
-    {
-        delete media_;
-        ffx::setIdleLimitForTesting(0);
-    }
-    void TearDown() override
-    {
-        for (int i = 0; i < FaultMedia::kSegments; ++i)
-            server().setRule(FaultMedia::segment(i), {});
-        server().setRule(FaultMedia::kLesson, {});
-    }
+    static void SetUpTestSuite() { setUpMedia(kIdleLimitMs); }
 
-    static kelvo::testing::FaultHttpServer& server() { return media_->server(); }
-    static std::string url(const std::string& path) { return media_->url(path); }
     std::string out(const std::string& name) const { return (dir_.path() / name).string(); }
 
     // Runs a remux on the caller's thread (no callback); its result.
     static int32_t remuxHere(const std::string& input, const std::string& output, int64_t endMs = 0)
     {
-        Job job(ZU_ROVAR_Transcode_create());
+        RemuxJob job(ZU_ROVAR_Transcode_create());
         return ZU_ROVAR_Trancode_startRemux(job.get(), input.c_str(), 0, endMs, nullptr, 0, output.c_str(), nullptr, 0);
     }
     // Runs a remux on its own thread to its outcome.
     static int64_t remuxAsync(const std::string& input, const std::string& output)
     {
-        Job job(ZU_ROVAR_Transcode_create());
-        Outcome outcome;
+        RemuxJob job(ZU_ROVAR_Transcode_create());
+        RemuxEvents outcome;
         EXPECT_EQ(ZU_ROVAR_Trancode_startRemux(job.get(), input.c_str(), 0, 0, nullptr, 0, output.c_str(),
-                                               &Outcome::callback, outcome.user()),
+                                               &RemuxEvents::callback, outcome.user()),
                   0);
-        return outcome.wait();
+        return outcome.waitForOutcome();
     }
 
-    static FaultMedia* media_;
     kelvo::testing::TemporaryDirectory dir_{"engine-remux-faults"};
 };
-
-FaultMedia* RemuxFaults::media_ = nullptr;
 
 TEST_F(RemuxFaults, ACopyOfAStalledInputFailsInBoundedTime)
 {
@@ -176,19 +112,19 @@ TEST_F(RemuxFaults, ACancelOrCloseReturnsPromptlyWhateverTheInputDoes)
     };
     const struct {
         const char* name;
-        std::function<void(Job&)> stop;
+        std::function<void(RemuxJob&)> stop;
     } ways[] = {
-        {"stopRemux", [](Job& job) { EXPECT_EQ(ZU_ROVAR_Transcode_stopRemux(job.get()), 0); }},
-        {"Transcode_close", [](Job& job) { job.reset(); }},
+        {"stopRemux", [](RemuxJob& job) { EXPECT_EQ(ZU_ROVAR_Transcode_stopRemux(job.get()), 0); }},
+        {"Transcode_close", [](RemuxJob& job) { job.reset(); }},
     };
     for (const auto& input : inputs) {
         for (const auto& way : ways) {
             SCOPED_TRACE(std::string(input.name) + ", " + way.name);
-            Job job(ZU_ROVAR_Transcode_create());
-            Outcome outcome;
+            RemuxJob job(ZU_ROVAR_Transcode_create());
+            RemuxEvents outcome;
             const std::string output = out("cancelled.mp4");
             ASSERT_EQ(ZU_ROVAR_Trancode_startRemux(job.get(), url(input.input).c_str(), 0, 0, nullptr, 0,
-                                                   output.c_str(), &Outcome::callback, outcome.user()),
+                                                   output.c_str(), &RemuxEvents::callback, outcome.user()),
                       0);
             // Busy with the input.
             std::this_thread::sleep_for(300ms);
@@ -204,8 +140,8 @@ TEST_F(RemuxFaults, ACancelOrCloseReturnsPromptlyWhateverTheInputDoes)
 
 TEST_F(RemuxFaults, ACopyThatLostMediaFailsAndItsFileIsRemoved)
 {
-    const auto [from, to] = media_->lessonChunkOffsets();
-    const int64_t lessonBytes = static_cast<int64_t>(std::filesystem::file_size(media_->root() / (FaultMedia::kLesson + 1)));
+    const auto [from, to] = media().lessonChunkOffsets();
+    const int64_t lessonBytes = static_cast<int64_t>(std::filesystem::file_size(media().root() / (FaultMedia::kLesson + 1)));
     const int64_t middle = from + 16 + (to - from - 16) / 2;
     const struct {
         const char* name;
@@ -241,7 +177,7 @@ TEST_F(RemuxFaults, ACopyThatLostMediaFailsAndItsFileIsRemoved)
 
 TEST_F(RemuxFaults, ADamagedAudioPacketIsSkipped)
 {
-    const std::string segment = kelvo::testing::readFile(media_->root() / "index1.ts");
+    const std::string segment = kelvo::testing::readFile(media().root() / "index1.ts");
     // The first ADTS header of the segment's audio: sync word, AAC LC at 44.1 kHz, two channels.
     size_t adts = std::string::npos;
     for (size_t i = 0; i + 7 < segment.size(); ++i) {

@@ -128,6 +128,8 @@ class InteractSimulation {
   void UnpublishLocked(Engine& engine);
   void SetJoinedLocked(Engine& engine, bool joined);
   const CaptureSource* FindSourceLocked(int32_t source_type, int64_t source_id) const;
+  // True when the capture source is not there; a missing window is also reported to the host.
+  bool CaptureSourceMissingLocked(const char* uid, const char* stream_name, int32_t source_type, int64_t source_id);
   Duration NextDueLocked(Duration due, int32_t fps) const;
   static PaintedStream& RepaintLocked(PaintedStream& stream, Size size, const std::string& seed_name);
   PendingFrame TakeFrameLocked(PaintedStream& stream, Size size, const Engine& engine, Duration due,

@@ -53,6 +53,17 @@ const CaptureSource* InteractSimulation::FindSourceLocked(int32_t source_type, i
   return nullptr;
 }
 
+bool InteractSimulation::CaptureSourceMissingLocked(const char* uid, const char* stream_name, int32_t source_type,
+                                                    int64_t source_id) {
+  if (FindSourceLocked(source_type, source_id) != nullptr) return false;
+  if (source_type == kStreamSourceWindow) {
+    PostAnswerLocked(nullptr, [uid = std::string(uid), name = std::string(stream_name)](IZEVOInteractCallback& e) {
+      e.OnExtraStreamEvent(uid.c_str(), name.c_str(), kExtraStreamWindowNotExist);
+    });
+  }
+  return true;
+}
+
 int32_t InteractSimulation::SetScreenCaptureConfig(int32_t width, int32_t height, int32_t fps) {
   std::lock_guard lock(mutex_);
   capture_config_ = CaptureConfig{Size{width, height}, fps};
@@ -65,14 +76,7 @@ int32_t InteractSimulation::StartScreenCapture(const char* uid, const char* stre
   if (source_type != kStreamSourceScreen && source_type != kStreamSourceWindow) return -2;
   std::lock_guard lock(mutex_);
   if (!engine_) return -1;
-  if (FindSourceLocked(source_type, source_id) == nullptr) {
-    if (source_type == kStreamSourceWindow) {
-      PostAnswerLocked(nullptr, [uid = std::string(uid), name = std::string(stream_name)](IZEVOInteractCallback& e) {
-        e.OnExtraStreamEvent(uid.c_str(), name.c_str(), kExtraStreamWindowNotExist);
-      });
-    }
-    return -3;
-  }
+  if (CaptureSourceMissingLocked(uid, stream_name, source_type, source_id)) return -3;
   Capture& capture = engine_->capture;
   capture = Capture{};
   capture.active = true;
@@ -94,14 +98,7 @@ int32_t InteractSimulation::UpdateScreenCaptureSource(const char* uid, const cha
   if (uid == nullptr || stream_name == nullptr) return -2;
   std::lock_guard lock(mutex_);
   if (!engine_ || !engine_->capture.active) return -1;
-  if (FindSourceLocked(source_type, source_id) == nullptr) {
-    if (source_type == kStreamSourceWindow) {
-      PostAnswerLocked(nullptr, [uid = std::string(uid), name = std::string(stream_name)](IZEVOInteractCallback& e) {
-        e.OnExtraStreamEvent(uid.c_str(), name.c_str(), kExtraStreamWindowNotExist);
-      });
-    }
-    return -3;
-  }
+  if (CaptureSourceMissingLocked(uid, stream_name, source_type, source_id)) return -3;
   Capture& capture = engine_->capture;
   capture.uid = uid;
   capture.stream_name = stream_name;

@@ -1,6 +1,7 @@
 #include "services/orvista_session.h"
 
 #include "services/app_channels.h"
+#include "services/decoded_event_channel.h"
 #include "services/zevo_sdk.h"
 #include "toolkit_qt/method_channel.h"
 
@@ -31,22 +32,9 @@ QFuture<toolkit::EncodableValue> OrvistaSession::call(const char* method, toolki
 
 std::unique_ptr<toolkit::app::EventSubscription> OrvistaSession::listenEvent(EventHandler onEvent,
                                                                              ErrorHandler onError) const {
-  const toolkit::app::EventChannel channel(AppChannels::messenger(),
-                                           QString::fromLatin1(eventChannelPrefix) + _sessionId);
-  return channel.listen(
-      [onEvent, onError](const toolkit::EncodableValue& value) {
-        std::optional<OrvistaSessionEvent> event;
-        try {
-          event = decodeOrvistaSessionEvent(value);
-        } catch (const SessionEventDecodeError&) {
-          if (onError) onError(std::current_exception());
-          return;
-        }
-        if (event && onEvent) onEvent(*event);
-      },
-      [onError](const toolkit::app::PlatformException& error) {
-        if (onError) onError(std::make_exception_ptr(error));
-      });
+  return listenDecodedEvents<SessionEventDecodeError>(QString::fromLatin1(eventChannelPrefix) + _sessionId,
+                                                       &decodeOrvistaSessionEvent, std::move(onEvent),
+                                                       std::move(onError));
 }
 
 QFuture<void> OrvistaSession::bindTextureId(int64_t textureId) const {

@@ -2,13 +2,17 @@
 
 #include "common/lesson_texts.h"
 #include "common/loading_spinner.h"
+#include "mobile/screen_orientation.h"
+#include "services/event_bus.h"
 #include "views/zevo_player.h"
 #include "views/asset_icons.h"
 
 #include <QLabel>
 #include <QLinearGradient>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace kelvo::lessons {
@@ -64,6 +68,38 @@ MobilePlayerFrame::MobilePlayerFrame(QWidget* parent) : QWidget(parent) {
   _buffering = new LoadingSpinner(this, std::chrono::milliseconds(1000));
   _buffering->setFixedSize(40, 40);
   _buffering->hide();
+}
+
+QToolButton* MobilePlayerFrame::addOverlayButton(const QString& asset) {
+  auto* button = new QToolButton(_overlay);
+  button->setAutoRaise(true);
+  button->setIcon(AssetIcons::icon(asset));
+  button->setIconSize(QSize(24, 24));
+  button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; color: white; }"));
+  return button;
+}
+
+QToolButton* MobilePlayerFrame::addBackButton() {
+  QToolButton* button = addOverlayButton(QStringLiteral("assets/images/player_icon_back.png"));
+  connect(button, &QToolButton::clicked, this, [this] {
+    EventBus::instance().emit(EventNames::showTabbar);
+    requestPortrait(this);
+  });
+  return button;
+}
+
+QToolButton* MobilePlayerFrame::addDeviceMenuButton() {
+  QToolButton* button = addOverlayButton(QStringLiteral("assets/images/player_icon_list.png"));
+  connect(button, &QToolButton::clicked, this, [this, button] {
+    QMenu menu(this);
+    const QStringList rows = deviceMenuRows();
+    for (int i = 0; i < rows.size(); ++i) {
+      QAction* action = menu.addAction(rows[i]);
+      connect(action, &QAction::triggered, this, [this, i] { chooseDevice(i); });
+    }
+    menu.exec(button->mapToGlobal(QPoint(0, button->height())));
+  });
+  return button;
 }
 
 int MobilePlayerFrame::heightForWidth(int width) const { return int(width / _ratio); }

@@ -12,6 +12,7 @@
 #include <memory>
 
 class QLabel;
+class QToolButton;
 
 namespace kelvo::player_client {
 class ZevoPlayer;
@@ -33,10 +34,18 @@ public:
   // The preferred height for a width, at the picture's aspect ratio.
   int heightForWidth(int width) const override;
   bool hasHeightForWidth() const override { return true; }
+  // The rows of the device menu, and the choice of one of them.
+  virtual QStringList deviceMenuRows() const = 0;
+  virtual void chooseDevice(int index) = 0;
 
 protected:
   // The overlay's controls; the subclass adds its buttons to it.
   QWidget* overlay() const { return _overlay; }
+  QToolButton* addOverlayButton(const QString& asset);
+  // Leaves full screen: the tab bar comes back and the screen turns upright.
+  QToolButton* addBackButton();
+  // Opens the device menu under itself.
+  QToolButton* addDeviceMenuButton();
   player_client::ZevoPlayer* playerView() const { return _player; }
   void setMessage(const QString& message);
   // Shows the video or the empty state, the spinner, and lays out again.

@@ -1,5 +1,6 @@
 #include "controllers/url_player_controller.h"
 
+#include "controllers/overloaded.h"
 #include "controllers/zevo_live_value.h"
 #include "controllers/zevo_vod_value.h"
 #include "toolkit_qt/platform_exception.h"
@@ -74,6 +75,36 @@ void UrlPlayerController<Value>::handleError(std::exception_ptr error) {
   }
   this->setValue(this->value().errorCopy(text));
   if (isPreparedPending()) _prepared->completeError(error);
+}
+
+template<class Value>
+bool UrlPlayerController<Value>::handleStreamEvent(const ZevoPlayerEvent& event) {
+  return std::visit(
+      Overloaded{
+          [this](const ZevoPlayerVideoSizeChanged& e) {
+            this->setValue(
+                this->value().copyWith({.size = QSizeF(double(e.width.value_or(0)), double(e.height.value_or(0)))}));
+            return true;
+          },
+          [this](const ZevoPlayerError& e) {
+            handleError(std::make_exception_ptr(e));
+            return true;
+          },
+          [this](const ZevoPlayerBufferingEventStart&) {
+            this->setValue(this->value().copyWith({.isBuffering = true, .bufferingProgress = 0}));
+            return true;
+          },
+          [this](const ZevoPlayerBufferingEventStop&) {
+            this->setValue(this->value().copyWith({.isBuffering = false, .bufferingProgress = 100}));
+            return true;
+          },
+          [this](const ZevoPlayerBufferingEventBuffering& e) {
+            this->setValue(this->value().copyWith({.isBuffering = true, .bufferingProgress = int(e.percent.value_or(0))}));
+            return true;
+          },
+          [](const auto&) { return false; },
+      },
+      event);
 }
 
 template<class Value>

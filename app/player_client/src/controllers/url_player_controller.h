@@ -37,6 +37,9 @@ protected:
 
   // The error handler of the player's events and stream.
   void handleError(std::exception_ptr error);
+  // Takes the events both kinds take alike (picture size, errors, buffering);
+  // false for any other.
+  bool handleStreamEvent(const ZevoPlayerEvent& event);
   void completePrepared() {
     if (_prepared) _prepared->complete();
   }

@@ -1,16 +1,11 @@
 // The value of a live URL controller: immutable, changed by copying.
 #pragma once
 
-#include "controllers/zevo_video_controller.h"
-
-#include <QSizeF>
-#include <QString>
-#include <chrono>
-#include <optional>
+#include "controllers/zevo_stream_value.h"
 
 namespace kelvo::player_client {
 
-struct ZevoLiveValue : ZevoVideoValue {
+struct ZevoLiveValue : ZevoStreamValue {
   // Fields a copy may replace; an absent one keeps the old value.
   struct Changes {
     std::optional<QString> errorDescription{};
@@ -20,19 +15,6 @@ struct ZevoLiveValue : ZevoVideoValue {
     std::optional<double> volume{};
     std::optional<bool> initialized{};
   };
-
-  std::optional<QString> errorDescription;
-  bool isBuffering = false;
-  int bufferingProgress = 0;
-  bool isPlaying = false;
-  std::optional<QSizeF> size;
-  std::optional<double> volume;
-  bool isRenderPaused = false;
-  bool isRecording = false;
-  bool initialized = false;
-  std::optional<std::chrono::milliseconds> duration;
-  std::chrono::milliseconds position{0};
-  double playRate = 1.0;
 
   ZevoLiveValue copyWith(const Changes& changes) const;
   // The text set, buffering and initialized cleared.

@@ -38,7 +38,7 @@ QFuture<void> ZevoLiveVideoController::play() {
 QFuture<void> ZevoLiveVideoController::pauseRender(bool) { return QtFuture::makeReadyFuture(); }
 
 void ZevoLiveVideoController::handleEvent(const ZevoPlayerEvent& event) {
-  if (disposed()) return;
+  if (disposed() || handleStreamEvent(event)) return;
   std::visit(
       Overloaded{
           [this](const ZevoPlayerPrepared&) {
@@ -51,19 +51,6 @@ void ZevoLiveVideoController::handleEvent(const ZevoPlayerEvent& event) {
             platform().getVolume(id).then(QCoreApplication::instance(), [self](double volume) {
               if (self) self->setValue(self->value().copyWith({.volume = volume}));
             });
-          },
-          [this](const ZevoPlayerVideoSizeChanged& e) {
-            setValue(value().copyWith({.size = QSizeF(double(e.width.value_or(0)), double(e.height.value_or(0)))}));
-          },
-          [this](const ZevoPlayerError& e) { handleError(std::make_exception_ptr(e)); },
-          [this](const ZevoPlayerBufferingEventStart&) {
-            setValue(value().copyWith({.isBuffering = true, .bufferingProgress = 0}));
-          },
-          [this](const ZevoPlayerBufferingEventStop&) {
-            setValue(value().copyWith({.isBuffering = false, .bufferingProgress = 100}));
-          },
-          [this](const ZevoPlayerBufferingEventBuffering& e) {
-            setValue(value().copyWith({.isBuffering = true, .bufferingProgress = int(e.percent.value_or(0))}));
           },
           // Nothing changes, but listeners hear that the stream ended.
           [this](const ZevoPlayerCompletion&) { setValue(value()); },

@@ -1,16 +1,11 @@
 // The value of a recorded-stream controller: immutable, changed by copying.
 #pragma once
 
-#include "controllers/zevo_video_controller.h"
-
-#include <QSizeF>
-#include <QString>
-#include <chrono>
-#include <optional>
+#include "controllers/zevo_stream_value.h"
 
 namespace kelvo::player_client {
 
-struct ZevoVodValue : ZevoVideoValue {
+struct ZevoVodValue : ZevoStreamValue {
   // Fields a copy may replace; an absent one keeps the old value.
   struct Changes {
     std::optional<QString> errorDescription{};
@@ -28,18 +23,6 @@ struct ZevoVodValue : ZevoVideoValue {
     std::optional<bool> isComplete{};
   };
 
-  std::optional<QString> errorDescription;
-  bool isBuffering = false;
-  int bufferingProgress = 0;
-  bool isPlaying = false;
-  std::optional<QSizeF> size;
-  std::optional<double> volume;
-  bool isRenderPaused = false;
-  bool isRecording = false;
-  bool initialized = false;
-  std::optional<std::chrono::milliseconds> duration;
-  std::chrono::milliseconds position{0};
-  double playRate = 1.0;
   bool isMuted = false;
   bool isComplete = false;
 

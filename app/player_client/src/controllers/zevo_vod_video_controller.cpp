@@ -18,27 +18,13 @@ QString ZevoVodVideoController::playerErrorText(const ZevoPlayerError& error) co
 }
 
 void ZevoVodVideoController::handleEvent(const ZevoPlayerEvent& event) {
-  if (disposed()) return;
+  if (disposed() || handleStreamEvent(event)) return;
   using std::chrono::milliseconds;
   std::visit(
       Overloaded{
           [this](const ZevoPlayerPrepared&) {
             completePrepared();
             setValue(value().copyWith({.isBuffering = false, .initialized = true}));
-          },
-          [this](const ZevoPlayerVideoSizeChanged& e) {
-            setValue(value().copyWith({.size = QSizeF(double(e.width.value_or(0)), double(e.height.value_or(0)))}));
-          },
-          [this](const ZevoPlayerError& e) { handleError(std::make_exception_ptr(e)); },
-          [](const ZevoPlayerInfo&) {},
-          [this](const ZevoPlayerBufferingEventStart&) {
-            setValue(value().copyWith({.isBuffering = true, .bufferingProgress = 0}));
-          },
-          [this](const ZevoPlayerBufferingEventStop&) {
-            setValue(value().copyWith({.isBuffering = false, .bufferingProgress = 100}));
-          },
-          [this](const ZevoPlayerBufferingEventBuffering& e) {
-            setValue(value().copyWith({.isBuffering = true, .bufferingProgress = int(e.percent.value_or(0))}));
           },
           [this](const ZevoPlayerSeekComplete&) {
             setValue(value().copyWith({.isBuffering = false}));
@@ -54,7 +40,8 @@ void ZevoVodVideoController::handleEvent(const ZevoPlayerEvent& event) {
             // The position stays where it is while no duration is known.
             setValue(value().copyWith({.isPlaying = false, .position = value().duration, .isComplete = true}));
           },
-          [](const ZevoPlayerBufferingUpdate&) {},
+          // Info and buffering updates change nothing.
+          [](const auto&) {},
       },
       event);
 }

@@ -1,6 +1,7 @@
 #include "download/method_channel_download.h"
 
 #include "services/app_channels.h"
+#include "services/decoded_event_channel.h"
 #include "toolkit_qt/method_channel.h"
 
 namespace kelvo::player_client {
@@ -44,22 +45,9 @@ QFuture<void> MethodChannelDownload::stop(int64_t taskId) const {
 
 std::unique_ptr<toolkit::app::EventSubscription> MethodChannelDownload::listenDownloaderEvents(
     int64_t taskId, EventHandler onEvent, ErrorHandler onError) const {
-  const toolkit::app::EventChannel channel(AppChannels::messenger(),
-                                           QString::fromLatin1(eventChannelPrefix) + QString::number(taskId));
-  return channel.listen(
-      [onEvent, onError](const toolkit::EncodableValue& value) {
-        std::optional<DownloaderEvent> event;
-        try {
-          event = decodeDownloaderEvent(value);
-        } catch (const DownloaderEventDecodeError&) {
-          if (onError) onError(std::current_exception());
-          return;
-        }
-        if (event && onEvent) onEvent(*event);
-      },
-      [onError](const toolkit::app::PlatformException& error) {
-        if (onError) onError(std::make_exception_ptr(error));
-      });
+  return listenDecodedEvents<DownloaderEventDecodeError>(
+      QString::fromLatin1(eventChannelPrefix) + QString::number(taskId), &decodeDownloaderEvent, std::move(onEvent),
+      std::move(onError));
 }
 
 }  // namespace kelvo::player_client

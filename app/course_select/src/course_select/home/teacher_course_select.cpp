@@ -132,7 +132,8 @@ void TeacherCourseSelect::selectPane(int index) {
   _selectedIndex = index;
   QWidget* old = _pane;
   _pane = makePane(index);
-  _content->replaceWidget(old, _pane);
+  // The layout hands back the old pane's item, which is ours to delete.
+  delete _content->replaceWidget(old, _pane);
   // Gone now: its subscriptions and timer end with it.
   old->hide();
   old->deleteLater();

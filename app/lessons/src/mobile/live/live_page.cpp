@@ -1,21 +1,14 @@
 #include "mobile/live/live_page.h"
 
-#include "common/course_list_cell.h"
 #include "common/course_list_drawer.h"
-#include "common/loading_spinner.h"
 #include "mobile/screen_orientation.h"
 #include "net/net_work_api_manager.h"
 #include "net/response_data.h"
 #include "services/clock.h"
 #include "user/user_manager.h"
-#include "views/app_bar.h"
 #include "views/toast.h"
-#include "views/asset_icons.h"
 
 #include <QLabel>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QVBoxLayout>
 #include <cstdio>
 
 namespace kelvo::lessons::live {
@@ -40,45 +33,13 @@ std::optional<QString> flvUrlOf(const ScheduleModel& lesson) {
 
 }  // namespace
 
-LivePage::LivePage(QWidget* parent) : QWidget(parent) {
+LivePage::LivePage(QWidget* parent)
+    : QWidget(parent),
+      _scaffold(this, QStringLiteral("assets/images/empty_course.png"), QStringLiteral("今日暂无直播")) {
   setObjectName(QStringLiteral("LivePage"));
-  setAutoFillBackground(true);
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, QColor(0xF5, 0xF6, 0xF8));
-  setPalette(palette);
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  _appBar = appConfigAppbar(this, QStringLiteral("我的课程"), false);
-  column->addWidget(_appBar);
-  _loading = new LoadingSpinner(this, std::chrono::milliseconds(1000), QColor(0x16, 0x77, 0xFF));
-  _loading->setFixedSize(40, 40);
-  column->addWidget(_loading, 0, Qt::AlignCenter);
-  _listed = new QWidget(this);
-  _listedColumn = new QVBoxLayout(_listed);
-  _listedColumn->setContentsMargins(0, 0, 0, 0);
-  _listedColumn->setSpacing(0);
-  auto* header = new QLabel(QStringLiteral("今日直播课"), _listed);
+  auto* header = new QLabel(QStringLiteral("今日直播课"), _scaffold.listed());
   header->setStyleSheet(QStringLiteral("color: #333333; font-size: 15px; font-weight: 600; padding: 10px 12px;"));
-  _listedColumn->addWidget(header);
-  _scroll = new QScrollArea(_listed);
-  _scroll->setWidgetResizable(true);
-  _scroll->setFrameShape(QFrame::NoFrame);
-  _listedColumn->addWidget(_scroll, 1);
-  column->addWidget(_listed, 1);
-  _empty = new QWidget(this);
-  auto* emptyColumn = new QVBoxLayout(_empty);
-  emptyColumn->addStretch(1);
-  auto* image = new QLabel(_empty);
-  image->setPixmap(AssetIcons::pixmap(QStringLiteral("assets/images/empty_course.png"), QSize(96, 96)));
-  image->setAlignment(Qt::AlignCenter);
-  emptyColumn->addWidget(image);
-  auto* emptyText = new QLabel(QStringLiteral("今日暂无直播"), _empty);
-  emptyText->setAlignment(Qt::AlignCenter);
-  emptyText->setStyleSheet(QStringLiteral("color: #666666; font-size: 20px;"));
-  emptyColumn->addWidget(emptyText);
-  emptyColumn->addStretch(2);
-  column->addWidget(_empty, 1);
+  _scaffold.setListHeader(header);
 
   requestPortrait(this);
   _events.on(EventNames::logout, this, &LivePage::listenEventLogout);
@@ -233,38 +194,15 @@ void LivePage::resizeEvent(QResizeEvent*) { rebuild(); }
 void LivePage::rebuild() {
   const bool landscape = isLandscape(this);
   const bool listed = !_isLoading && _user && _user->selectUserEdu && !_lessons.empty();
-  _appBar->setVisible(!landscape);
-  _loading->setVisible(_isLoading && !landscape);
-  _listed->setVisible(listed || (landscape && _playerView));
-  _empty->setVisible(!_isLoading && !listed && !landscape);
+  _scaffold.showState(landscape, _isLoading, listed, _playerView != nullptr);
   if (!landscape) delete _drawer;
 
-  PlayerViewWidget* view = _playerView.data();
-  if (listed && !view) {
-    view = new PlayerViewWidget(_viewDevices, _viewUrl, _listed);
+  _scaffold.keepPlayerView(_playerView, listed, landscape, [this](QWidget* parent) {
+    auto* view = new PlayerViewWidget(_viewDevices, _viewUrl, parent);
     connect(view, &PlayerViewWidget::courseDrawerRequested, this, &LivePage::openCourseDrawer);
-    _listedColumn->insertWidget(0, view);
-    _playerView = view;
-  } else if (!listed && !landscape && view) {
-    delete view;
-    view = nullptr;
-  }
-  if (view) view->setFixedHeight(landscape ? height() : view->heightForWidth(width()));
-  for (int i = 1; i < _listedColumn->count(); ++i) {
-    if (QWidget* part = _listedColumn->itemAt(i)->widget()) part->setVisible(!landscape);
-  }
-
-  auto* list = new QWidget;
-  auto* rows = new QVBoxLayout(list);
-  rows->setContentsMargins(0, 0, 0, 0);
-  rows->setSpacing(0);
-  for (size_t i = 0; i < _lessons.size(); ++i) {
-    rows->addWidget(new CourseListCell(_lessons[i], int(i), classStateLabel(_lessons[i]), nullptr, list));
-  }
-  rows->addStretch(1);
-  const int scrolled = _scroll->verticalScrollBar()->value();
-  _scroll->setWidget(list);
-  _scroll->verticalScrollBar()->setValue(scrolled);
+    return view;
+  });
+  _scaffold.showLessons(_lessons, classStateLabel, nullptr);
 }
 
 }  // namespace kelvo::lessons::live

@@ -3,6 +3,7 @@
 // student's attendance reported every 10 s while it plays.
 #pragma once
 
+#include "mobile/lesson_tab_scaffold.h"
 #include "mobile/live/player_view_widget.h"
 #include "models/user_models.h"
 #include "services/coroutines.h"
@@ -13,13 +14,6 @@
 #include <QWidget>
 #include <optional>
 #include <vector>
-
-class QScrollArea;
-class QVBoxLayout;
-
-namespace kelvo::lessons {
-class LoadingSpinner;
-}
 
 namespace kelvo::lessons::live {
 
@@ -70,12 +64,7 @@ private:
   int _stops = 0;
   EventSubscriptions _events;
 
-  QWidget* _appBar;
-  LoadingSpinner* _loading;
-  QWidget* _listed;
-  QVBoxLayout* _listedColumn;
-  QScrollArea* _scroll;
-  QWidget* _empty;
+  LessonTabScaffold _scaffold;
   QPointer<PlayerViewWidget> _playerView;
   QPointer<QWidget> _drawer;
 };

@@ -10,21 +10,11 @@
 #include "views/toast.h"
 #include "views/asset_icons.h"
 
-#include <QMenu>
 #include <QToolButton>
 
 namespace kelvo::lessons::live {
 
 namespace {
-
-QToolButton* iconButton(QWidget* parent, const QString& asset) {
-  auto* button = new QToolButton(parent);
-  button->setAutoRaise(true);
-  button->setIcon(AssetIcons::icon(asset));
-  button->setIconSize(QSize(24, 24));
-  button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
-  return button;
-}
 
 bool sameUrls(const std::optional<DeviceList>& kept, const std::optional<DeviceList>& given) {
   const size_t keptSize = kept ? kept->size() : 0;
@@ -50,25 +40,12 @@ constexpr std::chrono::seconds watchdogPeriod{60};
 
 PlayerViewWidget::PlayerViewWidget(std::optional<DeviceList> devices, std::optional<QString> url, QWidget* parent)
     : MobilePlayerFrame(parent) {
-  _full = iconButton(overlay(), QStringLiteral("assets/images/player_icon_full.png"));
+  _full = addOverlayButton(QStringLiteral("assets/images/player_icon_full.png"));
   connect(_full, &QToolButton::clicked, this, &PlayerViewWidget::enterFullScreen);
-  _back = iconButton(overlay(), QStringLiteral("assets/images/player_icon_back.png"));
-  connect(_back, &QToolButton::clicked, this, [this] {
-    EventBus::instance().emit(EventNames::showTabbar);
-    requestPortrait(this);
-  });
-  _course = iconButton(overlay(), QStringLiteral("assets/images/player_icon_course.png"));
+  _back = addBackButton();
+  _course = addOverlayButton(QStringLiteral("assets/images/player_icon_course.png"));
   connect(_course, &QToolButton::clicked, this, &PlayerViewWidget::courseDrawerRequested);
-  _deviceButton = iconButton(overlay(), QStringLiteral("assets/images/player_icon_list.png"));
-  connect(_deviceButton, &QToolButton::clicked, this, [this] {
-    QMenu menu(this);
-    const QStringList rows = deviceMenuRows();
-    for (int i = 0; i < rows.size(); ++i) {
-      QAction* action = menu.addAction(rows[i]);
-      connect(action, &QAction::triggered, this, [this, i] { chooseDevice(i); });
-    }
-    menu.exec(_deviceButton->mapToGlobal(QPoint(0, _deviceButton->height())));
-  });
+  _deviceButton = addDeviceMenuButton();
 
   refresh(std::move(url), std::nullopt, std::move(devices));
   _events.on(EventNames::liveStart, this, &PlayerViewWidget::listenEventStart);

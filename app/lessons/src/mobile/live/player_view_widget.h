@@ -38,8 +38,8 @@ public:
   const std::optional<DeviceSnModel>& currentDevice() const { return _currentDevice; }
   bool isStopped() const { return _isStopped; }
   bool isWatchdogRunning() const { return _watchdog && _watchdog->isActive(); }
-  QStringList deviceMenuRows() const;
-  void chooseDevice(int index);
+  QStringList deviceMenuRows() const override;
+  void chooseDevice(int index) override;
   void enterFullScreen();
 
 Q_SIGNALS:

@@ -1,8 +1,6 @@
 #include "mobile/vod/playback_page.h"
 
-#include "common/course_list_cell.h"
 #include "common/course_list_drawer.h"
-#include "common/loading_spinner.h"
 #include "mobile/screen_orientation.h"
 #include "mobile/vod/global_play_rate.h"
 #include "mobile/vod/rate_list_drawer.h"
@@ -10,7 +8,6 @@
 #include "net/response_data.h"
 #include "services/clock.h"
 #include "user/user_manager.h"
-#include "views/app_bar.h"
 #include "views/navigator.h"
 #include "views/toast.h"
 #include "views/asset_icons.h"
@@ -21,7 +18,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace kelvo::lessons::vod {
@@ -35,26 +31,12 @@ StateLabel classStateLabel(const ScheduleModel& lesson, const std::optional<Sche
 
 }  // namespace
 
-PlaybackPage::PlaybackPage(QWidget* parent) : QWidget(parent), _dateMs(Clock::instance().msecsSinceEpoch()) {
+PlaybackPage::PlaybackPage(QWidget* parent)
+    : QWidget(parent),
+      _dateMs(Clock::instance().msecsSinceEpoch()),
+      _scaffold(this, QStringLiteral("assets/images/empty_vod_course.png"), QStringLiteral("该日暂无课程")) {
   setObjectName(QStringLiteral("PlaybackPage"));
-  setAutoFillBackground(true);
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, QColor(0xF5, 0xF6, 0xF8));
-  setPalette(palette);
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  _appBar = appConfigAppbar(this, QStringLiteral("我的课程"), false);
-  column->addWidget(_appBar);
-  _loading = new LoadingSpinner(this, std::chrono::milliseconds(1000), QColor(0x16, 0x77, 0xFF));
-  _loading->setFixedSize(40, 40);
-  column->addWidget(_loading, 0, Qt::AlignCenter);
-
-  _listed = new QWidget(this);
-  _listedColumn = new QVBoxLayout(_listed);
-  _listedColumn->setContentsMargins(0, 0, 0, 0);
-  _listedColumn->setSpacing(0);
-  auto* header = new QWidget(_listed);
+  auto* header = new QWidget(_scaffold.listed());
   auto* headerRow = new QHBoxLayout(header);
   _dayText = new QLabel(header);
   _dayText->setStyleSheet(QStringLiteral("color: #333333; font-size: 15px; font-weight: 600;"));
@@ -65,29 +47,10 @@ PlaybackPage::PlaybackPage(QWidget* parent) : QWidget(parent), _dateMs(Clock::in
   headerRow->addWidget(_dayText);
   headerRow->addWidget(dayButton);
   headerRow->addStretch(1);
-  _listedColumn->addWidget(header);
-  _scroll = new QScrollArea(_listed);
-  _scroll->setWidgetResizable(true);
-  _scroll->setFrameShape(QFrame::NoFrame);
-  _listedColumn->addWidget(_scroll, 1);
-  column->addWidget(_listed, 1);
-
-  _empty = new QWidget(this);
-  auto* emptyColumn = new QVBoxLayout(_empty);
-  emptyColumn->addStretch(1);
-  auto* image = new QLabel(_empty);
-  image->setPixmap(AssetIcons::pixmap(QStringLiteral("assets/images/empty_vod_course.png"), QSize(96, 96)));
-  image->setAlignment(Qt::AlignCenter);
-  emptyColumn->addWidget(image);
-  auto* emptyText = new QLabel(QStringLiteral("该日暂无课程"), _empty);
-  emptyText->setAlignment(Qt::AlignCenter);
-  emptyText->setStyleSheet(QStringLiteral("color: #666666; font-size: 20px;"));
-  emptyColumn->addWidget(emptyText);
-  auto* other = new QPushButton(QStringLiteral("查看其他日期"), _empty);
+  _scaffold.setListHeader(header);
+  auto* other = new QPushButton(QStringLiteral("查看其他日期"), _scaffold.empty());
   connect(other, &QPushButton::clicked, this, &PlaybackPage::openCalendar);
-  emptyColumn->addWidget(other, 0, Qt::AlignCenter);
-  emptyColumn->addStretch(2);
-  column->addWidget(_empty, 1);
+  _scaffold.addEmptyAction(other);
 
   requestPortrait(this);
   _events.on(EventNames::login, this, &PlaybackPage::listenEventLogin);
@@ -150,7 +113,7 @@ void PlaybackPage::chooseDay(const QDate& day) {
   _dateMs = QDateTime(day, QTime(0, 0)).toMSecsSinceEpoch();
   const bool hadLessons = !_lessons.empty();
   onRefresh(false, true);
-  if (hadLessons) _scroll->verticalScrollBar()->setValue(0);
+  if (hadLessons) _scaffold.scroll()->verticalScrollBar()->setValue(0);
 }
 
 void PlaybackPage::openCalendar() {
@@ -233,42 +196,19 @@ void PlaybackPage::rebuild() {
   const bool landscape = isLandscape(this);
   const bool hasIdentity = _user && _user->selectUserEdu;
   const bool listed = !_isLoading && hasIdentity && !_lessons.empty();
-  _appBar->setVisible(!landscape);
-  _loading->setVisible(_isLoading && !landscape);
-  _listed->setVisible(listed || (landscape && _playerView));
-  _empty->setVisible(!_isLoading && !listed && !landscape);
+  _scaffold.showState(landscape, _isLoading, listed, _playerView != nullptr);
   if (!landscape) closeEndDrawer();
 
-  PlayerViewWidget* view = _playerView.data();
-  if (listed && !view) {
-    view = new PlayerViewWidget(_currentLesson, _dateMs, globalPlayRate, _listed);
+  _scaffold.keepPlayerView(_playerView, listed, landscape, [this](QWidget* parent) {
+    auto* view = new PlayerViewWidget(_currentLesson, _dateMs, globalPlayRate, parent);
     connect(view, &PlayerViewWidget::courseDrawerRequested, this, [this] { openEndDrawer(false); });
     connect(view, &PlayerViewWidget::rateDrawerRequested, this, [this] { openEndDrawer(true); });
-    _listedColumn->insertWidget(0, view);
-    _playerView = view;
-  } else if (!listed && !landscape && view) {
-    delete view;
-    view = nullptr;
-  }
-  if (view) view->setFixedHeight(landscape ? height() : view->heightForWidth(width()));
-  for (int i = 1; i < _listedColumn->count(); ++i) {
-    if (QWidget* part = _listedColumn->itemAt(i)->widget()) part->setVisible(!landscape);
-  }
+    return view;
+  });
   _dayText->setText(dayHeaderText());
-
-  auto* list = new QWidget;
-  auto* rows = new QVBoxLayout(list);
-  rows->setContentsMargins(0, 0, 0, 0);
-  rows->setSpacing(0);
-  for (size_t i = 0; i < _lessons.size(); ++i) {
-    const ScheduleModel lesson = _lessons[i];
-    rows->addWidget(new CourseListCell(lesson, int(i), classStateLabel(lesson, _currentLesson),
-                                       [this, lesson] { chooseLesson(lesson); }, list));
-  }
-  rows->addStretch(1);
-  const int scrolled = _scroll->verticalScrollBar()->value();
-  _scroll->setWidget(list);
-  _scroll->verticalScrollBar()->setValue(scrolled);
+  _scaffold.showLessons(
+      _lessons, [this](const ScheduleModel& lesson) { return classStateLabel(lesson, _currentLesson); },
+      [this](const ScheduleModel& lesson) { chooseLesson(lesson); });
 }
 
 }  // namespace kelvo::lessons::vod

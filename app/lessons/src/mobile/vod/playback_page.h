@@ -3,6 +3,7 @@
 // course and speed drawers.
 #pragma once
 
+#include "mobile/lesson_tab_scaffold.h"
 #include "mobile/vod/player_view_widget.h"
 #include "models/user_models.h"
 #include "services/coroutines.h"
@@ -14,13 +15,6 @@
 #include <vector>
 
 class QLabel;
-class QScrollArea;
-class QStackedLayout;
-class QVBoxLayout;
-
-namespace kelvo::lessons {
-class LoadingSpinner;
-}
 
 namespace kelvo::lessons::vod {
 
@@ -65,13 +59,8 @@ private:
   bool _isRateDrawer = false;
   EventSubscriptions _events;
 
-  QWidget* _appBar;
-  LoadingSpinner* _loading;
-  QWidget* _listed;
-  QVBoxLayout* _listedColumn;
+  LessonTabScaffold _scaffold;
   QLabel* _dayText;
-  QScrollArea* _scroll;
-  QWidget* _empty;
   QPointer<PlayerViewWidget> _playerView;
   QPointer<QWidget> _endDrawer;
 };

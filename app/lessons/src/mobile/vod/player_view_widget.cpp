@@ -11,7 +11,6 @@
 #include "views/asset_icons.h"
 
 #include <QLabel>
-#include <QMenu>
 #include <QSlider>
 #include <QToolButton>
 
@@ -21,15 +20,6 @@ namespace {
 
 using std::chrono::milliseconds;
 constexpr int sliderSteps = 1000;
-
-QToolButton* iconButton(QWidget* parent, const QString& asset) {
-  auto* button = new QToolButton(parent);
-  button->setAutoRaise(true);
-  button->setIcon(AssetIcons::icon(asset));
-  button->setIconSize(QSize(24, 24));
-  button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; color: white; }"));
-  return button;
-}
 
 }  // namespace
 
@@ -46,7 +36,7 @@ PlayerViewWidget::PlayerViewWidget(std::optional<ScheduleModel> lesson, qint64 d
     rebuild();
   });
   connect(_slider, &QSlider::sliderReleased, this, [this] { releaseSliderAt(double(_slider->sliderPosition()) / sliderSteps); });
-  _play = iconButton(overlay(), QStringLiteral("assets/images/player_icon_play.png"));
+  _play = addOverlayButton(QStringLiteral("assets/images/player_icon_play.png"));
   connect(_play, &QToolButton::clicked, this, [this] {
     if (_controller && _controller->value().isPlaying) {
       pausePlayer();
@@ -54,33 +44,20 @@ PlayerViewWidget::PlayerViewWidget(std::optional<ScheduleModel> lesson, qint64 d
       playFromButton();
     }
   });
-  _full = iconButton(overlay(), QStringLiteral("assets/images/player_icon_full.png"));
+  _full = addOverlayButton(QStringLiteral("assets/images/player_icon_full.png"));
   connect(_full, &QToolButton::clicked, this, [this] {
     EventBus::instance().emit(EventNames::hideTabbar);
     requestLandscape(this);
   });
-  _back = iconButton(overlay(), QStringLiteral("assets/images/player_icon_back.png"));
-  connect(_back, &QToolButton::clicked, this, [this] {
-    EventBus::instance().emit(EventNames::showTabbar);
-    requestPortrait(this);
-  });
-  _course = iconButton(overlay(), QStringLiteral("assets/images/player_icon_course.png"));
+  _back = addBackButton();
+  _course = addOverlayButton(QStringLiteral("assets/images/player_icon_course.png"));
   connect(_course, &QToolButton::clicked, this, &PlayerViewWidget::courseDrawerRequested);
   _rate = new QToolButton(overlay());
   _rate->setText(QStringLiteral("倍速"));
   _rate->setAutoRaise(true);
   _rate->setStyleSheet(QStringLiteral("QToolButton { border: none; color: white; }"));
   connect(_rate, &QToolButton::clicked, this, &PlayerViewWidget::rateDrawerRequested);
-  _devices = iconButton(overlay(), QStringLiteral("assets/images/player_icon_list.png"));
-  connect(_devices, &QToolButton::clicked, this, [this] {
-    QMenu menu(this);
-    const QStringList rows = deviceMenuRows();
-    for (int i = 0; i < rows.size(); ++i) {
-      QAction* action = menu.addAction(rows[i]);
-      connect(action, &QAction::triggered, this, [this, i] { chooseDevice(i); });
-    }
-    menu.exec(_devices->mapToGlobal(QPoint(0, _devices->height())));
-  });
+  _devices = addDeviceMenuButton();
 
   if (lesson && lesson->device_sn && !lesson->device_sn->empty() && lesson->device_sn->front()) {
     refresh(dateMs, rate, *lesson, *lesson->device_sn->front());

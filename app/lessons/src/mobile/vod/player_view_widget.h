@@ -38,8 +38,8 @@ public:
   // Releases the slider at `fraction` of the lesson: seeks there and plays.
   void releaseSliderAt(double fraction);
   // The rows of the device menu.
-  QStringList deviceMenuRows() const;
-  void chooseDevice(int index);
+  QStringList deviceMenuRows() const override;
+  void chooseDevice(int index) override;
 
 Q_SIGNALS:
   // The page opens its course drawer or its speed drawer.
