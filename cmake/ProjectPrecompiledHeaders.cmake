@@ -1,4 +1,4 @@
-# Shared precompiled headers for clang builds (the sanitizer passes of CI).
+# Shared precompiled headers for clang builds (the default and the address/undefined builds).
 #
 # Three headers, each built once per build tree by a small host target:
 #   kelvo_app_pch       Qt, standard library and JSON: every target that links

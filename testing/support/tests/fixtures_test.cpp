@@ -151,7 +151,7 @@ class OneCpu {
 // Encoders pick their thread count from the CPUs a process may use, and their
 // code paths from the CPU's features; neither may change a fixture's bytes.
 TEST(FixtureCache, SameBytesOnOneCpuAsOnAll) {
-  const std::vector<MediaSpec> specs = {
+  const std::vector<MediaSpec> kinds = {
       {"x264-aac", "mp4",
        {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=1", "-f", "lavfi", "-i",
         "sine=frequency=440:sample_rate=44100:duration=1", "-c:v", "libx264", "-preset", "veryfast", "-c:a", "aac"}},
@@ -166,15 +166,15 @@ TEST(FixtureCache, SameBytesOnOneCpuAsOnAll) {
   if (CPU_COUNT(&allowed) < 2) GTEST_SKIP() << "needs two CPUs to compare";
   TemporaryDirectory single("fixture-one-cpu");
   TemporaryDirectory every("fixture-all-cpus");
-  for (const MediaSpec& spec : specs) {
-    SCOPED_TRACE(spec.name);
+  for (const MediaSpec& media : kinds) {
+    SCOPED_TRACE(media.name);
     std::filesystem::path onOne;
     {
       const OneCpu pin;
       ASSERT_TRUE(pin.pinned());
-      onOne = fixture(spec, single.path());
+      onOne = fixture(media, single.path());
     }
-    const std::filesystem::path onAll = fixture(spec, every.path());
+    const std::filesystem::path onAll = fixture(media, every.path());
     EXPECT_TRUE(readFile(onOne) == readFile(onAll)) << onOne << " and " << onAll << " differ";
   }
 }
