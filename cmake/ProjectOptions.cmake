@@ -22,13 +22,69 @@ if(KELVO_SANITIZE)
   add_compile_definitions(KELVO_SANITIZED=1)
 endif()
 
-# kelvo_target_defaults(<target>): warnings on for one of our own targets, and
-# the shared precompiled headers if it is part of the application
-# (ProjectPrecompiledHeaders.cmake).
+# lld links the large test programs in about a third of the time ld.bfd takes.
+find_program(KELVO_LLD NAMES ld.lld)
+if(KELVO_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
+# kelvo_target_defaults(<target>): warnings on for one of our own targets;
+# once the whole tree is configured, the shared precompiled headers
+# (ProjectPrecompiledHeaders.cmake) and, for test code, the test code's options.
 function(kelvo_target_defaults target)
   target_link_libraries(${target} PRIVATE kelvo_warnings)
   set_property(GLOBAL APPEND PROPERTY KELVO_TARGETS ${target})
 endfunction()
+
+# Test code (test programs and the libraries, fakes and peers only they use) is
+# about half of what a build compiles, and compiles in half the time without
+# optimisation, while what it tests keeps the build's own level. Sanitizer
+# builds keep their line tables, the default build its full debug information.
+set(KELVO_TEST_CODE_OPTIONS -O0)
+
+# _kelvo_is_test_code(<target> <result>): whether every source of <target> lies
+# in a tests, test_support or testing folder of the project.
+function(_kelvo_is_test_code target result)
+  set(${result} FALSE PARENT_SCOPE)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  set(found FALSE)
+  foreach(source IN LISTS sources)
+    if(source MATCHES "^\\$<")
+      continue()
+    endif()
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir} NORMALIZE)
+    cmake_path(IS_PREFIX CMAKE_BINARY_DIR ${source} NORMALIZE generated)
+    if(generated)
+      continue()
+    endif()
+    cmake_path(RELATIVE_PATH source BASE_DIRECTORY ${CMAKE_SOURCE_DIR})
+    if(NOT "/${source}" MATCHES "/(tests|test_support|testing)/")
+      return()
+    endif()
+    set(found TRUE)
+  endforeach()
+  set(${result} ${found} PARENT_SCOPE)
+endfunction()
+
+# Runs at the end of the top-level CMakeLists, when every target and link is known.
+function(_kelvo_finish_targets)
+  get_property(targets GLOBAL PROPERTY KELVO_TARGETS)
+  set(test_code "")
+  foreach(target IN LISTS targets)
+    _kelvo_is_test_code(${target} is_test_code)
+    if(is_test_code)
+      list(APPEND test_code ${target})
+    endif()
+  endforeach()
+  # Decided on the targets' options as they are, before the test code's.
+  _kelvo_apply_precompiled_headers("${test_code}")
+  get_property(hosts GLOBAL PROPERTY KELVO_TEST_PRECOMPILED_HEADER_HOSTS)
+  foreach(target IN LISTS test_code hosts)
+    target_compile_options(${target} PRIVATE ${KELVO_TEST_CODE_OPTIONS})
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _kelvo_finish_targets)
 
 # kelvo_add_subdirectories(<dir>...): add each folder that has a CMakeLists.txt.
 function(kelvo_add_subdirectories)

@@ -3,11 +3,13 @@
 # Three headers, each built once per build tree by a small host target:
 #   kelvo_app_pch       Qt, standard library and JSON: every target that links
 #                       kelvo_core (the application's libraries and programs);
-#   kelvo_app_test_pch  the same with GoogleTest and GoogleMock: targets that
-#                       link kelvo_core and GoogleTest (the application's tests
-#                       and their support libraries);
+#   kelvo_app_test_pch  the same with GoogleTest and GoogleMock: test code that
+#                       links kelvo_core (the application's tests and their
+#                       support libraries, fakes and peers);
 #   kelvo_test_pch      GoogleTest, GoogleMock and the standard library: the
 #                       other test programs, unless they link Qt.
+# The test hosts are compiled as test code (KELVO_TEST_CODE_OPTIONS), since a
+# header only fits sources compiled with its own options.
 # A target joins through kelvo_target_defaults(), which every target of the
 # project calls (kelvo_add_test() calls it for each test program), so a new
 # library or test needs nothing more in its CMakeLists. Whether and which is
@@ -85,12 +87,16 @@ function(_kelvo_precompiled_header_host host)
     endif()
   endif()
   kelvo_target_defaults(${host})
+  if(NOT host STREQUAL "kelvo_app_pch")
+    set_property(GLOBAL APPEND PROPERTY KELVO_TEST_PRECOMPILED_HEADER_HOSTS ${host})
+  endif()
   # Without time stamps in it, the header can come from ccache into another clone.
   target_compile_options(${host} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
 endfunction()
 
-# Runs at the end of the top-level CMakeLists, when every target and link is known.
-function(_kelvo_apply_precompiled_headers)
+# _kelvo_apply_precompiled_headers(<test code targets>): called once the whole
+# tree is configured (ProjectOptions.cmake).
+function(_kelvo_apply_precompiled_headers test_code)
   if(CMAKE_DISABLE_PRECOMPILE_HEADERS OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     return()
   endif()
@@ -106,12 +112,16 @@ function(_kelvo_apply_precompiled_headers)
     endif()
     _kelvo_links(${target} is_app kelvo_core)
     _kelvo_links(${target} is_test GTest::gtest)
+    set(is_test_code FALSE)
+    if(target IN_LIST test_code)
+      set(is_test_code TRUE)
+    endif()
     get_target_property(type ${target} TYPE)
-    if(is_app AND is_test)
+    if(is_app AND is_test_code)
       set(host kelvo_app_test_pch)
     elseif(is_app)
       set(host kelvo_app_pch)
-    elseif(is_test AND type STREQUAL "EXECUTABLE")
+    elseif(is_test AND is_test_code AND type STREQUAL "EXECUTABLE")
       _kelvo_links(${target} uses_qt Qt6::Core Qt::Core)
       if(uses_qt)
         continue()
@@ -126,4 +136,3 @@ function(_kelvo_apply_precompiled_headers)
     target_precompile_headers(${target} REUSE_FROM ${host})
   endforeach()
 endfunction()
-cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _kelvo_apply_precompiled_headers)
