@@ -126,17 +126,19 @@ void FakeScreenSaver::Serve() {
         call = "UnInhibit(" + std::to_string(cookie) + ")";
         reply = dbus_message_new_method_return(message);
       }
+      // Recorded before the answer leaves, so a caller that has its answer
+      // finds its call in Calls().
+      if (!call.empty()) {
+        std::lock_guard lock(mutex_);
+        calls_.push_back(call);
+        changed_.notify_all();
+      }
       if (reply != nullptr) {
         dbus_connection_send(connection_, reply, nullptr);
         dbus_connection_flush(connection_);
         dbus_message_unref(reply);
       }
       dbus_message_unref(message);
-      if (!call.empty()) {
-        std::lock_guard lock(mutex_);
-        calls_.push_back(call);
-        changed_.notify_all();
-      }
     }
   }
 }
