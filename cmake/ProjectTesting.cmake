@@ -63,5 +63,6 @@ function(kelvo_add_fuzzer name)
     target_link_libraries(${name} PRIVATE kelvo_fuzz_replay)
     add_test(NAME ${name} COMMAND ${name} ${ARG_CORPUS})
   endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT 300 LABELS fuzz)
+  # The fuzzers are the longest tests: a high cost makes ctest start them first.
+  set_tests_properties(${name} PROPERTIES TIMEOUT 300 LABELS fuzz COST 1000)
 endfunction()
