@@ -6,23 +6,16 @@ target_compile_options(kelvo_warnings INTERFACE
   -Wunused -Woverloaded-virtual -Wnull-dereference -Wformat=2 -Wimplicit-fallthrough)
 
 if(KELVO_SANITIZE)
-  # Sanitizer builds only run tests, and line tables are all their reports
-  # need. The address/undefined build compiles without optimisation: that
-  # halves its compile time and made its tests (which mostly wait on sockets,
-  # timers and real-time playback) only a few per cent slower in all. Thread
-  # sanitizer code is several times slower without it, so that build keeps -O1.
+  # Sanitizer builds only run tests: -O1 keeps them fast enough to run (the
+  # fuzzers took three times as long and hit their limit at -O0), and line
+  # tables are all their reports need.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     set(_kelvo_line_tables -gline-tables-only)
   else()
     set(_kelvo_line_tables -g1)
   endif()
-  if("thread" IN_LIST KELVO_SANITIZE)
-    set(_kelvo_sanitizer_level -O1)
-  else()
-    set(_kelvo_sanitizer_level -O0)
-  endif()
-  set(CMAKE_C_FLAGS_RELWITHDEBINFO "${_kelvo_sanitizer_level} ${_kelvo_line_tables} -DNDEBUG")
-  set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "${_kelvo_sanitizer_level} ${_kelvo_line_tables} -DNDEBUG")
+  set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O1 ${_kelvo_line_tables} -DNDEBUG")
+  set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O1 ${_kelvo_line_tables} -DNDEBUG")
   string(REPLACE ";" "," _kelvo_sanitizers "${KELVO_SANITIZE}")
   add_compile_options(-fsanitize=${_kelvo_sanitizers} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${_kelvo_sanitizers})
