@@ -88,7 +88,7 @@ function(_kelvo_precompiled_header_host host)
   endif()
   kelvo_target_defaults(${host})
   if(NOT host STREQUAL "kelvo_app_pch")
-    set_property(GLOBAL APPEND PROPERTY KELVO_TEST_PRECOMPILED_HEADER_HOSTS ${host})
+    target_compile_options(${host} PRIVATE ${KELVO_TEST_CODE_OPTIONS})
   endif()
   # Without time stamps in it, the header can come from ccache into another clone.
   target_compile_options(${host} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
