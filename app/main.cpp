@@ -1,12 +1,12 @@
 // The application's process entry: starts the host with the plug-ins and the application.
 #include <memory>
 
-#include "account_pages.h"
+#include "account/account_pages.h"
 #include "classroom_ui/classroom_ui_pages.h"
-#include "course_select_pages.h"
-#include "lesson_pages.h"
-#include "startup/app_startup.h"
-#include "startup/root_window.h"
+#include "course_select/course_select_pages.h"
+#include "lessons/lesson_pages.h"
+#include "core/startup/app_startup.h"
+#include "core/startup/root_window.h"
 #include "toolkit_qt/host.h"
 #include "vantro_common_plugin/vantro_common_plugin_registration.h"
 #include "vantro_interactive_plugin/vantro_interactive_plugin_registration.h"

@@ -2,9 +2,9 @@
 #include "classroom_bench_setup.h"
 
 #include "kelvo_testing/test_certificates.h"
-#include "net/trusted_authorities.h"
-#include "services/cache_system.h"
-#include "services/preferences.h"
+#include "core/net/trusted_authorities.h"
+#include "core/services/cache_system.h"
+#include "core/services/preferences.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

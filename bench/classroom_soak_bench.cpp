@@ -7,8 +7,8 @@
 #include "classroom/signalling/socket_system.h"
 #include "classroom_bench_setup.h"
 #include "fake_interactive_native.h"
-#include "log/logger.h"
-#include "services/connectivity_monitor.h"
+#include "core/log/logger.h"
+#include "core/services/connectivity_monitor.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

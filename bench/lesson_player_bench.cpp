@@ -18,24 +18,24 @@
 #include <mutex>
 #include <thread>
 
-#include "desktop/playback_desktop.h"
+#include "lessons/desktop/playback_desktop.h"
 #include "engine_bench_media.h"
 #include "fake_backend.h"
 #include "fake_backend_data.h"
 #include "kelvo_testing/fixtures.h"
 #include "kelvo_testing/nginx_server.h"
 #include "kelvo_testing/test_certificates.h"
-#include "net/trusted_authorities.h"
-#include "net/url_helper.h"
-#include "services/app_channels.h"
-#include "services/app_textures.h"
-#include "services/preferences.h"
+#include "core/net/trusted_authorities.h"
+#include "core/net/url_helper.h"
+#include "core/services/app_channels.h"
+#include "core/services/app_textures.h"
+#include "core/services/preferences.h"
 #include "toolkit_qt/host.h"
 #include "toolkit_qt/texture_view.h"
-#include "user/user_manager.h"
+#include "core/user/user_manager.h"
 #include "velplayer_api.h"
-#include "views/navigator.h"
-#include "views/zevo_player.h"
+#include "core/views/navigator.h"
+#include "player_client/views/zevo_player.h"
 #include "zevoplayer_plugin/zevo_player_plugin_registration.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The captcha round trip with the fake user centre: demanded, fetched with its
 // token, answered wrongly, renewed, answered rightly.
-#include "login/login_manager.h"
+#include "account/login/login_manager.h"
 #include "user_centre_fixture.h"
 
 #include <QImage>

@@ -1,18 +1,18 @@
 // The whole desktop sign-in against the fake user centre and the fake
 // backend: the form, the identity list, the student refusal, the identity
 // choice, and the teacher home at the end.
-#include "login/loading_barrier.h"
-#include "login/login_manager.h"
-#include "services/preferences.h"
-#include "services/window_close_hook.h"
-#include "signin/layout/login_page.h"
-#include "signin/login_desktop_page.h"
-#include "signin/login_page.h"
-#include "signin/select_teacher_page.h"
-#include "startup/pages.h"
-#include "user/user_manager.h"
+#include "account/login/loading_barrier.h"
+#include "account/login/login_manager.h"
+#include "core/services/preferences.h"
+#include "core/services/window_close_hook.h"
+#include "account/signin/layout/login_page.h"
+#include "account/signin/login_desktop_page.h"
+#include "account/signin/login_page.h"
+#include "account/signin/select_teacher_page.h"
+#include "core/startup/pages.h"
+#include "core/user/user_manager.h"
 #include "user_centre_fixture.h"
-#include "views/mouse_region_container.h"
+#include "account/views/mouse_region_container.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 // The checks of the sign-in form and of the feedback form, as tables.
-#include "about/feedback_form.h"
-#include "login/login_form_check.h"
+#include "account/about/feedback_form.h"
+#include "account/login/login_form_check.h"
 #include "qt_test_env.h"
 
 #include <QCryptographicHash>

@@ -1,8 +1,8 @@
 // Every way a sign-in attempt ends: the texts shown, the captcha fetched or
 // not, the loading indicator, and what is stored.
-#include "login/loading_barrier.h"
-#include "login/login_manager.h"
-#include "services/preferences.h"
+#include "account/login/loading_barrier.h"
+#include "account/login/login_manager.h"
+#include "core/services/preferences.h"
 #include "user_centre_fixture.h"
 
 #include <QFile>

@@ -1,9 +1,9 @@
 // The bytes of the user centre's requests: parameter strings, signatures, the
 // request address, and what the fake user centre receives and reads back.
-#include "login/full_uri.h"
-#include "login/login_handler.h"
-#include "login/login_manager.h"
-#include "services/preferences.h"
+#include "account/login/full_uri.h"
+#include "account/login/login_handler.h"
+#include "account/login/login_manager.h"
+#include "core/services/preferences.h"
 #include "user_centre_fixture.h"
 
 #include <QCryptographicHash>

@@ -1,11 +1,11 @@
 // The feedback page against a second fake backend standing for the feedback
 // service, at another origin than the education backend.
-#include "about/report_page.h"
+#include "account/about/report_page.h"
 #include "kelvo_testing/test_certificates.h"
-#include "services/platform.h"
-#include "services/preferences.h"
+#include "core/services/platform.h"
+#include "core/services/preferences.h"
 #include "user_centre_fixture.h"
-#include "views/navigator.h"
+#include "core/views/navigator.h"
 
 #include <QCryptographicHash>
 #include <QLineEdit>

@@ -1,12 +1,12 @@
 // Offscreen pictures of the sign-in form, its captcha row and the teacher
 // selection, saved as PNG beside the test programs and probed pixel by pixel.
-#include "login/login_manager.h"
-#include "signin/layout/login_page.h"
-#include "signin/login_desktop_page.h"
-#include "signin/login_page.h"
-#include "signin/select_teacher_page.h"
+#include "account/login/login_manager.h"
+#include "account/signin/layout/login_page.h"
+#include "account/signin/login_desktop_page.h"
+#include "account/signin/login_page.h"
+#include "account/signin/select_teacher_page.h"
 #include "user_centre_fixture.h"
-#include "views/mouse_region_container.h"
+#include "account/views/mouse_region_container.h"
 
 #include <QCoreApplication>
 #include <QDir>

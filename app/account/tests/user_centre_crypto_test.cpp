@@ -2,13 +2,13 @@
 // as the independent peer.
 #include "kelvo_testing/process.h"
 #include "kelvo_testing/temporary_directory.h"
-#include "login/des_cbc_cipher.h"
-#include "login/login_handler.h"
-#include "login/md5_hex.h"
+#include "account/login/des_cbc_cipher.h"
+#include "account/login/login_handler.h"
+#include "account/login/md5_hex.h"
 #include "qt_test_env.h"
-#include "services/preferences.h"
+#include "core/services/preferences.h"
 
-#include "log/logger.h"
+#include "core/log/logger.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -2,7 +2,7 @@
 // a frame: whatever the server sends, neither may crash, hang or throw.
 #include "classroom/signalling/frame_log_form.h"
 #include "classroom/signalling/signalling_reader.h"
-#include "log/logger.h"
+#include "core/log/logger.h"
 
 #include <QByteArray>
 #include <cstddef>

@@ -1,6 +1,6 @@
 #include "fake_interactive_native.h"
 
-#include "services/app_channels.h"
+#include "core/services/app_channels.h"
 
 #include <algorithm>
 #include <set>

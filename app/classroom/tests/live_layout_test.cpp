@@ -2,7 +2,7 @@
 #include "classroom/live/live_system.h"
 #include "classroom/live/merge_layout.h"
 #include "room_fixture.h"
-#include "services/cache_system.h"
+#include "core/services/cache_system.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "classroom/rtc/rtc_system.h"
 #include "fake_interactive_native.h"
 #include "room_fixture.h"
-#include "services/app_config.h"
-#include "services/cache_system.h"
+#include "core/services/app_config.h"
+#include "core/services/cache_system.h"
 
 #include <QCryptographicHash>
 #include <gtest/gtest.h>

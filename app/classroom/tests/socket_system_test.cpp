@@ -4,7 +4,7 @@
 #include "kelvo_testing/ports.h"
 #include "kelvo_testing/test_certificates.h"
 #include "room_fixture.h"
-#include "services/preferences.h"
+#include "core/services/preferences.h"
 
 #include <QJsonDocument>
 #include <gtest/gtest.h>

@@ -11,9 +11,9 @@
 #include "room_screen_test.h"
 #include "qt_test_env.h"
 #include "screen_host.h"
-#include "services/cache_system.h"
-#include "services/window_close_hook.h"
-#include "services/window_utils.h"
+#include "core/services/cache_system.h"
+#include "core/services/window_close_hook.h"
+#include "core/services/window_utils.h"
 #include "toolkit_qt/texture_view.h"
 
 #include <QPushButton>

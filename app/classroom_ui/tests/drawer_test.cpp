@@ -10,8 +10,8 @@
 #include "room_screen_test.h"
 #include "qt_test_env.h"
 #include "screen_host.h"
-#include "services/platform.h"
-#include "services/window_close_hook.h"
+#include "core/services/platform.h"
+#include "core/services/window_close_hook.h"
 
 #include <QPushButton>
 #include <QTest>

@@ -4,7 +4,7 @@
 #include "classroom_ui/notices/easy_overlay.h"
 #include "qt_test_env.h"
 #include "screen_host.h"
-#include "services/platform.h"
+#include "core/services/platform.h"
 
 #include <QLabel>
 #include <QPushButton>

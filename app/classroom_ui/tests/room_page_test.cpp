@@ -13,9 +13,9 @@
 #include "room_screen_test.h"
 #include "qt_test_env.h"
 #include "screen_host.h"
-#include "services/cache_system.h"
-#include "services/platform.h"
-#include "services/window_close_hook.h"
+#include "core/services/cache_system.h"
+#include "core/services/platform.h"
+#include "core/services/window_close_hook.h"
 
 #include <QKeyEvent>
 #include <QPointer>

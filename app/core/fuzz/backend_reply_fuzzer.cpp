@@ -1,14 +1,14 @@
 // Backend replies, stored records and the settings cache file as any bytes:
 // every reader either reads or reports an error, and what it reads writes back.
-#include "models/cache_model.h"
-#include "models/course_models.h"
-#include "models/json_text.h"
-#include "models/local_model.h"
-#include "models/user_models.h"
-#include "net/form_data.h"
-#include "net/reply_envelope.h"
-#include "net/response_data.h"
-#include "user/user_record_cipher.h"
+#include "core/models/cache_model.h"
+#include "core/models/course_models.h"
+#include "core/models/json_text.h"
+#include "core/models/local_model.h"
+#include "core/models/user_models.h"
+#include "core/net/form_data.h"
+#include "core/net/reply_envelope.h"
+#include "core/net/response_data.h"
+#include "core/user/user_record_cipher.h"
 
 #include <cstddef>
 #include <cstdint>

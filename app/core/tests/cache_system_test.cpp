@@ -1,8 +1,8 @@
 // The settings cache file: default bytes, version replacement, corrupt files.
 #include "qt_test_env.h"
-#include "services/app_config.h"
-#include "services/app_paths.h"
-#include "services/cache_system.h"
+#include "core/services/app_config.h"
+#include "core/services/app_paths.h"
+#include "core/services/cache_system.h"
 
 #include <QFile>
 #include <QRegularExpression>

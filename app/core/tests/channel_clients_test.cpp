@@ -2,11 +2,11 @@
 #include "fake_clock.h"
 #include "qt_test_env.h"
 #include "recording_native_side.h"
-#include "services/small_channels.h"
-#include "services/volume_controller.h"
-#include "services/zevo_sdk.h"
+#include "core/services/small_channels.h"
+#include "core/services/volume_controller.h"
+#include "core/services/zevo_sdk.h"
 #include "toolkit/standard_message_codec.h"
-#include "user/login_channel.h"
+#include "core/user/login_channel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The shared services that pages and the room systems use instead of Qt:
 // address log form, lifecycle, window-close hook, connectivity.
 #include "fake_connectivity.h"
-#include "net/address_log_form.h"
+#include "core/net/address_log_form.h"
 #include "qt_test_env.h"
-#include "services/app_lifecycle.h"
-#include "services/window_close_hook.h"
-#include "startup/root_window.h"
+#include "core/services/app_lifecycle.h"
+#include "core/services/window_close_hook.h"
+#include "core/startup/root_window.h"
 
 #include <QPromise>
 #include <QSignalSpy>

@@ -1,14 +1,14 @@
 // Event bus re-entrancy, utilities, throttle, gesture, platform and cache folder.
 #include "fake_clock.h"
 #include "qt_test_env.h"
-#include "services/app_paths.h"
-#include "services/cache_util.h"
-#include "services/event_bus.h"
-#include "services/gesture_helper.h"
-#include "services/platform.h"
-#include "services/throttle_util.h"
-#include "services/utils.h"
-#include "services/window_utils.h"
+#include "core/services/app_paths.h"
+#include "core/services/cache_util.h"
+#include "core/services/event_bus.h"
+#include "core/services/gesture_helper.h"
+#include "core/services/platform.h"
+#include "core/services/throttle_util.h"
+#include "core/services/utils.h"
+#include "core/services/window_utils.h"
 
 #include <QDir>
 #include <QFile>

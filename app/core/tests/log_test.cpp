@@ -1,13 +1,13 @@
 // Log line forms, level filter, the log folder's clean-up and file recovery.
 #include "fake_clock.h"
-#include "log/log.h"
-#include "log/log_storage.h"
-#include "log/log_utils.h"
-#include "log/logger.h"
+#include "core/log/log.h"
+#include "core/log/log_storage.h"
+#include "core/log/log_utils.h"
+#include "core/log/logger.h"
 #include "qt_test_env.h"
-#include "services/platform.h"
-#include "services/app_config.h"
-#include "services/app_paths.h"
+#include "core/services/platform.h"
+#include "core/services/app_config.h"
+#include "core/services/app_paths.h"
 
 #include <QDir>
 #include <QFile>

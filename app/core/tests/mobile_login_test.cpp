@@ -2,15 +2,15 @@
 // sign-in flow against the fake backend, and the password change.
 #include "backend_fixture.h"
 #include "recording_native_side.h"
-#include "services/app_config.h"
-#include "services/event_bus.h"
-#include "services/platform.h"
-#include "startup/my_app.h"
-#include "startup/pages.h"
-#include "user/login_channel.h"
-#include "user/user_manager.h"
-#include "views/tabbar_page.h"
-#include "views/toast.h"
+#include "core/services/app_config.h"
+#include "core/services/event_bus.h"
+#include "core/services/platform.h"
+#include "core/startup/my_app.h"
+#include "core/startup/pages.h"
+#include "core/user/login_channel.h"
+#include "core/user/user_manager.h"
+#include "core/views/tabbar_page.h"
+#include "core/views/toast.h"
 
 using namespace kelvo;
 using namespace kelvo::testing;

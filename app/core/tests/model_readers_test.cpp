@@ -1,7 +1,7 @@
 // The model readers' type strictness and their writers' exact output.
-#include "models/course_models.h"
-#include "models/json_text.h"
-#include "models/user_models.h"
+#include "core/models/course_models.h"
+#include "core/models/json_text.h"
+#include "core/models/user_models.h"
 
 #include <gtest/gtest.h>
 

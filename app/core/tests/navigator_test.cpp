@@ -1,11 +1,11 @@
 // Routes of the root view: named and generated routes, dialogs, veto, pop until.
 #include "qt_test_env.h"
-#include "services/app_config.h"
-#include "startup/my_app.h"
-#include "startup/pages.h"
-#include "user/user_manager.h"
-#include "views/navigator.h"
-#include "views/web_view_page.h"
+#include "core/services/app_config.h"
+#include "core/startup/my_app.h"
+#include "core/startup/pages.h"
+#include "core/user/user_manager.h"
+#include "core/views/navigator.h"
+#include "core/views/web_view_page.h"
 
 #include <QLabel>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Each backend operation's request (path and form fields in order) and result.
 #include "backend_fixture.h"
-#include "log/log.h"
-#include "log/logger.h"
-#include "net/net_work_api_manager.h"
+#include "core/log/log.h"
+#include "core/log/logger.h"
+#include "core/net/net_work_api_manager.h"
 #include "qt_test_env.h"
 
 using namespace kelvo;

@@ -1,13 +1,13 @@
 // The backend client against the fake HTTPS backend: the reply and error
 // table, the credential rules and server-side sign-out.
 #include "backend_fixture.h"
-#include "net/network_basic.h"
-#include "net/url_helper.h"
+#include "core/net/network_basic.h"
+#include "core/net/url_helper.h"
 #include "qt_test_env.h"
-#include "services/event_bus.h"
-#include "services/preferences.h"
-#include "user/user_manager.h"
-#include "views/toast.h"
+#include "core/services/event_bus.h"
+#include "core/services/preferences.h"
+#include "core/user/user_manager.h"
+#include "core/views/toast.h"
 
 #include <QTcpServer>
 

@@ -2,13 +2,13 @@
 // lifecycle, the tab bar's visibility, and its subscriptions going with it.
 #include "fake_clock.h"
 #include "qt_test_env.h"
-#include "services/app_config.h"
-#include "services/event_bus.h"
-#include "services/platform.h"
-#include "user/user_manager.h"
-#include "views/intro_slider.h"
-#include "views/tabbar_page.h"
-#include "views/toast.h"
+#include "core/services/app_config.h"
+#include "core/services/event_bus.h"
+#include "core/services/platform.h"
+#include "core/user/user_manager.h"
+#include "core/views/intro_slider.h"
+#include "core/views/tabbar_page.h"
+#include "core/views/toast.h"
 
 #include <gtest/gtest.h>
 

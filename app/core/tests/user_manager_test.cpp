@@ -2,11 +2,11 @@
 // records, and a read-back by a second process.
 #include "backend_fixture.h"
 #include "qt_test_env.h"
-#include "services/event_bus.h"
-#include "services/preferences.h"
-#include "user/user_manager.h"
-#include "user/user_record_cipher.h"
-#include "views/toast.h"
+#include "core/services/event_bus.h"
+#include "core/services/preferences.h"
+#include "core/user/user_manager.h"
+#include "core/user/user_record_cipher.h"
+#include "core/views/toast.h"
 
 #include <QCoreApplication>
 #include <QFile>

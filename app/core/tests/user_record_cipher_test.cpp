@@ -1,5 +1,5 @@
 // The user-record cipher against OpenSSL's command line as the reference.
-#include "user/user_record_cipher.h"
+#include "core/user/user_record_cipher.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Prints the stored user as JSON, read by a process of its own, to show that
 // records written by one run are read by the next.
-#include "services/preferences.h"
-#include "user/user_manager.h"
+#include "core/services/preferences.h"
+#include "core/user/user_manager.h"
 
 #include <QCoreApplication>
 #include <QTimer>

@@ -7,7 +7,7 @@
 #include "fake_clock.h"
 #include "home_fixture.h"
 #include "qt_test_env.h"
-#include "views/custom_position_dialog.h"
+#include "core/views/custom_position_dialog.h"
 
 #include <QPushButton>
 #include <QTableView>

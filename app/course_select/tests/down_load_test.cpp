@@ -6,9 +6,9 @@
 #include "course_select/download/download_file_name.h"
 #include "fake_connectivity.h"
 #include "scripted_downloader.h"
-#include "services/clock.h"
-#include "services/event_bus.h"
-#include "views/toast.h"
+#include "core/services/clock.h"
+#include "core/services/event_bus.h"
+#include "core/views/toast.h"
 
 #include <QDir>
 #include <QFile>

@@ -8,10 +8,10 @@
 #include "course_select/timetable/course_time_table.h"
 #include "course_select/common/elided_label.h"
 #include "home_fixture.h"
-#include "services/utils.h"
-#include "services/window_close_hook.h"
-#include "user/user_manager.h"
-#include "views/info_dialog.h"
+#include "core/services/utils.h"
+#include "core/services/window_close_hook.h"
+#include "core/user/user_manager.h"
+#include "core/views/info_dialog.h"
 
 #include <QPushButton>
 #include <QTest>

@@ -17,8 +17,8 @@
 #include "course_select/timetable/course_time_table.h"
 #include "course_select/timetable/time_table_row.h"
 #include "home_fixture.h"
-#include "services/event_bus.h"
-#include "views/custom_position_dialog.h"
+#include "core/services/event_bus.h"
+#include "core/views/custom_position_dialog.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,17 +1,17 @@
 // The desktop recorded-lesson page end to end in one process: the fake
 // backend hands out a lesson that nginx serves, and the page plays it through
 // the real player plug-in, SDK and engine.
-#include "controllers/zevo_vod_video_controller.h"
-#include "desktop/playback_desktop.h"
-#include "mobile/vod/playback_page.h"
-#include "services/app_config.h"
-#include "user/user_manager.h"
+#include "player_client/controllers/zevo_vod_video_controller.h"
+#include "lessons/desktop/playback_desktop.h"
+#include "lessons/mobile/vod/playback_page.h"
+#include "core/services/app_config.h"
+#include "core/user/user_manager.h"
 #include "kelvo_testing/fixtures.h"
 #include "kelvo_testing/nginx_server.h"
 #include "lesson_test_support.h"
 #include "player_host_test.h"
-#include "views/navigator.h"
-#include "views/zevo_player.h"
+#include "core/views/navigator.h"
+#include "player_client/views/zevo_player.h"
 
 #include <QApplication>
 #include <QSlider>

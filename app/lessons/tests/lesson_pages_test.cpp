@@ -2,19 +2,19 @@
 // player side, on the fake clock: overlapping loads, keys, network changes,
 // menus, the mobile time texts and the live view's restarts.
 #include "backend_fixture.h"
-#include "common/lesson_texts.h"
+#include "lessons/common/lesson_texts.h"
 #include "controller_test_support.h"
-#include "desktop/playback_desktop.h"
+#include "lessons/desktop/playback_desktop.h"
 #include "fake_connectivity.h"
 #include "lesson_test_support.h"
-#include "mobile/live/live_page.h"
-#include "mobile/live/player_view_widget.h"
-#include "user/user_manager.h"
-#include "mobile/vod/player_view_widget.h"
-#include "services/app_config.h"
-#include "services/zevo_sdk.h"
-#include "views/custom_position_dialog.h"
-#include "views/navigator.h"
+#include "lessons/mobile/live/live_page.h"
+#include "lessons/mobile/live/player_view_widget.h"
+#include "core/user/user_manager.h"
+#include "lessons/mobile/vod/player_view_widget.h"
+#include "core/services/app_config.h"
+#include "core/services/zevo_sdk.h"
+#include "core/views/custom_position_dialog.h"
+#include "core/views/navigator.h"
 
 #include <QKeyEvent>
 #include <QSlider>

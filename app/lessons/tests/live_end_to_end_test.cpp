@@ -9,11 +9,11 @@
 #include "kelvo_testing/temporary_directory.h"
 #include "lesson_test_support.h"
 #include "player_host_test.h"
-#include "mobile/live/live_page.h"
-#include "services/app_config.h"
-#include "user/user_manager.h"
-#include "views/navigator.h"
-#include "views/zevo_player.h"
+#include "lessons/mobile/live/live_page.h"
+#include "core/services/app_config.h"
+#include "core/user/user_manager.h"
+#include "core/views/navigator.h"
+#include "player_client/views/zevo_player.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

@@ -2,13 +2,13 @@
 // remux through the player plug-in of a lesson that nginx serves, checked
 // with ffprobe.
 #include "controller_test_support.h"
-#include "download/downloader.h"
+#include "player_client/download/downloader.h"
 #include "kelvo_testing/fixtures.h"
 #include "kelvo_testing/media_probe.h"
 #include "kelvo_testing/nginx_server.h"
 #include "kelvo_testing/ports.h"
 #include "kelvo_testing/temporary_directory.h"
-#include "services/app_channels.h"
+#include "core/services/app_channels.h"
 #include "toolkit_qt/host.h"
 #include "zevoplayer_plugin/zevo_player_plugin_registration.h"
 

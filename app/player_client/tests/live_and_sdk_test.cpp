@@ -1,10 +1,10 @@
 // The live URL controller, the SDK object with its sessions, and the
 // camera-cloud controller against a scripted native side.
 #include "controller_test_support.h"
-#include "controllers/zevo_video_controller_factory.h"
+#include "player_client/controllers/zevo_video_controller_factory.h"
 #include "fake_clock.h"
-#include "services/app_lifecycle.h"
-#include "services/zevo_sdk.h"
+#include "core/services/app_lifecycle.h"
+#include "core/services/zevo_sdk.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The event decoder's table, and the view that follows a controller's texture.
 #include "controller_test_support.h"
-#include "controllers/zevo_video_controller_factory.h"
-#include "events/zevo_player_event.h"
-#include "views/zevo_player.h"
+#include "player_client/controllers/zevo_video_controller_factory.h"
+#include "player_client/events/zevo_player_event.h"
+#include "player_client/views/zevo_player.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The recorded-stream controller against a scripted native side: the calls it
 // sends, the value it builds from events, and its life from initialise to dispose.
 #include "controller_test_support.h"
-#include "controllers/zevo_video_controller_factory.h"
-#include "services/app_lifecycle.h"
+#include "player_client/controllers/zevo_video_controller_factory.h"
+#include "core/services/app_lifecycle.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 #include "user_centre_fixture.h"
 
-#include "account_pages.h"
+#include "account/account_pages.h"
 #include "kelvo_testing/test_certificates.h"
-#include "log/logger.h"
-#include "login/loading_barrier.h"
-#include "login/login_manager.h"
-#include "login/user_centre_settings.h"
-#include "services/platform.h"
-#include "services/preferences.h"
-#include "services/window_close_hook.h"
-#include "views/toast.h"
+#include "core/log/logger.h"
+#include "account/login/loading_barrier.h"
+#include "account/login/login_manager.h"
+#include "account/login/user_centre_settings.h"
+#include "core/services/platform.h"
+#include "core/services/preferences.h"
+#include "core/services/window_close_hook.h"
+#include "core/views/toast.h"
 
 namespace kelvo::testing {
 

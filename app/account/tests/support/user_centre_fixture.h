@@ -5,8 +5,8 @@
 
 #include "backend_fixture.h"
 #include "fake_user_centre.h"
-#include "startup/my_app.h"
-#include "views/overlay_layer.h"
+#include "core/startup/my_app.h"
+#include "core/views/overlay_layer.h"
 
 #include <QStringList>
 #include <QWidget>

@@ -2,9 +2,9 @@
 
 #include "classroom/signalling/socket_system.h"
 #include "kelvo_testing/test_certificates.h"
-#include "log/logger.h"
-#include "services/cache_system.h"
-#include "services/preferences.h"
+#include "core/log/logger.h"
+#include "core/services/cache_system.h"
+#include "core/services/preferences.h"
 
 #include <QCoreApplication>
 

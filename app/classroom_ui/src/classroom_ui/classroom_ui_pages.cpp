@@ -1,7 +1,7 @@
 #include "classroom_ui/classroom_ui_pages.h"
 
 #include "classroom_ui/room/room.h"
-#include "startup/pages.h"
+#include "core/startup/pages.h"
 
 namespace kelvo::classroom_ui {
 

@@ -3,8 +3,8 @@
 
 #include "classroom_ui/notices/easy_overlay.h"
 #include "qt_test_env.h"
-#include "services/platform.h"
-#include "services/window_close_hook.h"
+#include "core/services/platform.h"
+#include "core/services/window_close_hook.h"
 
 namespace kelvo::testing {
 

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "fake_clock.h"
-#include "views/navigator.h"
-#include "views/overlay_layer.h"
+#include "core/views/navigator.h"
+#include "core/views/overlay_layer.h"
 
 #include <QWidget>
 #include <memory>

@@ -1,12 +1,12 @@
 #include "backend_fixture.h"
 
 #include "kelvo_testing/test_certificates.h"
-#include "net/network_basic.h"
-#include "net/trusted_authorities.h"
-#include "net/url_helper.h"
+#include "core/net/network_basic.h"
+#include "core/net/trusted_authorities.h"
+#include "core/net/url_helper.h"
 #include "qt_test_env.h"
-#include "services/preferences.h"
-#include "user/user_manager.h"
+#include "core/services/preferences.h"
+#include "core/user/user_manager.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -4,8 +4,8 @@
 
 #include "fake_backend.h"
 #include "fake_clock.h"
-#include "models/user_models.h"
-#include "net/response_data.h"
+#include "core/models/user_models.h"
+#include "core/net/response_data.h"
 #include "qt_test_env.h"
 
 #include <QFuture>

@@ -2,7 +2,7 @@
 // due timers fire in order of their deadlines, so no test ever sleeps.
 #pragma once
 
-#include "services/clock.h"
+#include "core/services/clock.h"
 
 #include <QPointer>
 #include <list>

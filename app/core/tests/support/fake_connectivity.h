@@ -1,7 +1,7 @@
 // A connectivity monitor that tests script: installed while it lives.
 #pragma once
 
-#include "services/connectivity_monitor.h"
+#include "core/services/connectivity_monitor.h"
 
 namespace kelvo::testing {
 

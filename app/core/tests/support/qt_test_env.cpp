@@ -1,10 +1,10 @@
 #include "qt_test_env.h"
 
-#include "log/logger.h"
-#include "services/app_config.h"
-#include "services/app_paths.h"
-#include "services/cache_system.h"
-#include "services/preferences.h"
+#include "core/log/logger.h"
+#include "core/services/app_config.h"
+#include "core/services/app_paths.h"
+#include "core/services/cache_system.h"
+#include "core/services/preferences.h"
 
 #include <QApplication>
 #include <QDir>

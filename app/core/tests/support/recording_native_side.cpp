@@ -1,6 +1,6 @@
 #include "recording_native_side.h"
 
-#include "services/app_channels.h"
+#include "core/services/app_channels.h"
 
 namespace kelvo::testing {
 

@@ -1,11 +1,11 @@
 #include "home_fixture.h"
 
 #include "course_select/home/teacher_course_select.h"
-#include "course_select_pages.h"
-#include "net/network_basic.h"
-#include "startup/my_app.h"
-#include "startup/pages.h"
-#include "views/toast.h"
+#include "course_select/course_select_pages.h"
+#include "core/net/network_basic.h"
+#include "core/startup/my_app.h"
+#include "core/startup/pages.h"
+#include "core/views/toast.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,8 +4,8 @@
 
 #include "backend_fixture.h"
 #include "fake_connectivity.h"
-#include "startup/root_window.h"
-#include "views/navigator.h"
+#include "core/startup/root_window.h"
+#include "core/views/navigator.h"
 
 #include <QImage>
 #include <QStringList>

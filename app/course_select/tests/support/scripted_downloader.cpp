@@ -1,6 +1,6 @@
 #include "scripted_downloader.h"
 
-#include "services/futures.h"
+#include "core/services/futures.h"
 
 #include <QFile>
 

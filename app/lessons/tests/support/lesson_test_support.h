@@ -1,7 +1,7 @@
 // Shared pieces of the lesson pages' tests: lessons, pictures and screenshots.
 #pragma once
 
-#include "models/schedule_model.h"
+#include "core/models/schedule_model.h"
 
 #include <QImage>
 #include <string>

@@ -2,8 +2,8 @@
 #include "player_host_test.h"
 
 #include "lesson_test_support.h"
-#include "services/app_channels.h"
-#include "services/app_textures.h"
+#include "core/services/app_channels.h"
+#include "core/services/app_textures.h"
 #include "zevoplayer_plugin/zevo_player_plugin_registration.h"
 
 #include <QApplication>

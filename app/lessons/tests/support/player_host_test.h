@@ -5,7 +5,7 @@
 
 #include "backend_fixture.h"
 #include "toolkit_qt/host.h"
-#include "views/navigator.h"
+#include "core/views/navigator.h"
 
 #include <memory>
 

@@ -4,7 +4,7 @@
 
 #include "fake_player_native.h"
 #include "qt_test_env.h"
-#include "services/coroutines.h"
+#include "core/services/coroutines.h"
 
 #include <QFuture>
 #include <string>

@@ -1,6 +1,6 @@
 #include "classroom/interactive/vantro_interactive_plugin.h"
 
-#include "services/app_channels.h"
+#include "core/services/app_channels.h"
 #include "toolkit_qt/method_channel.h"
 #include "toolkit_qt/platform_exception.h"
 

@@ -3,9 +3,9 @@
 #include "classroom/models/cached_settings.h"
 #include "classroom/signalling/signalling_writer.h"
 #include "classroom/signalling/socket_key.h"
-#include "log/log.h"
-#include "net/address_log_form.h"
-#include "services/preferences.h"
+#include "core/log/log.h"
+#include "core/net/address_log_form.h"
+#include "core/services/preferences.h"
 
 namespace kelvo::classroom {
 

@@ -1,7 +1,7 @@
 #include "classroom/models/cached_settings.h"
 
-#include "log/log.h"
-#include "services/cache_system.h"
+#include "core/log/log.h"
+#include "core/services/cache_system.h"
 
 namespace kelvo::classroom {
 

@@ -1,7 +1,7 @@
 // The settings cache as the room systems read it at the moment they need a value.
 #pragma once
 
-#include "models/cache_model.h"
+#include "core/models/cache_model.h"
 
 namespace kelvo::classroom {
 

@@ -3,7 +3,7 @@
 
 #include "classroom/models/room_enums.h"
 #include "classroom/models/room_info_model.h"
-#include "models/teacher_course_models.h"
+#include "core/models/teacher_course_models.h"
 
 #include <QString>
 #include <memory>

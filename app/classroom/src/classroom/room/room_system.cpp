@@ -4,11 +4,11 @@
 
 #include "classroom/models/cached_settings.h"
 #include "classroom/signalling/socket_system.h"
-#include "log/log.h"
-#include "net/network_basic.h"
-#include "services/clock.h"
-#include "services/platform.h"
-#include "user/user_manager.h"
+#include "core/log/log.h"
+#include "core/net/network_basic.h"
+#include "core/services/clock.h"
+#include "core/services/platform.h"
+#include "core/user/user_manager.h"
 
 #include <algorithm>
 

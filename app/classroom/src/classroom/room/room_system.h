@@ -16,9 +16,9 @@
 #include "classroom/room/room_system_listener.h"
 #include "classroom/rtc/rtc_system.h"
 #include "classroom/signalling/socket_system.h"
-#include "models/user_models.h"
-#include "services/connectivity_monitor.h"
-#include "services/timer.h"
+#include "core/models/user_models.h"
+#include "core/services/connectivity_monitor.h"
+#include "core/services/timer.h"
 
 #include <QFuture>
 #include <QObject>

@@ -2,10 +2,10 @@
 // push-status report to the backend.
 #include "classroom/live/live_system.h"
 #include "classroom/room/room_system.h"
-#include "log/log.h"
-#include "net/net_work_api_manager.h"
-#include "net/response_data.h"
-#include "services/clock.h"
+#include "core/log/log.h"
+#include "core/net/net_work_api_manager.h"
+#include "core/net/response_data.h"
+#include "core/services/clock.h"
 
 namespace kelvo::classroom {
 

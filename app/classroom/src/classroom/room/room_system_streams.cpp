@@ -2,9 +2,9 @@
 #include "classroom/interactive/interactive_enums.h"
 #include "classroom/models/cached_settings.h"
 #include "classroom/room/room_system.h"
-#include "log/log.h"
-#include "services/clock.h"
-#include "views/toast.h"
+#include "core/log/log.h"
+#include "core/services/clock.h"
+#include "core/views/toast.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "classroom/interactive/interactive_enums.h"
-#include "services/platform.h"
+#include "core/services/platform.h"
 
 namespace kelvo::classroom {
 

@@ -1,9 +1,9 @@
 #include "classroom/rtc/engine_options.h"
 
 #include "classroom/rtc/rtc_key.h"
-#include "net/address_log_form.h"
-#include "services/app_config.h"
-#include "services/utils.h"
+#include "core/net/address_log_form.h"
+#include "core/services/app_config.h"
+#include "core/services/utils.h"
 
 namespace kelvo::classroom {
 

@@ -2,8 +2,8 @@
 // signature of its service registration, and the log form of the options.
 #pragma once
 
-#include "models/cache_model.h"
-#include "services/platform.h"
+#include "core/models/cache_model.h"
+#include "core/services/platform.h"
 #include "toolkit/encodable_value.h"
 
 #include <QString>

@@ -4,10 +4,10 @@
 #include "classroom/models/payload_reader.h"
 #include "classroom/rtc/encoder_settings.h"
 #include "classroom/rtc/rtc_key.h"
-#include "log/log.h"
-#include "net/address_log_form.h"
-#include "services/app_config.h"
-#include "services/clock.h"
+#include "core/log/log.h"
+#include "core/net/address_log_form.h"
+#include "core/services/app_config.h"
+#include "core/services/clock.h"
 
 namespace kelvo::classroom {
 

@@ -1,7 +1,7 @@
 #include "classroom/signalling/frame_log_form.h"
 
 #include "classroom/signalling/socket_key.h"
-#include "net/address_log_form.h"
+#include "core/net/address_log_form.h"
 
 #include <nlohmann/json.hpp>
 

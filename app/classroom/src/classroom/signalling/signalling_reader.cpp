@@ -1,7 +1,7 @@
 #include "classroom/signalling/signalling_reader.h"
 
 #include "classroom/signalling/socket_key.h"
-#include "log/log.h"
+#include "core/log/log.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,7 +1,7 @@
 #include "classroom/signalling/signalling_writer.h"
 
 #include "classroom/signalling/socket_key.h"
-#include "services/platform.h"
+#include "core/services/platform.h"
 
 namespace kelvo::classroom::signalling {
 

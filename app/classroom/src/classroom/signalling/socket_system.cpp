@@ -3,11 +3,11 @@
 #include "classroom/models/cached_settings.h"
 #include "classroom/signalling/frame_log_form.h"
 #include "classroom/signalling/socket_key.h"
-#include "log/log.h"
-#include "net/address_log_form.h"
-#include "net/trusted_authorities.h"
-#include "services/app_config.h"
-#include "services/clock.h"
+#include "core/log/log.h"
+#include "core/net/address_log_form.h"
+#include "core/net/trusted_authorities.h"
+#include "core/services/app_config.h"
+#include "core/services/clock.h"
 
 #include <QMetaEnum>
 #include <QUrl>

@@ -13,7 +13,7 @@
 #include "classroom/signalling/signalling_reader.h"
 #include "classroom/signalling/signalling_writer.h"
 #include "classroom/signalling/socket_status.h"
-#include "services/timer.h"
+#include "core/services/timer.h"
 
 #include <QAbstractSocket>
 #include <QObject>

@@ -1,7 +1,7 @@
 #include "classroom_ui/assets/room_images.h"
 
 #include "classroom_ui/assets/room_assets.h"
-#include "views/asset_icons.h"
+#include "core/views/asset_icons.h"
 
 #include <QPainter>
 #include <QPainterPath>

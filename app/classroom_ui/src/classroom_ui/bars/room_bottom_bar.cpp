@@ -11,11 +11,11 @@
 #include "classroom_ui/room/room_system_api.h"
 #include "classroom_ui/share/room_screen_share_dialog.h"
 #include "classroom_ui/widgets/bar_item.h"
-#include "log/log.h"
-#include "services/clock.h"
-#include "services/platform.h"
-#include "views/overlay_layer.h"
-#include "views/toast.h"
+#include "core/log/log.h"
+#include "core/services/clock.h"
+#include "core/services/platform.h"
+#include "core/views/overlay_layer.h"
+#include "core/views/toast.h"
 
 #include <QHBoxLayout>
 #include <QMenu>

@@ -8,9 +8,9 @@
 #include "classroom_ui/room/close_page.h"
 #include "classroom_ui/room/control_model.h"
 #include "classroom_ui/room/room_system_api.h"
-#include "log/log.h"
-#include "services/clock.h"
-#include "services/platform.h"
+#include "core/log/log.h"
+#include "core/services/clock.h"
+#include "core/services/platform.h"
 
 #include <QLabel>
 #include <QPainter>

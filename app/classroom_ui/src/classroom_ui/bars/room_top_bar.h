@@ -6,7 +6,7 @@
 
 #include "classroom_ui/room/room_scope.h"
 #include "classroom_ui/widgets/subscriptions.h"
-#include "services/timer.h"
+#include "core/services/timer.h"
 
 #include <QWidget>
 #include <chrono>

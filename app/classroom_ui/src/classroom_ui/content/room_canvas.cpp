@@ -5,8 +5,8 @@
 #include "classroom_ui/assets/room_images.h"
 #include "classroom_ui/content/stream_stats_text.h"
 #include "classroom_ui/content/video_layout.h"
-#include "services/app_textures.h"
-#include "services/window_utils.h"
+#include "core/services/app_textures.h"
+#include "core/services/window_utils.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

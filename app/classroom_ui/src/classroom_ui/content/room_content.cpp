@@ -9,9 +9,9 @@
 #include "classroom_ui/room/control_model.h"
 #include "classroom_ui/room/room_system_api.h"
 #include "classroom_ui/share/room_screen_share_dialog.h"
-#include "log/log.h"
-#include "services/platform.h"
-#include "views/toast.h"
+#include "core/log/log.h"
+#include "core/services/platform.h"
+#include "core/views/toast.h"
 
 #include <QMouseEvent>
 #include <QPainter>

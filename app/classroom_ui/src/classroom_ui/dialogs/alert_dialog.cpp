@@ -1,6 +1,6 @@
 #include "classroom_ui/dialogs/alert_dialog.h"
 
-#include "views/navigator.h"
+#include "core/views/navigator.h"
 
 #include <QLabel>
 #include <QPainter>

@@ -3,8 +3,8 @@
 #include "classroom_ui/assets/room_assets.h"
 #include "classroom_ui/assets/room_images.h"
 #include "classroom_ui/widgets/text_elide.h"
-#include "services/platform.h"
-#include "views/navigator.h"
+#include "core/services/platform.h"
+#include "core/views/navigator.h"
 
 #include <QLabel>
 #include <QPainter>

@@ -5,7 +5,7 @@
 #include "classroom_ui/dialogs/info_dialog.h"
 #include "classroom_ui/drawer/room_side_bar_mobile.h"
 #include "classroom_ui/room/room_system_api.h"
-#include "views/navigator.h"
+#include "core/views/navigator.h"
 
 #include <QLabel>
 #include <QPainter>

@@ -1,8 +1,8 @@
 #include "classroom_ui/notices/easy_overlay.h"
 
 #include "classroom_ui/assets/room_images.h"
-#include "log/log.h"
-#include "services/clock.h"
+#include "core/log/log.h"
+#include "core/services/clock.h"
 
 #include <QWidget>
 #include <algorithm>

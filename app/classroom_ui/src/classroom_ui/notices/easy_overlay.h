@@ -4,7 +4,7 @@
 // classroom page removes them all when it closes.
 #pragma once
 
-#include "views/overlay_layer.h"
+#include "core/views/overlay_layer.h"
 
 #include <QPointer>
 #include <QString>

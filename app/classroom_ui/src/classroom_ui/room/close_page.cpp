@@ -1,6 +1,6 @@
 #include "classroom_ui/room/close_page.h"
 
-#include "views/navigator.h"
+#include "core/views/navigator.h"
 
 namespace kelvo::classroom_ui {
 

@@ -1,6 +1,6 @@
 #include "classroom_ui/room/control_model.h"
 
-#include "services/clock.h"
+#include "core/services/clock.h"
 
 #include <chrono>
 

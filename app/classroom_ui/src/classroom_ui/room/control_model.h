@@ -2,7 +2,7 @@
 // five seconds after they were last shown, shown again by a tap.
 #pragma once
 
-#include "services/timer.h"
+#include "core/services/timer.h"
 
 #include <QObject>
 #include <memory>

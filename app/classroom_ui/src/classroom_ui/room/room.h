@@ -10,9 +10,9 @@
 #include "classroom_ui/notices/easy_overlay.h"
 #include "classroom_ui/room/push_to_talk.h"
 #include "classroom_ui/room/room_scope.h"
-#include "models/teacher_course_models.h"
-#include "models/user_models.h"
-#include "services/app_lifecycle.h"
+#include "core/models/teacher_course_models.h"
+#include "core/models/user_models.h"
+#include "core/services/app_lifecycle.h"
 
 #include <QFuture>
 #include <QPointer>

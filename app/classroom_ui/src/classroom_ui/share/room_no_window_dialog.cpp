@@ -2,7 +2,7 @@
 
 #include "classroom_ui/assets/room_assets.h"
 #include "classroom_ui/assets/room_images.h"
-#include "views/navigator.h"
+#include "core/views/navigator.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QLabel>

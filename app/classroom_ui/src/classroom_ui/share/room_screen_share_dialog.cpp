@@ -7,7 +7,7 @@
 #include "classroom_ui/share/share_cell.h"
 #include "classroom_ui/share/share_picker_layout.h"
 #include "classroom_ui/widgets/backdrop_blur.h"
-#include "views/navigator.h"
+#include "core/views/navigator.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "classroom_ui/share/share_cell.h"
 
 #include "classroom_ui/share/share_picker_layout.h"
-#include "services/app_textures.h"
+#include "core/services/app_textures.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -3,10 +3,10 @@
 #include "classroom/models/room_model.h"
 #include "classroom/room/room_system.h"
 #include "course_select/common/room_id.h"
-#include "services/clock.h"
-#include "startup/pages.h"
-#include "user/user_manager.h"
-#include "views/navigator.h"
+#include "core/services/clock.h"
+#include "core/startup/pages.h"
+#include "core/user/user_manager.h"
+#include "core/views/navigator.h"
 
 namespace kelvo::course_select {
 

@@ -3,7 +3,7 @@
 // pushed over the home.
 #pragma once
 
-#include "models/teacher_course_models.h"
+#include "core/models/teacher_course_models.h"
 
 class QWidget;
 

@@ -1,6 +1,6 @@
 #include "course_select/common/empty_view.h"
 
-#include "views/asset_icons.h"
+#include "core/views/asset_icons.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

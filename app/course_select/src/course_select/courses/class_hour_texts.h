@@ -1,7 +1,7 @@
 // The texts of a class-hour row of the lesson dialog.
 #pragma once
 
-#include "models/teacher_course_models.h"
+#include "core/models/teacher_course_models.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 // the button with the number of class hours.
 #pragma once
 
-#include "models/teacher_course_models.h"
+#include "core/models/teacher_course_models.h"
 
 #include <QWidget>
 

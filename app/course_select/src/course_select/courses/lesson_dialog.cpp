@@ -2,7 +2,7 @@
 
 #include "course_select/common/empty_view.h"
 #include "course_select/courses/class_hour_texts.h"
-#include "views/asset_icons.h"
+#include "core/views/asset_icons.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -2,7 +2,7 @@
 // a close button, then a row per class hour, lit while the pointer is over it.
 #pragma once
 
-#include "models/teacher_course_models.h"
+#include "core/models/teacher_course_models.h"
 
 #include <QWidget>
 #include <vector>

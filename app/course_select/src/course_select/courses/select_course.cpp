@@ -6,14 +6,14 @@
 #include "course_select/common/grid_columns.h"
 #include "course_select/courses/course_item.h"
 #include "course_select/courses/lesson_dialog.h"
-#include "log/log.h"
-#include "net/net_work_api_manager.h"
-#include "net/response_data.h"
-#include "services/utils.h"
-#include "user/user_manager.h"
-#include "views/custom_position_dialog.h"
-#include "views/navigator.h"
-#include "views/toast.h"
+#include "core/log/log.h"
+#include "core/net/net_work_api_manager.h"
+#include "core/net/response_data.h"
+#include "core/services/utils.h"
+#include "core/user/user_manager.h"
+#include "core/views/custom_position_dialog.h"
+#include "core/views/navigator.h"
+#include "core/views/toast.h"
 
 #include <QCoreApplication>
 #include <QLabel>

@@ -3,9 +3,9 @@
 // the dialog of class hours.
 #pragma once
 
-#include "models/teacher_course_models.h"
-#include "models/user_models.h"
-#include "services/event_bus.h"
+#include "core/models/teacher_course_models.h"
+#include "core/models/user_models.h"
+#include "core/services/event_bus.h"
 
 #include <QFuture>
 #include <QWidget>

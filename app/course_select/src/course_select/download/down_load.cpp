@@ -3,13 +3,13 @@
 #include "course_select/download/download_file_name.h"
 #include "course_select/download/player_downloader.h"
 #include "course_select/download/save_file_chooser.h"
-#include "log/log.h"
-#include "net/address_log_form.h"
-#include "net/net_work_api_manager.h"
-#include "net/response_data.h"
-#include "services/clock.h"
-#include "services/event_bus.h"
-#include "views/toast.h"
+#include "core/log/log.h"
+#include "core/net/address_log_form.h"
+#include "core/net/net_work_api_manager.h"
+#include "core/net/response_data.h"
+#include "core/services/clock.h"
+#include "core/services/event_bus.h"
+#include "core/views/toast.h"
 
 #include <QDir>
 #include <QFile>

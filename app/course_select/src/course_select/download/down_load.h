@@ -5,7 +5,7 @@
 #pragma once
 
 #include "course_select/download/download_model.h"
-#include "services/connectivity_monitor.h"
+#include "core/services/connectivity_monitor.h"
 
 #include <QFuture>
 #include <QObject>

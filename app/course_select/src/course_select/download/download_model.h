@@ -3,7 +3,7 @@
 #pragma once
 
 #include "course_select/download/lesson_downloader.h"
-#include "models/schedule_model.h"
+#include "core/models/schedule_model.h"
 
 #include <QMetaType>
 #include <memory>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "course_select/download/lesson_downloader.h"
-#include "download/downloader.h"
+#include "player_client/download/downloader.h"
 
 namespace kelvo::course_select {
 

@@ -1,6 +1,6 @@
 #include "course_select/download/save_file_chooser.h"
 
-#include "services/futures.h"
+#include "core/services/futures.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -1,8 +1,8 @@
 #include "course_select/home/goods_nav_bar.h"
 
 #include "course_select/common/elided_label.h"
-#include "user/user_manager.h"
-#include "views/asset_icons.h"
+#include "core/user/user_manager.h"
+#include "core/views/asset_icons.h"
 
 #include <QFontMetrics>
 #include <QFrame>

@@ -4,8 +4,8 @@
 // out, switching to another teacher identity and closing the window.
 #pragma once
 
-#include "models/user_models.h"
-#include "services/event_bus.h"
+#include "core/models/user_models.h"
+#include "core/services/event_bus.h"
 
 #include <QWidget>
 #include <optional>

@@ -5,8 +5,8 @@
 
 #include "course_select/download/download_model.h"
 #include "course_select/playback/my_calendar.h"
-#include "models/schedule_model.h"
-#include "services/event_bus.h"
+#include "core/models/schedule_model.h"
+#include "core/services/event_bus.h"
 
 #include <QDateTime>
 #include <QFuture>

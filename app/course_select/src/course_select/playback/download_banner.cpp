@@ -1,7 +1,7 @@
 #include "course_select/playback/download_banner.h"
 
 #include "course_select/common/palette.h"
-#include "views/asset_icons.h"
+#include "core/views/asset_icons.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 
 #include "course_select/common/palette.h"
 #include "course_select/playback/circle_loading.h"
-#include "views/asset_icons.h"
+#include "core/views/asset_icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -2,8 +2,8 @@
 // text by the lesson's download state, lit while the pointer is over it.
 #pragma once
 
-#include "models/schedule_model.h"
-#include "views/mouse_region_container.h"
+#include "core/models/schedule_model.h"
+#include "core/views/mouse_region_container.h"
 
 namespace kelvo::course_select {
 

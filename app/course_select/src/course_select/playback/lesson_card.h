@@ -2,7 +2,7 @@
 // time, the "线下回放" tag and the buttons to watch and to copy its address.
 #pragma once
 
-#include "models/schedule_model.h"
+#include "core/models/schedule_model.h"
 
 #include <QWidget>
 #include <memory>

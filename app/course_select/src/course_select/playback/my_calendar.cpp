@@ -1,8 +1,8 @@
 #include "course_select/playback/my_calendar.h"
 
 #include "course_select/common/palette.h"
-#include "services/clock.h"
-#include "views/asset_icons.h"
+#include "core/services/clock.h"
+#include "core/views/asset_icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -3,12 +3,12 @@
 #include "course_select/common/classroom_opener.h"
 #include "course_select/common/empty_view.h"
 #include "course_select/timetable/time_table_row.h"
-#include "log/log.h"
-#include "net/net_work_api_manager.h"
-#include "net/response_data.h"
-#include "services/clock.h"
-#include "user/user_manager.h"
-#include "views/toast.h"
+#include "core/log/log.h"
+#include "core/net/net_work_api_manager.h"
+#include "core/net/response_data.h"
+#include "core/services/clock.h"
+#include "core/user/user_manager.h"
+#include "core/views/toast.h"
 
 #include <QCoreApplication>
 #include <QLabel>

@@ -3,9 +3,9 @@
 // the classroom opened from a row covers the home.
 #pragma once
 
-#include "models/schedule_model.h"
-#include "models/user_models.h"
-#include "services/event_bus.h"
+#include "core/models/schedule_model.h"
+#include "core/models/user_models.h"
+#include "core/services/event_bus.h"
 
 #include <QDateTime>
 #include <QFuture>

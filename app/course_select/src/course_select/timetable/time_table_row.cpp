@@ -1,7 +1,7 @@
 #include "course_select/timetable/time_table_row.h"
 
 #include "course_select/common/palette.h"
-#include "views/asset_icons.h"
+#include "core/views/asset_icons.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

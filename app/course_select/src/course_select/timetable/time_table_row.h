@@ -3,7 +3,7 @@
 #pragma once
 
 #include "course_select/timetable/lesson_status.h"
-#include "models/schedule_model.h"
+#include "core/models/schedule_model.h"
 
 #include <QWidget>
 

@@ -1,0 +1,58 @@
+// The one HTTP client of the education backend: form-encoded POSTs, the
+// signed-in user's credentials for the backend's own origin, the reply
+// envelope, server-side sign-out and the client error codes.
+#pragma once
+
+#include "core/net/form_data.h"
+#include "core/net/response_data.h"
+
+#include <QFuture>
+#include <QHash>
+#include <QObject>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QNetworkAccessManager;
+
+namespace kelvo {
+
+class NetworkBasic : public QObject {
+  Q_OBJECT
+public:
+  static NetworkBasic& instance();
+
+  // Completes with a ResponseData of code "0"; fails with a ResponseData for
+  // backend and client errors, with BackendFormatError for a body that is not
+  // the envelope; never completes after a sign-out code.
+  QFuture<ResponseData> post(const QString& url, const FormData& form,
+                             const QHash<QByteArray, QByteArray>& headers = {});
+
+  // Leaving the classroom on a server-side sign-out belongs to the room systems.
+  void setLeaveRoomHandler(std::function<void()> handler) { _leaveRoom = std::move(handler); }
+
+  static constexpr std::chrono::milliseconds connectTimeout{5000};
+  static constexpr std::chrono::milliseconds receiveTimeout{5000};
+  // Requests whose bytes have been sent and that wait for their reply.
+  int awaitingReply() const { return _awaitingReply; }
+  // Drops idle and half-open connections (after a sign-out, and in tests).
+  void clearConnections();
+  // Requests that have not finished yet.
+  int inFlight() const { return _inFlight; }
+
+private:
+  NetworkBasic();
+  struct Call;
+  void finish(const std::shared_ptr<Call>& call);
+  void handleEnvelope(const std::shared_ptr<Call>& call, const QByteArray& body, bool backend);
+
+  QNetworkAccessManager* _manager;
+  std::function<void()> _leaveRoom;
+  int _awaitingReply = 0;
+  int _inFlight = 0;
+  // Calls answered by a sign-out stay unanswered: their promises are kept.
+  std::vector<std::shared_ptr<Call>> _unanswered;
+};
+
+}  // namespace kelvo

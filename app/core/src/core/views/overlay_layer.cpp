@@ -1,0 +1,231 @@
+#include "core/views/overlay_layer.h"
+
+#include "core/services/clock.h"
+#include "core/services/utils.h"
+#include "core/views/toast.h"
+
+#include <QPainter>
+#include <QResizeEvent>
+#include <QVariantAnimation>
+#include <QtMath>
+#include <algorithm>
+
+namespace kelvo {
+
+namespace {
+
+QPointer<OverlayLayer> currentLayer;
+
+QString boxStyle(const LoadingStyle& s) {
+  return QStringLiteral("QLabel { background-color: rgba(%1,%2,%3,%4); color: %5; border-radius: %6px; "
+                        "padding: 8px 14px; font-size: %7px; }")
+      .arg(s.backgroundColor.red()).arg(s.backgroundColor.green()).arg(s.backgroundColor.blue())
+      .arg(s.backgroundColor.alpha()).arg(s.textColor.name()).arg(s.radius).arg(s.fontSize);
+}
+
+// A ring of dots whose opacity runs round: the fading-circle indicator.
+class FadingCircle : public QWidget {
+public:
+  explicit FadingCircle(QWidget* parent) : QWidget(parent) {
+    const LoadingStyle& s = OverlayLayer::style();
+    setFixedSize(s.indicatorSize + 24, s.indicatorSize + 24);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    _animation.setStartValue(0);
+    _animation.setEndValue(12);
+    _animation.setDuration(1200);
+    _animation.setLoopCount(-1);
+    connect(&_animation, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    _animation.start();
+  }
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    const LoadingStyle& s = OverlayLayer::style();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(s.backgroundColor);
+    p.drawRoundedRect(rect(), s.radius, s.radius);
+    const QPointF centre = QRectF(rect()).center();
+    const double r = s.indicatorSize / 2.0;
+    const int step = _animation.currentValue().toInt();
+    for (int i = 0; i < 12; ++i) {
+      QColor dot = s.indicatorColor;
+      dot.setAlphaF(0.15 + 0.85 * (((i - step + 12) % 12) / 11.0));
+      p.setBrush(dot);
+      const double angle = i * M_PI / 6;
+      p.drawEllipse(centre + QPointF(std::cos(angle), std::sin(angle)) * (r - 3), 3, 3);
+    }
+  }
+
+private:
+  QVariantAnimation _animation;
+};
+
+QFont placedNoticeFont() {
+  QFont font;
+  font.setPixelSize(14);
+  font.setWeight(QFont::Normal);
+  return font;
+}
+
+// One placed notice: the icon, then the text on one line, never wrapped.
+class PlacedNoticeBox : public QWidget {
+public:
+  PlacedNoticeBox(const OverlayLayer::PlacedNotice& notice, QWidget* parent)
+      : QWidget(parent), _text(notice.text), _icon(notice.icon), _top(notice.top) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFont(placedNoticeFont());
+    resize(OverlayLayer::placedNoticeWidth(_text), OverlayLayer::placedNoticeHeight);
+  }
+
+  const QString& text() const { return _text; }
+  void place(int layerWidth) { move((layerWidth - width()) / 2, _top); }
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xf2, 0xf3, 0xf5));
+    p.drawRoundedRect(QRectF(rect()), 4, 4);
+    const QRectF iconBox(13, (height() - 18) / 2.0, 18, 18);
+    if (!_icon.isNull()) p.drawPixmap(iconBox.toRect(), _icon);
+    p.setPen(Qt::black);
+    p.drawText(QRectF(13 + 18 + 8, 0, width() - 63, height()), Qt::AlignVCenter | Qt::AlignLeft, _text);
+  }
+
+private:
+  QString _text;
+  QPixmap _icon;
+  int _top;
+};
+
+}  // namespace
+
+LoadingStyle& OverlayLayer::style() {
+  static LoadingStyle loadingStyle;
+  return loadingStyle;
+}
+
+OverlayLayer* OverlayLayer::current() { return currentLayer; }
+
+OverlayLayer::OverlayLayer(QWidget* parent) : QWidget(parent), _toastTimer(Clock::instance().createTimer()) {
+  setAttribute(Qt::WA_TransparentForMouseEvents, style().userInteractions);
+  setAttribute(Qt::WA_NoSystemBackground);
+  _toastTimer->setSingleShot(true);
+  _toastTimer->setCallback([this] {
+    if (_toast) _toast->hide();
+  });
+  connect(&Toast::instance(), &Toast::shown, this, &OverlayLayer::showToast);
+  currentLayer = this;
+  if (parent) setGeometry(parent->rect());
+}
+
+OverlayLayer::~OverlayLayer() = default;
+
+void OverlayLayer::showToast(const QString& text) {
+  if (!_toast) {
+    _toast = new QLabel(this);
+    _toast->setAlignment(Qt::AlignCenter);
+  }
+  QLabel& toast = *_toast;
+  toast.setStyleSheet(boxStyle(style()));
+  toast.setText(text);
+  toast.adjustSize();
+  toast.show();
+  toast.raise();
+  relayout();
+  _toastTimer->start(style().toastDuration);
+}
+
+void OverlayLayer::showLoading(const QString& status) {
+  if (!_loading) _loading = new FadingCircle(this);
+  QWidget& loading = *_loading;
+  loading.setToolTip(status);
+  loading.show();
+  relayout();
+}
+
+void OverlayLayer::dismissLoading() {
+  if (_loading) _loading->hide();
+}
+
+void OverlayLayer::showNotice(const QString& text, std::chrono::milliseconds lifetime) {
+  auto* notice = new QLabel(text, this);
+  notice->setStyleSheet(boxStyle(style()));
+  notice->adjustSize();
+  notice->show();
+  _notices.push_back(notice);
+  relayout();
+  Clock::instance().singleShot(lifetime, notice, [this, notice] {
+    std::erase(_notices, notice);
+    notice->deleteLater();
+    relayout();
+  });
+}
+
+int OverlayLayer::placedNoticeWidth(const QString& text) {
+  return qCeil(Utils::boundingTextSize(text, placedNoticeFont()).width()) + 63;
+}
+
+OverlayLayer::NoticeId OverlayLayer::addPlacedNotice(const PlacedNotice& notice) {
+  auto* box = new PlacedNoticeBox(notice, this);
+  box->place(width());
+  box->show();
+  box->raise();
+  const NoticeId id = _nextPlacedId++;
+  _placed.emplace_back(id, box);
+  return id;
+}
+
+void OverlayLayer::removePlacedNotice(NoticeId id) {
+  const auto found = std::find_if(_placed.begin(), _placed.end(), [id](const auto& entry) { return entry.first == id; });
+  if (found == _placed.end()) return;
+  QWidget* box = found->second;
+  _placed.erase(found);
+  box->hide();
+  box->deleteLater();
+}
+
+QRect OverlayLayer::placedNoticeGeometry(NoticeId id) const {
+  for (const auto& [placedId, box] : _placed) {
+    if (placedId == id) return box->geometry();
+  }
+  return {};
+}
+
+QStringList OverlayLayer::placedNoticeTexts() const {
+  QStringList texts;
+  for (const auto& entry : _placed) texts << static_cast<const PlacedNoticeBox*>(entry.second)->text();
+  return texts;
+}
+
+QString OverlayLayer::toastText() const { return _toast && _toast->isVisible() ? _toast->text() : QString(); }
+
+bool OverlayLayer::isLoadingShown() const { return _loading && _loading->isVisible(); }
+
+QStringList OverlayLayer::noticeTexts() const {
+  QStringList texts;
+  for (const QLabel* notice : _notices) texts << notice->text();
+  return texts;
+}
+
+void OverlayLayer::resizeEvent(QResizeEvent*) { relayout(); }
+
+void OverlayLayer::relayout() {
+  int top = 40;
+  if (_toast && _toast->isVisible()) {
+    const int y = style().toastAtTop ? top : height() - _toast->height() - 40;
+    _toast->move((width() - _toast->width()) / 2, y);
+    top = y + _toast->height() + 8;
+  }
+  for (QLabel* notice : _notices) {
+    notice->move((width() - notice->width()) / 2, top);
+    top += notice->height() + 8;
+  }
+  if (_loading) _loading->move((width() - _loading->width()) / 2, (height() - _loading->height()) / 2);
+  for (const auto& entry : _placed) static_cast<PlacedNoticeBox*>(entry.second)->place(width());
+}
+
+}  // namespace kelvo
