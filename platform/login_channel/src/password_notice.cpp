@@ -2,6 +2,7 @@
 
 #include "account/login/user_centre_settings.h"
 #include "core/services/window_utils.h"
+#include "window_style.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,8 +14,7 @@ namespace login_channel_stand_in {
 PasswordNotice::PasswordNotice(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("修改密码"));
   setObjectName(QStringLiteral("passwordNotice"));
-  setFixedWidth(320);
-  setStyleSheet(QStringLiteral("QDialog { background: white; }"));
+  styleWindow(this);
 
   auto* text = new QLabel(QStringLiteral("请在用户中心网页修改密码。"), this);
   text->setWordWrap(true);
@@ -25,7 +25,8 @@ PasswordNotice::PasswordNotice(QWidget* parent) : QDialog(parent) {
   _openPage = new QPushButton(QStringLiteral("前往修改"), this);
   _openPage->setObjectName(QStringLiteral("openPageButton"));
   _openPage->setDefault(true);
-  for (QPushButton* button : {_close, _openPage}) button->setMinimumHeight(40);
+  styleSecondaryButton(_close);
+  stylePrimaryButton(_openPage);
 
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(_close);

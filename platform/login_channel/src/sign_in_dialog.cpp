@@ -2,6 +2,7 @@
 
 #include "account/login/login_form_check.h"
 #include "account/login/login_handler.h"
+#include "window_style.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,8 +32,7 @@ SignInDialog::SignInDialog(const QString& phone, QWidget* parent)
     : QDialog(parent), _handler(new kelvo::account::LoginHandler(this)) {
   setWindowTitle(QStringLiteral("登录"));
   setObjectName(QStringLiteral("signInDialog"));
-  setFixedWidth(320);
-  setStyleSheet(QStringLiteral("QDialog { background: white; }"));
+  styleWindow(this);
 
   auto* title = new QLabel(QStringLiteral("Tarn账号登录"), this);
   title->setStyleSheet(QStringLiteral("color: #333333; font-size: 18px; font-weight: 600;"));
@@ -66,6 +66,7 @@ SignInDialog::SignInDialog(const QString& phone, QWidget* parent)
   _error->setObjectName(QStringLiteral("errorLine"));
   _error->setWordWrap(true);
   _error->setStyleSheet(QStringLiteral("color: #EB554B; font-size: 13px;"));
+  _error->hide();
 
   _cancel = new QPushButton(QStringLiteral("取消"), this);
   _cancel->setObjectName(QStringLiteral("cancelButton"));
@@ -73,10 +74,8 @@ SignInDialog::SignInDialog(const QString& phone, QWidget* parent)
   _signIn = new QPushButton(QStringLiteral("登录"), this);
   _signIn->setObjectName(QStringLiteral("signInButton"));
   _signIn->setDefault(true);
-  for (QPushButton* button : {_cancel, _signIn}) button->setMinimumHeight(40);
-  _signIn->setStyleSheet(QStringLiteral("QPushButton { background: #1677FF; color: white; border: none; "
-                                        "border-radius: 4px; font-size: 15px; } "
-                                        "QPushButton:disabled { background: #8CBBFF; }"));
+  styleSecondaryButton(_cancel);
+  stylePrimaryButton(_signIn);
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(_cancel);
   buttons->addWidget(_signIn);
@@ -103,14 +102,14 @@ void SignInDialog::attempt() {
   const QString password = _password->text();
   const QString captcha = _captcha->text();
   if (const std::optional<QString> refusal = kelvo::account::checkLoginForm(phone, password, captcha, _captchaShown)) {
-    _error->setText(*refusal);
+    showError(*refusal);
     return;
   }
-  _error->clear();
+  showError({});
   setBusy(true);
   QPointer<SignInDialog> self(this);
   auto onError = [self](const QString& message) {
-    if (self) self->_error->setText(message);
+    if (self) self->showError(message);
   };
   auto callback = [self, phone](std::optional<QString> n, std::optional<QString> t, std::optional<QString> nid,
                                 std::optional<QByteArray> image) {
@@ -149,6 +148,12 @@ void SignInDialog::showCaptcha(const QByteArray& image) {
   _captchaPicture->setIcon(QIcon(picture));
   _captchaRow->setVisible(_captchaShown);
   if (_captchaShown) _captcha->setFocus();
+  adjustSize();
+}
+
+void SignInDialog::showError(const QString& message) {
+  _error->setText(message);
+  _error->setVisible(!message.isEmpty());
   adjustSize();
 }
 

@@ -46,6 +46,8 @@ private:
   void attempt();
   void changeCaptcha();
   void showCaptcha(const QByteArray& image);
+  // An empty message takes the line away.
+  void showError(const QString& message);
   void setBusy(bool busy);
 
   kelvo::account::LoginHandler* _handler;  // a child: its requests end with the dialog

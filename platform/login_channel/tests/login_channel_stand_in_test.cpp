@@ -103,6 +103,7 @@ TEST_F(LoginChannelStandInTest, TheDemoAccountSignsInThroughTheWindow) {
   ASSERT_TRUE(dialog);
   EXPECT_TRUE(dialog->phoneField()->text().isEmpty());
   EXPECT_FALSE(dialog->isCaptchaShown());
+  EXPECT_FALSE(dialog->errorLine()->isVisible());
   fill(dialog, QStringLiteral("13800000000"), QStringLiteral("kelvo-demo"));
   QTest::keyClick(dialog->passwordField(), Qt::Key_Return);  // the window's default button
 
@@ -127,6 +128,7 @@ TEST_F(LoginChannelStandInTest, RefusalsKeepTheWindowOpenWithTheReason) {
   // The form's own checks stop an attempt before anything is sent.
   submit(dialog);
   EXPECT_EQ(dialog->errorLine()->text(), "请输入手机号码");
+  EXPECT_TRUE(dialog->errorLine()->isVisible());
   EXPECT_EQ(centre->requests().size(), 0);
 
   fill(dialog, QStringLiteral("13800000000"), QStringLiteral("wrong-password"));
