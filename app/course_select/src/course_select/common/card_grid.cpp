@@ -20,6 +20,9 @@ void CardGrid::setCards(int count, CardFactory makeCard) {
   _count = std::max(0, count);
   _makeCard = std::move(makeCard);
   updateGeometry();
+  // A scroll area learns of a new height from the resize, not from the request
+  // above; it then gives the grid the height it takes to fill its viewport.
+  resize(width(), heightForWidth(width()));
   place();
 }
 
