@@ -24,6 +24,13 @@ namespace {
 const QString tag = QStringLiteral("NetworkBasic");
 const QStringList signOutCodes = {"500", "600", "700006", "900004", "1000001"};
 
+// Whether `bytes` of a reply from `url` pass the cap; a reply that does not is logged.
+bool aboveCap(qint64 bytes, const QUrl& url) {
+  if (bytes <= NetworkBasic::maxReplyBytes) return false;
+  logW(tag, QStringLiteral("reply of more than %1 bytes refused: ").arg(NetworkBasic::maxReplyBytes) + addressLogForm(url));
+  return true;
+}
+
 }  // namespace
 
 struct NetworkBasic::Call {
@@ -132,8 +139,7 @@ void NetworkBasic::endAs(const std::shared_ptr<Call>& call, ClientError reason) 
 }
 
 void NetworkBasic::refuseIfTooLarge(const std::shared_ptr<Call>& call, qint64 bytes) {
-  if (bytes <= maxReplyBytes || call->abortedAs || call->reply->isFinished()) return;
-  logW(tag, QStringLiteral("reply of more than %1 bytes refused: ").arg(maxReplyBytes) + addressLogForm(call->url));
+  if (call->abortedAs || call->reply->isFinished() || !aboveCap(bytes, call->url)) return;
   endAs(call, ClientError::badStatus);
 }
 
@@ -157,10 +163,7 @@ void NetworkBasic::finish(const std::shared_ptr<Call>& call) {
   if (status.isValid()) {
     const int code = status.toInt();
     if (code < 200 || code > 299) return failWith(ClientError::badStatus);
-    if (reply->bytesAvailable() > maxReplyBytes) {
-      logW(tag, QStringLiteral("reply of more than %1 bytes refused: ").arg(maxReplyBytes) + addressLogForm(call->url));
-      return failWith(ClientError::badStatus);
-    }
+    if (aboveCap(reply->bytesAvailable(), call->url)) return failWith(ClientError::badStatus);
     return handleEnvelope(call, reply->readAll(), UrlHelper::isBackendOrigin(call->url));
   }
   if (reply->error() == QNetworkReply::OperationCanceledError) return failWith(ClientError::cancelled);
