@@ -14,4 +14,9 @@ Json fakeBackendData(const QString& path);
 // The account of the data set as the user centre hands it out.
 Json fakeBackendAccount();
 
+// The agreement site's pages ("/service.html", "/secret.html", "/noduty.html"),
+// served beside the API; empty for any other path. Each page links to the next
+// with a block at its top and carries a script that would retitle it.
+QByteArray fakeAgreementPage(const QString& path);
+
 }  // namespace kelvo::testing
