@@ -6,6 +6,7 @@
 #include "core/views/navigator.h"
 #include "core/views/web_view_page.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -54,6 +55,20 @@ protected:
   std::unique_ptr<MyApp> app;
 };
 
+// Input that reaches the engine before it is ready for it is dropped, so a
+// user's action is repeated (at most twice a second) until its effect shows.
+bool repeatUntil(const std::function<void()>& action, const std::function<bool()>& done) {
+  QElapsedTimer sinceAction;
+  return spinUntil([&] {
+    if (done()) return true;
+    if (!sinceAction.isValid() || sinceAction.elapsed() >= 500) {
+      action();
+      sinceAction.start();
+    }
+    return false;
+  });
+}
+
 QString titleOf(const QWidget* view) { return view->property("title").toString(); }
 QString pathOf(const QWidget* view) { return view->property("url").toUrl().path(); }
 
@@ -82,13 +97,15 @@ TEST_F(WebViewPageTest, ShowsThePageWithoutScriptsFollowsItsLinksAndGoesBack) {
   ASSERT_TRUE(spinUntil([&] { return view->focusProxy() != nullptr; }));
   QWidget* surface = view->focusProxy();
   surface->setFocus();
-  QTest::keyClick(surface, Qt::Key_A, Qt::ControlModifier);
-  EXPECT_TRUE(spinUntil([&] { return view->property("selectedText").toString().contains("服务协议的正文"); }))
+  EXPECT_TRUE(repeatUntil([&] { QTest::keyClick(surface, Qt::Key_A, Qt::ControlModifier); },
+                          [&] { return view->property("selectedText").toString().contains("服务协议的正文"); }))
       << view->property("selectedText").toString().toStdString();
 
   // A link opens in the view itself: the page's block at its top leads to the next page.
   loaded.clear();
-  QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(40, 100));
+  QSignalSpy started(view, SIGNAL(loadStarted()));
+  ASSERT_TRUE(repeatUntil([&] { QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(40, 100)); },
+                          [&] { return !started.isEmpty(); }));
   ASSERT_TRUE(spinUntil([&] { return !loaded.isEmpty(); }));
   EXPECT_TRUE(loaded.first().first().toBool());
   EXPECT_EQ(pathOf(view), "/secret.html");

@@ -27,9 +27,14 @@ const QString tag = QStringLiteral("WebEngineLoader");
 // platform): the engine then draws in software.
 void shareGlContext() {
   if (QOpenGLContext::globalShareContext()) return;
-  auto* context = new QOpenGLContext(QCoreApplication::instance());
+  auto* context = new QOpenGLContext;
   if (!context->create()) logI(tag, QStringLiteral("no GL context; web pages are drawn in software"));
   qt_gl_set_global_share_context(context);
+  // Routines run last added first: the engine's own, added when it loads, end before this one.
+  qAddPostRoutine([] {
+    delete QOpenGLContext::globalShareContext();
+    qt_gl_set_global_share_context(nullptr);
+  });
 }
 
 // The engine's sandbox refuses to run as root and ends the whole process; tests
