@@ -68,6 +68,9 @@ std::optional<FakeHttpResponse> FakeBackend::serve(const FakeHttpRequest& reques
   _requests.append(record);
   Q_EMIT requestRecorded(record);
 
+  const QByteArray page = fakeAgreementPage(request.path);
+  if (!page.isEmpty()) return FakeHttpResponse{200, {{"Content-Type", "text/html; charset=utf-8"}}, page};
+
   QString endpoint = request.path;
   if (endpoint.startsWith(QLatin1String(basePath) + QLatin1Char('/'))) endpoint.remove(0, qsizetype(strlen(basePath)));
   const Reply reply = _replies.value(endpoint, _replies.value(QStringLiteral("*")));

@@ -1,5 +1,6 @@
 // A fake education backend: HTTPS on loopback, every endpoint of the backend
-// API over a small data set, a record of each request, and failure modes.
+// API over a small data set, the agreement site's pages, a record of each
+// request, and failure modes.
 #pragma once
 
 #include "fake_backend_data.h"

@@ -106,4 +106,25 @@ Json fakeBackendLongData(const QString& path, int count) {
   return data;
 }
 
+QByteArray fakeAgreementPage(const QString& path) {
+  struct Page {
+    const char* path;
+    const char* title;
+    const char* next;
+  };
+  static const Page pages[] = {{"/service.html", "服务协议", "/secret.html"},
+                               {"/secret.html", "隐私政策", "/noduty.html"},
+                               {"/noduty.html", "免责声明", "/service.html"}};
+  for (const Page& page : pages) {
+    if (path != QLatin1String(page.path)) continue;
+    return QStringLiteral(
+               "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title></head>"
+               "<body style=\"margin:0\"><a href=\"%2\" style=\"display:block;height:200px\">下一页</a>"
+               "<p>%1的正文。</p><script>document.title = \"脚本已运行\";</script></body></html>")
+        .arg(QString::fromUtf8(page.title), QLatin1String(page.next))
+        .toUtf8();
+  }
+  return {};
+}
+
 }  // namespace kelvo::testing

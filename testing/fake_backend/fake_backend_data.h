@@ -19,4 +19,9 @@ Json fakeBackendLongData(const QString& path, int count);
 // The account of the data set as the user centre hands it out.
 Json fakeBackendAccount();
 
+// The agreement site's pages ("/service.html", "/secret.html", "/noduty.html"),
+// served beside the API; empty for any other path. Each page links to the next
+// with a block at its top and carries a script that would retitle it.
+QByteArray fakeAgreementPage(const QString& path);
+
 }  // namespace kelvo::testing

@@ -18,6 +18,10 @@ public:
   static QList<QSslCertificate> extra();
   // Trusts `certificates` in addition (test and local authorities).
   static void add(const QList<QSslCertificate>& certificates);
+  // Whether `chain` (the server's certificate first) leads to one of the extra
+  // authorities and names `host`: for a peer that checks against the system's
+  // authorities only and asks about the rest (the web view).
+  static bool extraVerifies(const QList<QSslCertificate>& chain, const QString& host);
 };
 
 }  // namespace kelvo

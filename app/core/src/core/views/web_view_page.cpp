@@ -1,10 +1,14 @@
 #include "core/views/web_view_page.h"
 
+#include "core/net/trusted_authorities.h"
 #include "core/services/window_utils.h"
 #include "core/views/app_bar.h"
+#include "core/views/web_content_plugin.h"
+#include "core/views/web_engine_loader.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace kelvo {
@@ -13,7 +17,16 @@ WebViewPage::WebViewPage(QString address, QWidget* parent) : QWidget(parent), _a
   setAutoFillBackground(true);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
   layout->addWidget(appConfigAppbar(this, QString()));
+  if (WebContentPlugin* engine = WebEngineLoader::plugin()) {
+    layout->addWidget(engine->createView(QUrl(_address), &TrustedAuthorities::extraVerifies, this), 1);
+  } else {
+    addAddressInstead(layout);
+  }
+}
+
+void WebViewPage::addAddressInstead(QBoxLayout* layout) {
   auto* label = new QLabel(_address, this);
   label->setTextInteractionFlags(Qt::TextSelectableByMouse);
   label->setAlignment(Qt::AlignCenter);

@@ -1,8 +1,9 @@
-// The page of the route "webview". This build has no embedded web engine, so
-// it names the address and opens it in the system's browser on request.
+// The page of the route "webview": the app bar over the web page of an address.
 #pragma once
 
 #include <QWidget>
+
+class QBoxLayout;
 
 namespace kelvo {
 
@@ -13,6 +14,9 @@ public:
   QString address() const { return _address; }
 
 private:
+  // Where the web engine cannot run, the page names the address and offers the system's browser.
+  void addAddressInstead(QBoxLayout* layout);
+
   QString _address;
 };
 
