@@ -344,5 +344,17 @@ TEST_F(RoomPageTest, MobileBarsHideAfterFiveSecondsAndATapShowsThem) {
   EXPECT_EQ(page->memberDrawer()->panelRect().left(), page->width() - 320);
 }
 
+TEST_F(RoomPageTest, AMobileClassTurnsToLandscapeAndLeavingTurnsBack) {
+  Platform::setOverride(PlatformKind::android);
+  host->window().resize(390, 844);
+  openRoom();
+  time.clock.advance(99ms);
+  EXPECT_EQ(host->window().size(), QSize(390, 844));
+  time.clock.advance(1ms);
+  EXPECT_EQ(host->window().size(), QSize(844, 390));
+  closeTop();
+  EXPECT_EQ(host->window().size(), QSize(390, 844));
+}
+
 }  // namespace
 }  // namespace kelvo::classroom_ui

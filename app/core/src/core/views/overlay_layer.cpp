@@ -62,6 +62,45 @@ private:
   QVariantAnimation _animation;
 };
 
+constexpr int toastIconSize = 30;
+
+// The toast: its text, with a white mark above it when it has one.
+class ToastLabel : public QLabel {
+public:
+  explicit ToastLabel(QWidget* parent) : QLabel(parent) {
+    setAlignment(Qt::AlignCenter);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+  void setIcon(ToastIcon icon) {
+    _icon = icon;
+    // The mark takes room above the text, inside the box.
+    setContentsMargins(0, icon == ToastIcon::none ? 0 : toastIconSize + 6, 0, 0);
+    setMinimumWidth(icon == ToastIcon::none ? 0 : toastIconSize * 3);
+  }
+
+protected:
+  void paintEvent(QPaintEvent* event) override {
+    QLabel::paintEvent(event);
+    if (_icon == ToastIcon::none) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(OverlayLayer::style().indicatorColor, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const QRectF mark((width() - toastIconSize) / 2.0, 10, toastIconSize, toastIconSize);
+    if (_icon == ToastIcon::success) {
+      p.drawPolyline(QPolygonF({mark.topLeft() + QPointF(4, 16), mark.topLeft() + QPointF(12, 24),
+                                mark.topLeft() + QPointF(27, 7)}));
+    } else {
+      const QRectF cross = mark.adjusted(6, 6, -6, -6);
+      p.drawLine(cross.topLeft(), cross.bottomRight());
+      p.drawLine(cross.topRight(), cross.bottomLeft());
+    }
+  }
+
+private:
+  ToastIcon _icon = ToastIcon::none;
+};
+
 QFont placedNoticeFont() {
   QFont font;
   font.setPixelSize(14);
@@ -124,13 +163,12 @@ OverlayLayer::OverlayLayer(QWidget* parent) : QWidget(parent), _toastTimer(Clock
 
 OverlayLayer::~OverlayLayer() = default;
 
-void OverlayLayer::showToast(const QString& text) {
-  if (!_toast) {
-    _toast = new QLabel(this);
-    _toast->setAlignment(Qt::AlignCenter);
-  }
-  QLabel& toast = *_toast;
+void OverlayLayer::showToast(const QString& text, ToastIcon icon) {
+  if (!_toast) _toast = new ToastLabel(this);
+  auto& toast = static_cast<ToastLabel&>(*_toast);
   toast.setStyleSheet(boxStyle(style()));
+  toast.setIcon(icon);
+  _toastIcon = icon;
   toast.setText(text);
   toast.adjustSize();
   toast.show();
@@ -202,6 +240,8 @@ QStringList OverlayLayer::placedNoticeTexts() const {
 }
 
 QString OverlayLayer::toastText() const { return _toast && _toast->isVisible() ? _toast->text() : QString(); }
+
+ToastIcon OverlayLayer::toastIcon() const { return _toast && _toast->isVisible() ? _toastIcon : ToastIcon::none; }
 
 bool OverlayLayer::isLoadingShown() const { return _loading && _loading->isVisible(); }
 

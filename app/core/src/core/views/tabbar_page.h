@@ -12,7 +12,6 @@
 
 class QButtonGroup;
 class QStackedWidget;
-class QToolButton;
 
 namespace kelvo {
 
@@ -20,7 +19,6 @@ class TabbarPage : public QWidget {
   Q_OBJECT
 public:
   explicit TabbarPage(QWidget* parent = nullptr);
-  ~TabbarPage() override;
 
   void selectTab(int index);
   bool isTabbarHidden() const { return _hidden; }
