@@ -101,6 +101,8 @@ ProtocolDialog::ProtocolDialog(QWidget* parent) : QWidget(parent) {
   layout->addWidget(_consent, 0, Qt::AlignHCenter);
   auto* divider = new QFrame(this);
   divider->setFrameShape(QFrame::HLine);
+  divider->setFrameShadow(QFrame::Plain);
+  divider->setStyleSheet(QStringLiteral("color: #E5E5E5;"));
   layout->addWidget(divider);
   _action = new Tappable<QLabel>([this] { acknowledge(); }, this);
   _action->setText(QStringLiteral("我已知晓"));

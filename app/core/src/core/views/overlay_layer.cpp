@@ -16,11 +16,12 @@ namespace {
 
 QPointer<OverlayLayer> currentLayer;
 
-QString boxStyle(const LoadingStyle& s) {
+// The box of toasts and notices; `topPadding` leaves room for a toast's mark.
+QString boxStyle(const LoadingStyle& s, int topPadding = 8) {
   return QStringLiteral("QLabel { background-color: rgba(%1,%2,%3,%4); color: %5; border-radius: %6px; "
-                        "padding: 8px 14px; font-size: %7px; }")
+                        "padding: %8px 14px 8px 14px; font-size: %7px; }")
       .arg(s.backgroundColor.red()).arg(s.backgroundColor.green()).arg(s.backgroundColor.blue())
-      .arg(s.backgroundColor.alpha()).arg(s.textColor.name()).arg(s.radius).arg(s.fontSize);
+      .arg(s.backgroundColor.alpha()).arg(s.textColor.name()).arg(s.radius).arg(s.fontSize).arg(topPadding);
 }
 
 // A ring of dots whose opacity runs round: the fading-circle indicator.
@@ -74,8 +75,6 @@ public:
 
   void setIcon(ToastIcon icon) {
     _icon = icon;
-    // The mark takes room above the text, inside the box.
-    setContentsMargins(0, icon == ToastIcon::none ? 0 : toastIconSize + 6, 0, 0);
     setMinimumWidth(icon == ToastIcon::none ? 0 : toastIconSize * 3);
   }
 
@@ -166,7 +165,8 @@ OverlayLayer::~OverlayLayer() = default;
 void OverlayLayer::showToast(const QString& text, ToastIcon icon) {
   if (!_toast) _toast = new ToastLabel(this);
   auto& toast = static_cast<ToastLabel&>(*_toast);
-  toast.setStyleSheet(boxStyle(style()));
+  // The mark takes room above the text, inside the box.
+  toast.setStyleSheet(boxStyle(style(), icon == ToastIcon::none ? 8 : 8 + toastIconSize + 6));
   toast.setIcon(icon);
   _toastIcon = icon;
   toast.setText(text);
@@ -241,6 +241,8 @@ QStringList OverlayLayer::placedNoticeTexts() const {
 
 QString OverlayLayer::toastText() const { return _toast && _toast->isVisible() ? _toast->text() : QString(); }
 
+QRect OverlayLayer::toastGeometry() const { return _toast && _toast->isVisible() ? _toast->geometry() : QRect(); }
+
 ToastIcon OverlayLayer::toastIcon() const { return _toast && _toast->isVisible() ? _toastIcon : ToastIcon::none; }
 
 bool OverlayLayer::isLoadingShown() const { return _loading && _loading->isVisible(); }
@@ -256,9 +258,14 @@ void OverlayLayer::resizeEvent(QResizeEvent*) { relayout(); }
 void OverlayLayer::relayout() {
   int top = 40;
   if (_toast && _toast->isVisible()) {
-    const int y = style().toastAtTop ? top : height() - _toast->height() - 40;
-    _toast->move((width() - _toast->width()) / 2, y);
-    top = y + _toast->height() + 8;
+    if (_toastIcon != ToastIcon::none) {
+      // A toast with a mark stands in the middle, where the loading indicator does.
+      _toast->move((width() - _toast->width()) / 2, (height() - _toast->height()) / 2);
+    } else {
+      const int y = style().toastAtTop ? top : height() - _toast->height() - 40;
+      _toast->move((width() - _toast->width()) / 2, y);
+      top = y + _toast->height() + 8;
+    }
   }
   for (QLabel* notice : _notices) {
     notice->move((width() - notice->width()) / 2, top);

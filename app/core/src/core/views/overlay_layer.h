@@ -68,6 +68,7 @@ public:
 
   QString toastText() const;
   ToastIcon toastIcon() const;
+  QRect toastGeometry() const;
   bool isLoadingShown() const;
   QStringList noticeTexts() const;
 

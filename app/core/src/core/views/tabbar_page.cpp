@@ -91,6 +91,8 @@ TabbarPage::TabbarPage(QWidget* parent) : QWidget(parent), _pages(new QStackedWi
 
 QWidget* TabbarPage::tabPage(int index) const { return _pages->widget(index); }
 
+QAbstractButton* TabbarPage::tabButton(int index) const { return _tabs->button(index); }
+
 void TabbarPage::selectTab(int index) {
   if (auto* tab = _tabs->button(index)) tab->setChecked(true);
   tabChanged(index);

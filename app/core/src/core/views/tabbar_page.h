@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <optional>
 
+class QAbstractButton;
 class QButtonGroup;
 class QStackedWidget;
 
@@ -23,6 +24,7 @@ public:
   void selectTab(int index);
   bool isTabbarHidden() const { return _hidden; }
   QWidget* tabPage(int index) const;
+  QAbstractButton* tabButton(int index) const;
 
   void loginIfNeeded();
   void listenEventLogin(const QVariant& user);
