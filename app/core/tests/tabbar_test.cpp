@@ -4,6 +4,7 @@
 #include "qt_test_env.h"
 #include "core/services/app_config.h"
 #include "core/services/event_bus.h"
+#include "core/services/keep_awake.h"
 #include "core/services/platform.h"
 #include "core/services/screen_brightness.h"
 #include "core/user/user_manager.h"
@@ -112,12 +113,14 @@ TEST_F(TabbarTest, InterruptionsLifecycleAndTabbarVisibility) {
   }
 }
 
-TEST_F(TabbarTest, TheSelectedTabIsBlueWithALineUnderItAndNoBox) {
+TEST_F(TabbarTest, TheSelectedTabIsBlueWithALineUnderItAndOnlyThePersonalTabLetsTheScreenSleep) {
   page->resize(390, 844);
   page->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+  EXPECT_TRUE(KeepAwake::instance().isKeepingScreenOn());
   QTest::mouseClick(page->tabButton(2), Qt::LeftButton);
   EXPECT_EQ(AppConfig::selectIndex, 2);
+  EXPECT_FALSE(KeepAwake::instance().isKeepingScreenOn());  // the personal page lets the screen sleep
   EXPECT_TRUE(page->tabButton(2)->isChecked());
   EXPECT_FALSE(page->tabButton(0)->isChecked());
   const QImage shot = page->grab().toImage();
@@ -132,6 +135,8 @@ TEST_F(TabbarTest, TheSelectedTabIsBlueWithALineUnderItAndNoBox) {
     const QColor bottom = pixel(tab, QPoint(size.width() / 2, size.height() - 1));
     EXPECT_EQ(bottom, tab == 2 ? AppConfig::textBlueColor : QColor(Qt::white)) << tab;
   }
+  QTest::mouseClick(page->tabButton(1), Qt::LeftButton);
+  EXPECT_TRUE(KeepAwake::instance().isKeepingScreenOn());
 }
 
 TEST_F(TabbarTest, TheShellReadsTheScreenBrightness) {

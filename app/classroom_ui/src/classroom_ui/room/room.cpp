@@ -17,6 +17,7 @@
 #include "core/net/net_work_api_manager.h"
 #include "core/net/response_data.h"
 #include "core/services/clock.h"
+#include "core/services/keep_awake.h"
 #include "core/services/platform.h"
 #include "core/services/screen_orientation.h"
 #include "core/services/window_close_hook.h"
@@ -73,6 +74,7 @@ Room::Room(const QString& title, const QString& tag, const QString& courseId, Ro
   _room.joinRoom();
   initLiveInfo();
   if (!_desktop) {
+    KeepAwake::instance().keepScreenOn();
     // A desktop window has no system bars to hide; it turns itself to landscape.
     Clock::instance().singleShot(100ms, this, [this] { requestLandscape(this); });
     _control->startTimer();
@@ -88,6 +90,7 @@ Room::~Room() {
   if (!_desktop) {
     _control->stopTimer();
     requestPortrait(this);
+    KeepAwake::instance().letScreenSleep();
   }
   WindowCloseHook::setHandler({});
 }

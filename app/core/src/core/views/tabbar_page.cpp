@@ -3,6 +3,7 @@
 #include "core/log/log.h"
 #include "core/net/response_data.h"
 #include "core/services/app_config.h"
+#include "core/services/keep_awake.h"
 #include "core/services/screen_brightness.h"
 #include "core/services/screen_orientation.h"
 #include "core/services/small_channels.h"
@@ -72,6 +73,7 @@ TabbarPage::TabbarPage(QWidget* parent) : QWidget(parent), _pages(new QStackedWi
   static VolumeController volumeController;
   AppConfig::optVolumeController = &volumeController;
   ScreenBrightness::current().then(qApp, [](double brightness) { AppConfig::optBrightnessValue = brightness; });
+  KeepAwake::instance().keepScreenOn();
   Utils::instance().init(this);
   loginIfNeeded();
   _loginSubscriptions.on(EventNames::login, this, &TabbarPage::listenEventLogin);
@@ -109,6 +111,12 @@ void TabbarPage::tabChanged(int index) {
     bus.emit(EventNames::liveStart);
   }
   bus.emit(index == 1 ? EventNames::vodRefresh : EventNames::vodPause);
+  // The lessons' tabs hold the screen awake; the personal page lets it sleep.
+  if (index == 2) {
+    KeepAwake::instance().letScreenSleep();
+  } else {
+    KeepAwake::instance().keepScreenOn();
+  }
 }
 
 void TabbarPage::loginIfNeeded() {
