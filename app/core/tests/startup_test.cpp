@@ -14,6 +14,7 @@
 #include "core/startup/my_app.h"
 #include "core/startup/pages.h"
 #include "core/startup/root_window.h"
+#include "core/user/login_channel.h"
 #include "core/user/user_manager.h"
 #include "core/views/intro_screen.h"
 #include "core/views/navigator.h"
@@ -193,6 +194,8 @@ TEST_F(StartupTest, MobileFirstRunShowsTheIntroAndTheConsentInitialisesTheSdk) {
 
 TEST_F(StartupTest, TheFirstPageIsBuiltOnceAndTheShellKeepsItsInterruptHandler) {
   Platform::setOverride(PlatformKind::android);
+  native->serve(LoginChannel::channelName);
+  native->hold(LoginChannel::channelName, "login");
   Preferences::instance().setBool("isShowIntroPageKey", false);
   auto livePages = std::make_shared<int>(0);
   Pages::setFactory(PageId::LivePage, [livePages](const QVariant&) {
@@ -206,6 +209,12 @@ TEST_F(StartupTest, TheFirstPageIsBuiltOnceAndTheShellKeepsItsInterruptHandler) 
   EXPECT_EQ(window->rootViewStarts(), 1);
   EXPECT_EQ(*livePages, 1);
   ASSERT_TRUE(qobject_cast<TabbarPage*>(firstPage()));
+  // One shell, one native sign-in.
+  time.clock.advance(1000ms);
+  ASSERT_TRUE(spinUntil([&] { return native->find(LoginChannel::channelName, "login"); }));
+  spinUntil([] { return false; }, 100);
+  const auto names = native->callNames();
+  EXPECT_EQ(std::count(names.begin(), names.end(), std::string(LoginChannel::channelName) + "/login"), 1);
 
   // The end of an audio interruption restarts the live lesson on the first tab.
   int liveStarts = 0;
