@@ -298,19 +298,21 @@ TEST_F(ViewsTest, APositionedDialogClosesOnATapOutsideItsBoxOnly) {
   EXPECT_EQ(nav().depth(), 1);
 }
 
-TEST_F(ViewsTest, APositionedBoxFadesInWithinItsConstraintsAndCastsItsShadow) {
+TEST_F(ViewsTest, APositionedBoxComesInWithinItsConstraintsAndCastsItsShadow) {
   CustomPositionOptions options;
   options.height = 200;
   options.constraints = BoxConstraints{0, 250, 220, 400};
   const BoxDecoration decoration(Qt::white, Qt::transparent, 8, {BoxShadow{QColor(0, 0, 0, 160), QPointF(0, 4), 12}});
   auto* dialog = new CustomPositionDialog(new QWidget, decoration, 300, options);
   nav().showDialog(dialog, true, {}, Qt::transparent);
-  EXPECT_LT(dialog->entryProgress(), 1.0);
-  EXPECT_TRUE(dialog->graphicsEffect());
-  ASSERT_TRUE(spinUntil([&] { return dialog->entryProgress() == 1.0; }));
-  EXPECT_FALSE(dialog->graphicsEffect());
   // 300 wide is held to 250, 200 high raised to 220, and the box stays centred.
   EXPECT_EQ(dialog->boxGeometry(), QRect(355, 210, 250, 220));
+  // It comes in from a little lower and settles in its place.
+  EXPECT_LT(dialog->entryProgress(), 1.0);
+  EXPECT_GT(dialog->shownBoxGeometry().top(), 210);
+  ASSERT_TRUE(spinUntil([&] { return dialog->entryProgress() == 1.0; }));
+  EXPECT_EQ(dialog->shownBoxGeometry(), dialog->boxGeometry());
+  EXPECT_EQ(dialog->findChild<QWidget*>()->geometry(), dialog->boxGeometry());
 
   const QImage shot = window->grab().toImage();
   const QPoint under = dialog->mapTo(window.get(), QPoint(480, 430 + 4));

@@ -1,6 +1,5 @@
 #include "core/views/custom_position_dialog.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariant>
@@ -41,12 +40,13 @@ CustomPositionDialog::CustomPositionDialog(QWidget* child, BoxDecoration decorat
   _entryAnimation->setEndValue(1.0);
   connect(_entryAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
     _entry = value.toDouble();
-    if (auto* fade = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect())) fade->setOpacity(_entry);
+    placeChild();
+    update();
   });
-  // The effect draws the box through an off-screen picture: only while it fades.
   connect(_entryAnimation, &QVariantAnimation::finished, this, [this] {
     _entry = 1;
-    setGraphicsEffect(nullptr);
+    placeChild();
+    update();
   });
 }
 
@@ -86,23 +86,27 @@ QRect CustomPositionDialog::boxGeometry() const {
   return QRectF(at, QSizeF(boxWidth, boxHeight)).toRect();
 }
 
+QRect CustomPositionDialog::shownBoxGeometry() const {
+  // The box rises into its place, slowing down as it arrives.
+  return boxGeometry().translated(0, qRound((1 - _entry) * entryRise));
+}
+
 void CustomPositionDialog::showEvent(QShowEvent*) {
   if (_entryAnimation->state() == QAbstractAnimation::Running || _entry >= 1) return;
-  auto* fade = new QGraphicsOpacityEffect(this);
-  fade->setOpacity(0);
-  setGraphicsEffect(fade);
   _entryAnimation->start();
 }
 
-void CustomPositionDialog::resizeEvent(QResizeEvent*) {
-  const QRect box = boxGeometry();
+void CustomPositionDialog::placeChild() {
+  const QRect box = shownBoxGeometry();
   _child->setGeometry(_options.minHeight > 0 ? box : box.marginsRemoved(_options.padding));
 }
+
+void CustomPositionDialog::resizeEvent(QResizeEvent*) { placeChild(); }
 
 void CustomPositionDialog::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const QRect box = boxGeometry();
+  const QRect box = shownBoxGeometry();
   for (const BoxShadow& shadow : _decoration.shadows) paintShadow(p, box, _decoration.radius, shadow);
   p.setPen(_decoration.borderColor);
   p.setBrush(_decoration.color);

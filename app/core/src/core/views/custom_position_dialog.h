@@ -1,5 +1,5 @@
 // A popup box placed at a position relative to the window's edges and kept
-// 10 pixels inside it, or centred; it fades in.
+// 10 pixels inside it, or centred; it rises into its place when shown.
 #pragma once
 
 #include <QColor>
@@ -60,12 +60,15 @@ public:
 
   // The box's top-left corner in a window of `screen` size.
   static QPointF placement(QSizeF screen, double width, double height, const std::optional<RelativeRect>& position);
+  // Where the box stands; while it comes in it is drawn a little lower.
   QRect boxGeometry() const;
+  QRect shownBoxGeometry() const;
   // How far the entry animation has come: 0 when shown, 1 once it has ended.
   double entryProgress() const { return _entry; }
 
   static constexpr double margin = 10;
   static constexpr int entryMs = 100;
+  static constexpr int entryRise = 12;
 
 protected:
   void showEvent(QShowEvent* event) override;
@@ -73,6 +76,8 @@ protected:
   void paintEvent(QPaintEvent* event) override;
 
 private:
+  void placeChild();
+
   QWidget* _child;
   BoxDecoration _decoration;
   double _width;
