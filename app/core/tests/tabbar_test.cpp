@@ -139,6 +139,14 @@ TEST_F(TabbarTest, TheSelectedTabIsBlueWithALineUnderItAndOnlyThePersonalTabLets
   EXPECT_TRUE(KeepAwake::instance().isKeepingScreenOn());
 }
 
+TEST_F(TabbarTest, TheSignInTurnsTheWindowToPortrait) {
+  QWidget window;
+  window.resize(844, 390);
+  new TabbarPage(&window);  // nobody is signed in: the shell signs in, in portrait
+  window.show();
+  ASSERT_TRUE(spinUntil([&] { return window.size() == QSize(390, 844); }));
+}
+
 TEST_F(TabbarTest, TheShellReadsTheScreenBrightness) {
   AppConfig::optBrightnessValue.reset();
   page = std::make_unique<TabbarPage>();
