@@ -112,14 +112,15 @@ void IntroSlider::mouseMoveEvent(QMouseEvent* event) {
   if (!_dragging && std::abs(dx) < dragStart) return;
   _dragging = true;
   // The pages follow the finger, without going past the first or last one.
-  _value = std::clamp(_pressValue - dx / width(), 0.0, double(_slides.size()) - 1);
+  _value = std::clamp(_pressValue - dx / width(), 0.0, std::max(0.0, double(_slides.size()) - 1));
   updateButtons();
   update();
 }
 
 void IntroSlider::mouseReleaseEvent(QMouseEvent* event) {
   const double dx = event->position().x() - _pressAt.x();
-  if (_dragging || std::abs(dx) >= dragStart) {
+  // A press that stopped a running page animation settles the pages.
+  if (_dragging || std::abs(dx) >= dragStart || _value != std::round(_value)) {
     _dragging = false;
     // A short swipe still turns the page; the pages then settle on a whole one.
     const int from = int(std::lround(_pressValue));
