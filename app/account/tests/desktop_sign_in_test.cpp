@@ -3,6 +3,7 @@
 // choice, and the teacher home at the end.
 #include "account/login/loading_barrier.h"
 #include "account/login/login_manager.h"
+#include "core/services/link_opener.h"
 #include "core/services/preferences.h"
 #include "core/services/window_close_hook.h"
 #include "account/signin/layout/login_page.h"
@@ -258,4 +259,30 @@ TEST_F(DesktopSignInTest, ACardFollowsTheMouse) {
   QTest::mouseRelease(&card, Qt::LeftButton, {}, QPoint(400, 10));
   EXPECT_EQ(taps, 1);
   EXPECT_EQ(card.currentImage(), "normal.png");
+}
+
+TEST_F(DesktopSignInTest, ARegistrationLinkThatCannotOpenIsToldToTheUser) {
+  openWindow();
+  QList<QUrl> asked;
+  setSystemOpener([&](const QUrl& url) {
+    asked << url;
+    return false;
+  });
+  QPushButton* registration = nullptr;
+  for (QPushButton* button : form().findChildren<QPushButton*>()) {
+    if (button->text() == QStringLiteral("立即注册")) registration = button;
+  }
+  ASSERT_TRUE(registration);
+  QTest::mouseClick(registration, Qt::LeftButton);
+  setSystemOpener({});
+  ASSERT_EQ(asked.size(), 1);
+  EXPECT_EQ(asked[0].path(), "/reg");
+  EXPECT_EQ(toasts.back(), "无法打开链接");
+}
+
+TEST_F(DesktopSignInTest, ThePasswordShowsAsBullets) {
+  openWindow();
+  QTest::keyClicks(form().passwordField(), QStringLiteral("abc"));
+  EXPECT_EQ(form().passwordField()->text(), "abc");
+  EXPECT_EQ(form().passwordField()->displayText(), QString(3, QChar(0x2022)));
 }

@@ -16,6 +16,8 @@
 #include "user_centre_fixture.h"
 #include "core/views/info_dialog.h"
 #include "core/views/navigator.h"
+#include "core/views/overlay_layer.h"
+#include "core/views/toast.h"
 #include "core/views/tabbar_page.h"
 #include "core/views/web_view_page.h"
 
@@ -70,6 +72,7 @@ TEST_F(MePagesTest, SignOutFromTheMePages) {
   ASSERT_TRUE(mine);
   EXPECT_EQ(mine->nameLine(), "王老师   ");  // a teacher has no student number
   EXPECT_EQ(mine->schoolBadge(), "实验小学");
+  EXPECT_FALSE(mine->schoolBadgeIcon().isNull());  // the school icon stands before the name
 
   mine->tapHeader();
   auto* info = top<PersonInfoPage>();
@@ -95,6 +98,30 @@ TEST_F(MePagesTest, SignOutFromTheMePages) {
   EXPECT_EQ(mine->nameLine(), "   ");
   EXPECT_EQ(mine->schoolBadge(), "");
   EXPECT_FALSE(Preferences::instance().contains(UserStoreKeys::userTarn));
+}
+
+TEST_F(MePagesTest, ToastsAtTheTopLeaveTheHeadersNameInView) {
+  signIn();
+  QWidget window;
+  window.resize(390, 844);
+  auto* shown = new Navigator(&window);
+  shown->setGeometry(window.rect());
+  auto* mine = new MinePage;
+  shown->setRoot(mine);
+  auto* layer = new OverlayLayer(&window);
+  layer->setGeometry(window.rect());
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  ASSERT_EQ(mine->nameLine(), "王老师   ");
+  Toast::show(QStringLiteral("登录成功"));
+  const QRect toast = layer->toastGeometry();
+  ASSERT_TRUE(toast.isValid());
+  EXPECT_LT(toast.top(), 100);  // at the top of the screen
+  const QRect name(mine->nameLabel()->mapTo(&window, QPoint(0, 0)), mine->nameLabel()->size());
+  EXPECT_FALSE(toast.intersects(name));
+  Toast::showSuccess(QStringLiteral("提交成功，感谢您的反馈"));  // with its mark: in the middle
+  EXPECT_NEAR(layer->toastGeometry().center().y(), 422, 1);
+  EXPECT_FALSE(layer->toastGeometry().intersects(name));
 }
 
 TEST_F(MePagesTest, TheIdentitySwitchStoresTheTappedIdentity) {
@@ -156,7 +183,7 @@ TEST_F(MePagesTest, RowsActByTheirKind) {
   qobject_cast<IconTitleArrowCell*>(mine.rowWidget(3))->tap();
   auto* about = top<AboutPage>();
   ASSERT_TRUE(about);
-  EXPECT_EQ(about->versionText(), "V1.7.0");
+  EXPECT_EQ(about->versionText(), "1.7.0");
   ASSERT_EQ(about->cells().size(), 4u);
   Platform::setOverride(PlatformKind::linux);
   settle(about->cells().at(0)->tap());  // the update row does nothing on a desktop

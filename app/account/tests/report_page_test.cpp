@@ -6,6 +6,7 @@
 #include "core/services/preferences.h"
 #include "user_centre_fixture.h"
 #include "core/views/navigator.h"
+#include "core/views/overlay_layer.h"
 
 #include <QCryptographicHash>
 #include <QLineEdit>
@@ -69,6 +70,7 @@ TEST_F(ReportPageTest, ASignedFormGoesToTheFeedbackServiceWithoutTheBackendsCook
   EXPECT_EQ(post.field("tag"), "feedback");
   EXPECT_EQ(post.field("content"), "播放很流畅");
   EXPECT_EQ(toasts, QStringList({"提交成功，感谢您的反馈"}));
+  EXPECT_EQ(OverlayLayer::current()->toastIcon(), ToastIcon::success);  // with its check-mark
   EXPECT_EQ(root->navigator()->depth(), 1);
   EXPECT_FALSE(loadingShown());
 }
@@ -99,6 +101,7 @@ TEST_F(ReportPageTest, RefusalsAndFailuresKeepThePage) {
   fill(QStringLiteral("text"), QStringLiteral("a@b.cn"));
   settle(page->reportAction());
   EXPECT_EQ(toasts, QStringList({"内容过短"}));
+  EXPECT_EQ(OverlayLayer::current()->toastIcon(), ToastIcon::error);
   EXPECT_EQ(root->navigator()->topPage(), page);
   EXPECT_EQ(page->contentField()->toPlainText(), "text");
   EXPECT_FALSE(loadingShown());

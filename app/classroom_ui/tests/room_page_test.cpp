@@ -14,6 +14,7 @@
 #include "qt_test_env.h"
 #include "screen_host.h"
 #include "core/services/cache_system.h"
+#include "core/services/keep_awake.h"
 #include "core/services/platform.h"
 #include "core/services/window_close_hook.h"
 
@@ -342,6 +343,21 @@ TEST_F(RoomPageTest, MobileBarsHideAfterFiveSecondsAndATapShowsThem) {
   page->bottomBar()->memberButton()->click();
   EXPECT_TRUE(page->memberDrawer()->isOpen());
   EXPECT_EQ(page->memberDrawer()->panelRect().left(), page->width() - 320);
+}
+
+TEST_F(RoomPageTest, AMobileClassKeepsTheScreenAwakeInLandscapeAndLeavingUndoesBoth) {
+  Platform::setOverride(PlatformKind::android);
+  host->window().resize(390, 844);
+  KeepAwake::instance().letScreenSleep();
+  openRoom();
+  EXPECT_TRUE(KeepAwake::instance().isKeepingScreenOn());
+  time.clock.advance(99ms);
+  EXPECT_EQ(host->window().size(), QSize(390, 844));
+  time.clock.advance(1ms);
+  EXPECT_EQ(host->window().size(), QSize(844, 390));
+  closeTop();
+  EXPECT_EQ(host->window().size(), QSize(390, 844));
+  EXPECT_FALSE(KeepAwake::instance().isKeepingScreenOn());
 }
 
 }  // namespace

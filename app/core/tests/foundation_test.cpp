@@ -5,10 +5,12 @@
 #include "core/services/cache_util.h"
 #include "core/services/event_bus.h"
 #include "core/services/gesture_helper.h"
+#include "core/services/link_opener.h"
 #include "core/services/platform.h"
 #include "core/services/throttle_util.h"
 #include "core/services/utils.h"
 #include "core/services/window_utils.h"
+#include "core/views/toast.h"
 
 #include <QDir>
 #include <QFile>
@@ -184,20 +186,56 @@ TEST(WindowSize, FramesAndWindowsDataFolder) {
   EXPECT_EQ(windows.minimumSize, QSize(1290, 921));
   const auto linux = roomWindowFrame(QRect(0, 0, 1920, 1080), 1.0, false);
   EXPECT_EQ(linux.frame, QRect(480, 230, 960, 640));
-  EXPECT_FALSE(linux.minimumSize.isValid());
+  EXPECT_EQ(linux.minimumSize, QSize(860, 614));
   EXPECT_EQ(AppPaths::windowsLocalDataDirFromDocuments(QStringLiteral("C:\\Users\\A\\Documents")),
             QStringLiteral("C:\\Users\\A\\AppData\\Roaming\\TarnVideoCloud\\education"));
   EXPECT_EQ(AppPaths::windowsLocalDataDirFromDocuments(QStringLiteral("D:\\Docs")),
             QStringLiteral("D:\\AppData\\Roaming\\TarnVideoCloud\\education"));
 }
 
-TEST(OpenUrl, OnlyWebAddresses) {
-  kelvo::testing::ensureApp();
+TEST(LinkOpener, WhatCannotBeOpenedIsToldToTheUserAndLoggedWithoutItsQuery) {
+  const QString home = kelvo::testing::ensureApp();
+  QStringList toasts;
+  const auto connection = QObject::connect(&Toast::instance(), &Toast::shown, [&](const QString& t) { toasts << t; });
+  QList<QUrl> asked;
+  bool opens = false;
+  setSystemOpener([&](const QUrl& url) {
+    asked << url;
+    return opens;
+  });
+  auto failure = [](QFuture<void> opened) -> std::string {
+    if (!kelvo::testing::waitFor(opened)) return "still running";
+    try {
+      opened.waitForFinished();
+    } catch (const std::exception& error) {
+      return error.what();
+    }
+    return "opened";
+  };
+
+  // Only web addresses go to the system at all.
   for (const char* address : {"file:///etc/passwd", "javascript:alert(1)", "mailto:a@b.c", "", "https://"}) {
-    QFuture<void> opened = openUrl(QString::fromLatin1(address));
-    ASSERT_TRUE(opened.isFinished());
-    EXPECT_THROW(opened.waitForFinished(), std::runtime_error) << address;
+    EXPECT_EQ(failure(openUrl(QString::fromLatin1(address))).rfind("Could not launch", 0), 0u) << address;
+    EXPECT_EQ(toasts.takeLast(), "无法打开链接") << address;
   }
+  EXPECT_TRUE(asked.isEmpty());
+  EXPECT_EQ(failure(openUrl(QStringLiteral("https://uc.example/reg?src=pcw_eduDabri&t=secret"))),
+            "Could not launch https://uc.example/reg");
+  EXPECT_EQ(toasts.takeLast(), "无法打开链接");
+  EXPECT_EQ(failure(openFolder(home)), ("Could not launch " + QUrl::fromLocalFile(home).toString()).toStdString());
+  EXPECT_EQ(toasts.takeLast(), "无法打开目录");
+  EXPECT_EQ(asked, QList<QUrl>({QUrl(QStringLiteral("https://uc.example/reg?src=pcw_eduDabri&t=secret")),
+                                QUrl::fromLocalFile(home)}));
+  EXPECT_NE(failure(openFolder(home + QStringLiteral("/gone"))), "opened");  // no such folder: not asked
+  EXPECT_EQ(toasts.takeLast(), "无法打开目录");
+  EXPECT_EQ(asked.size(), 2);
+
+  opens = true;
+  EXPECT_EQ(failure(openUrl(QStringLiteral("https://uc.example/findpwd/"))), "opened");
+  EXPECT_EQ(failure(openFolder(home)), "opened");
+  EXPECT_TRUE(toasts.isEmpty());
+  setSystemOpener({});
+  QObject::disconnect(connection);
 }
 
 TEST(CacheUtil, ClearsOnlyThePrivateFolderWithoutFollowingLinks) {

@@ -5,19 +5,27 @@
 #include "recording_native_side.h"
 #include "core/services/app_config.h"
 #include "core/services/cache_system.h"
+#include "core/services/event_bus.h"
 #include "core/services/platform.h"
 #include "core/services/preferences.h"
+#include "core/services/small_channels.h"
 #include "core/services/zevo_sdk.h"
 #include "core/startup/app_startup.h"
 #include "core/startup/my_app.h"
 #include "core/startup/pages.h"
 #include "core/startup/root_window.h"
+#include "core/user/login_channel.h"
 #include "core/user/user_manager.h"
 #include "core/views/intro_screen.h"
 #include "core/views/navigator.h"
 #include "core/views/tabbar_page.h"
 
+#include "toolkit/standard_message_codec.h"
+
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace kelvo;
 using namespace kelvo::testing;
@@ -55,7 +63,7 @@ protected:
     appMain(*window);
   }
   bool started() {
-    return spinUntil([&] { return window->rootViewStarts() == 2; });
+    return spinUntil([&] { return window->rootViewStarts() == 1; });
   }
   QWidget* firstPage() const {
     Navigator* navigator = window->rootView()->navigator();
@@ -182,4 +190,63 @@ TEST_F(StartupTest, MobileFirstRunShowsTheIntroAndTheConsentInitialisesTheSdk) {
   ASSERT_TRUE(started());
   EXPECT_TRUE(qobject_cast<TabbarPage*>(firstPage()));
   EXPECT_TRUE(native->find(sdk, "setDebugUtils"));
+}
+
+TEST_F(StartupTest, TheFirstPageIsBuiltOnceAndTheShellKeepsItsInterruptHandler) {
+  Platform::setOverride(PlatformKind::android);
+  native->serve(LoginChannel::channelName);
+  native->hold(LoginChannel::channelName, "login");
+  Preferences::instance().setBool("isShowIntroPageKey", false);
+  auto livePages = std::make_shared<int>(0);
+  Pages::setFactory(PageId::LivePage, [livePages](const QVariant&) {
+    ++*livePages;
+    return new QWidget;
+  });
+  start();
+  ASSERT_TRUE(started());
+  spinUntil([] { return false; }, 200);  // time for a second start, were there one
+  Pages::setFactory(PageId::LivePage, {});
+  EXPECT_EQ(window->rootViewStarts(), 1);
+  EXPECT_EQ(*livePages, 1);
+  ASSERT_TRUE(qobject_cast<TabbarPage*>(firstPage()));
+  // One shell, one native sign-in.
+  time.clock.advance(1000ms);
+  ASSERT_TRUE(spinUntil([&] { return native->find(LoginChannel::channelName, "login"); }));
+  spinUntil([] { return false; }, 100);
+  const auto names = native->callNames();
+  EXPECT_EQ(std::count(names.begin(), names.end(), std::string(LoginChannel::channelName) + "/login"), 1);
+
+  // The end of an audio interruption restarts the live lesson on the first tab.
+  int liveStarts = 0;
+  EventSubscriptions subscriptions;
+  subscriptions.on(EventNames::liveStart, this, "liveStart", [&](const QVariant&) { ++liveStarts; });
+  bool answered = false;
+  native->native().Send(InterruptChannel::channelName,
+                        toolkit::StandardMessageCodec::Encode(EncodableValue("AVAudioSessionInterruptionTypeEnded")),
+                        [&](std::vector<uint8_t>) { answered = true; });
+  ASSERT_TRUE(spinUntil([&] { return answered; }));
+  EXPECT_EQ(liveStarts, 1);
+}
+
+TEST_F(StartupTest, TheDesktopFirstPageIsBuiltOnce) {
+  auto loginPages = std::make_shared<int>(0);
+  Pages::setFactory(PageId::LoginPage, [loginPages](const QVariant&) {
+    ++*loginPages;
+    return new QWidget;
+  });
+  start();
+  ASSERT_TRUE(started());
+  spinUntil([] { return false; }, 200);
+  Pages::setFactory(PageId::LoginPage, {});
+  EXPECT_EQ(window->rootViewStarts(), 1);
+  EXPECT_EQ(*loginPages, 1);
+  EXPECT_EQ(window->minimumSize(), QSize(860, 614));  // pages overlap below it
+}
+
+TEST_F(StartupTest, QtsOwnButtonsSpeakChinese) {
+  start();
+  ASSERT_TRUE(started());
+  QDialogButtonBox buttons(QDialogButtonBox::Cancel | QDialogButtonBox::Save);
+  EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), "取消");
+  EXPECT_EQ(buttons.button(QDialogButtonBox::Save)->text(), "保存");
 }

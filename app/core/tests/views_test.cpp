@@ -4,15 +4,19 @@
 #include "core/services/app_config.h"
 #include "core/services/cache_system.h"
 #include "core/services/event_bus.h"
+#include "core/services/platform.h"
 #include "core/services/preferences.h"
 #include "core/startup/my_app.h"
 #include "core/startup/root_window.h"
 #include "core/user/user_manager.h"
 #include "core/views/asset_icons.h"
 #include "core/views/balance_shape.h"
+#include "core/views/clamped_text.h"
 #include "core/views/custom_position_dialog.h"
 #include "core/views/debug_page.h"
 #include "core/views/info_dialog.h"
+#include "core/views/intro_screen.h"
+#include "core/views/intro_slider.h"
 #include "core/views/mouse_region_container.h"
 #include "core/views/navigator.h"
 #include "core/views/overlay_layer.h"
@@ -136,20 +140,42 @@ TEST_F(ViewsTest, InfoDialogConfirmsThenCloses) {
   nav().showDialog(dialog, true);
   EXPECT_EQ(dialog->size(), QSize(460, 256));
   EXPECT_EQ(dialog->cancelButton()->text(), "取消");
-  EXPECT_EQ(dialog->cancelButton()->size(), QSize(104, 36));
-  dialog->confirmButton()->click();
+  // 60 in from each side, then the same gap before, between and after the buttons.
+  EXPECT_EQ(dialog->cancelButton()->geometry(), QRect(104, 196, 104, 36));
+  EXPECT_EQ(dialog->confirmButton()->geometry(), QRect(252, 196, 104, 36));
+  EXPECT_EQ(dialog->content()->shownLines(), QStringList({"确定要退出登录吗?"}));
+  QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
   EXPECT_EQ(confirmed, 1);
   EXPECT_EQ(nav().depth(), 1);
 
   auto* withoutAction = new InfoDialog(QStringLiteral("x"), QStringLiteral("确定"));
   nav().showDialog(withoutAction, true);
-  withoutAction->confirmButton()->click();
+  QTest::mouseClick(withoutAction->confirmButton(), Qt::LeftButton);
   EXPECT_EQ(nav().depth(), 1);
   auto* cancelled = new InfoDialog(QStringLiteral("x"), QStringLiteral("确定"), [&] { ++confirmed; });
   nav().showDialog(cancelled, true);
-  cancelled->cancelButton()->click();
+  QTest::mouseClick(cancelled->cancelButton(), Qt::LeftButton);
   EXPECT_EQ(nav().depth(), 1);
   EXPECT_EQ(confirmed, 1);
+}
+
+TEST_F(ViewsTest, InfoDialogCutsItsTextAfterFourLinesAndSpreadsItsButtonsOnMobile) {
+  auto* dialog = new InfoDialog(QString(400, QChar(0x5B57)), QStringLiteral("确定"));
+  nav().showDialog(dialog, true);
+  EXPECT_EQ(dialog->content()->geometry(), QRect(24, 32, 412, 144));
+  const QStringList lines = dialog->content()->shownLines();
+  ASSERT_EQ(lines.size(), 4);
+  EXPECT_TRUE(lines.last().endsWith(QChar(0x2026)));
+  EXPECT_FALSE(lines.first().endsWith(QChar(0x2026)));
+  nav().pop();
+
+  Platform::setOverride(PlatformKind::android);
+  auto* mobile = new InfoDialog(QStringLiteral("是否退出登录"), QStringLiteral("确定"));
+  nav().showDialog(mobile, true);
+  Platform::setOverride(std::nullopt);
+  EXPECT_EQ(mobile->size(), QSize(320, 184));
+  EXPECT_EQ(mobile->cancelButton()->geometry(), QRect(37, 124, 104, 36));
+  EXPECT_EQ(mobile->confirmButton()->geometry(), QRect(178, 124, 104, 36));
 }
 
 TEST_F(ViewsTest, MouseRegionRebuildsOnEveryPointerEvent) {
@@ -196,6 +222,66 @@ TEST_F(ViewsTest, DebugPageSwitchesToTheTestEnvironment) {
   EXPECT_EQ(nav().depth(), 1);
 }
 
+TEST_F(ViewsTest, DebugCellsEndInAnArrowAndADivider) {
+  ASSERT_TRUE(nav().pushNamed("debug"));
+  auto* page = qobject_cast<DebugPage*>(nav().topPage());
+  ASSERT_TRUE(spinUntil([&] { return page->findChildren<QWidget*>(QStringLiteral("debugCell")).size() == 2; }));
+  QWidget* cell = page->findChildren<QWidget*>(QStringLiteral("debugCell")).first();
+  ASSERT_TRUE(spinUntil([&] { return cell->isVisible(); }));
+  const QImage shot = page->grab().toImage();
+  const QRect area(cell->mapTo(page, QPoint(0, 0)), cell->size());
+  auto at = [&](int x, int y) { return QColor(shot.pixel(area.left() + x, area.top() + y)); };
+  // The divider runs along the bottom from 21 on the left.
+  EXPECT_EQ(at(10, area.height() - 1), QColor(Qt::white));
+  EXPECT_LT(at(30, area.height() - 1).value(), 250);
+  EXPECT_LT(at(area.width() - 5, area.height() - 1).value(), 250);
+  // The arrow stands 20 from the right edge, 18 wide.
+  int arrowPixels = 0;
+  for (int x = area.width() - 38; x < area.width() - 20; ++x) {
+    for (int y = 0; y < area.height() - 2; ++y) arrowPixels += at(x, y) != QColor(Qt::white);
+  }
+  EXPECT_GT(arrowPixels, 10);
+  for (int y = 0; y < area.height() - 2; ++y) EXPECT_EQ(at(area.width() - 10, y), QColor(Qt::white)) << y;
+}
+
+TEST_F(ViewsTest, IntroPagesFollowTheFingerAndTheConsentBoxShowsItsImages) {
+  Platform::setOverride(PlatformKind::android);
+  auto* intro = new IntroScreen;
+  nav().push(intro);
+  IntroSlider* slider = intro->slider();
+  ASSERT_EQ(slider->width(), 960);
+  // Before the first page the pages do not go.
+  QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(100, 300));
+  QTest::mouseMove(slider, QPoint(900, 300));
+  EXPECT_DOUBLE_EQ(slider->pageValue(), 0.0);
+  QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(900, 300));
+  // A small move is a tap, not a swipe.
+  QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(500, 300));
+  QTest::mouseMove(slider, QPoint(505, 300));
+  QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(505, 300));
+  EXPECT_EQ(slider->pageValue(), 0.0);
+  // The page is under the finger while it moves, and settles on the next one.
+  QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(700, 300));
+  QTest::mouseMove(slider, QPoint(460, 300));
+  EXPECT_DOUBLE_EQ(slider->pageValue(), 0.25);
+  QTest::mouseMove(slider, QPoint(580, 300));
+  EXPECT_DOUBLE_EQ(slider->pageValue(), 0.125);
+  QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(580, 300));
+  ASSERT_TRUE(spinUntil([&] { return slider->pageValue() == 1.0; }));
+
+  time.clock.advance(100ms);
+  auto* dialog = qobject_cast<ProtocolDialog*>(nav().topPage());
+  ASSERT_TRUE(dialog);
+  const QSize box(12, 12);
+  EXPECT_EQ(dialog->tickBoxImage().toImage(),
+            AssetIcons::pixmap(QStringLiteral("assets/images/checkbox.png"), box).toImage());
+  QTest::mouseClick(dialog->consentLine(), Qt::LeftButton);
+  EXPECT_TRUE(dialog->isConsentTicked());
+  EXPECT_EQ(dialog->tickBoxImage().toImage(),
+            AssetIcons::pixmap(QStringLiteral("assets/images/checkbox_selected.png"), box).toImage());
+  Platform::setOverride(std::nullopt);
+}
+
 TEST_F(ViewsTest, APositionedDialogClosesOnATapOutsideItsBoxOnly) {
   auto* child = new QWidget;
   CustomPositionOptions options;
@@ -210,6 +296,29 @@ TEST_F(ViewsTest, APositionedDialogClosesOnATapOutsideItsBoxOnly) {
   EXPECT_GT(QColor(shot.pixel(5, 635)).value(), 200);
   QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(5, 5));
   EXPECT_EQ(nav().depth(), 1);
+}
+
+TEST_F(ViewsTest, APositionedBoxComesInWithinItsConstraintsAndCastsItsShadow) {
+  CustomPositionOptions options;
+  options.height = 200;
+  options.constraints = BoxConstraints{0, 250, 220, 400};
+  const BoxDecoration decoration(Qt::white, Qt::transparent, 8, {BoxShadow{QColor(0, 0, 0, 160), QPointF(0, 4), 12}});
+  auto* dialog = new CustomPositionDialog(new QWidget, decoration, 300, options);
+  nav().showDialog(dialog, true, {}, Qt::transparent);
+  // 300 wide is held to 250, 200 high raised to 220, and the box stays centred.
+  EXPECT_EQ(dialog->boxGeometry(), QRect(355, 210, 250, 220));
+  // It comes in from a little lower and settles in its place.
+  EXPECT_LT(dialog->entryProgress(), 1.0);
+  EXPECT_GT(dialog->shownBoxGeometry().top(), 210);
+  ASSERT_TRUE(spinUntil([&] { return dialog->entryProgress() == 1.0; }));
+  EXPECT_EQ(dialog->shownBoxGeometry(), dialog->boxGeometry());
+  EXPECT_EQ(dialog->findChild<QWidget*>()->geometry(), dialog->boxGeometry());
+
+  const QImage shot = window->grab().toImage();
+  const QPoint under = dialog->mapTo(window.get(), QPoint(480, 430 + 4));
+  const QPoint away = dialog->mapTo(window.get(), QPoint(480, 430 + 60));
+  EXPECT_LT(QColor(shot.pixel(under)).value() + 10, QColor(shot.pixel(away)).value());
+  EXPECT_EQ(QColor(shot.pixel(dialog->mapTo(window.get(), QPoint(480, 300)))), QColor(Qt::white));
 }
 
 TEST_F(ViewsTest, DebugPageRedrawsOnResizeWhileShown) {

@@ -19,6 +19,7 @@
 #include "home_fixture.h"
 #include "core/models/json_fields.h"
 #include "core/services/event_bus.h"
+#include "core/services/link_opener.h"
 #include "core/views/custom_position_dialog.h"
 
 #include <QClipboard>
@@ -338,6 +339,11 @@ TEST_F(PanesTest, DownloadEventsMarkTheCellsAndSwapTheBanner) {
   EXPECT_EQ(banner->folder(), "/tmp/lessons");
   spinUntil([&] { return banner->pos().y() == pane->height() - DownloadBanner::bannerHeight; }, 2000);
   screenshot("home_recorded_banner");
+  // Nothing can open the folder: the user is told instead of nothing happening.
+  setSystemOpener([](const QUrl&) { return false; });
+  QTest::mouseClick(banner->findChild<QPushButton*>(QStringLiteral("bannerLink")), Qt::LeftButton);
+  setSystemOpener({});
+  EXPECT_EQ(toasts.back(), "无法打开目录");
 
   // Another end while the banner shows: it goes, and comes back 100 ms later.
   EventBus::instance().emit(EventNames::download, QVariant::fromValue(finished(DownLoadState::error, "别的课")));

@@ -4,6 +4,7 @@
 #include "account/me/local_rows.h"
 #include "core/services/app_config.h"
 #include "core/views/app_bar.h"
+#include "core/views/asset_icons.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -17,12 +18,13 @@ AboutPage::AboutPage(QWidget* parent) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(appConfigAppbar(this, QStringLiteral("关于")));
-  // The logo picture is not in this build: the product name stands for it.
-  auto* logo = new QLabel(QStringLiteral("Kelvo"), this);
+  auto* logo = new QLabel(this);
   logo->setAlignment(Qt::AlignCenter);
-  logo->setStyleSheet(QStringLiteral("color: #1677FF; font-size: 32px; font-weight: 600; padding-top: 32px;"));
+  logo->setContentsMargins(0, 32, 0, 8);
+  logo->setPixmap(AssetIcons::pixmap(QStringLiteral("assets/images/about_logo.png"), QSize(80, 80)));
   layout->addWidget(logo);
-  _version = new QLabel(QStringLiteral("V") + AppConfig::appVersion(), this);
+  // The installed version is the build's own.
+  _version = new QLabel(AppConfig::appVersion(), this);
   _version->setAlignment(Qt::AlignCenter);
   _version->setStyleSheet(QStringLiteral("color: #999999; font-size: 14px; padding-bottom: 24px;"));
   layout->addWidget(_version);

@@ -121,14 +121,14 @@ QFuture<void> ReportPage::reportAction() {
         try {
           posted.waitForFinished();
         } catch (const ResponseData& failure) {
-          Toast::show(failure.msg);
+          Toast::showError(failure.msg);
           return;
         } catch (const std::exception& failure) {
           logW(QStringLiteral("ReportPage"), QStringLiteral("feedback not posted: ") + QString::fromUtf8(failure.what()));
-          Toast::show(QStringLiteral("提交失败，请重试"));
+          Toast::showError(QStringLiteral("提交失败，请重试"));
           return;
         }
-        Toast::show(QStringLiteral("提交成功，感谢您的反馈"));
+        Toast::showSuccess(QStringLiteral("提交成功，感谢您的反馈"));
         if (!self) return;
         if (Navigator* navigator = Navigator::of(self)) popToFirstPage(*navigator);
       });

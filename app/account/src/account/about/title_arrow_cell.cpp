@@ -6,14 +6,13 @@
 #include "core/services/futures.h"
 #include "core/services/platform.h"
 #include "core/services/small_channels.h"
-#include "core/services/window_utils.h"
+#include "core/services/link_opener.h"
 #include "core/views/navigator.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <stdexcept>
 
 namespace kelvo::account {
 
@@ -47,10 +46,7 @@ QFuture<void> TitleArrowCell::tap() {
   switch (*kind) {
     case LocalFunctionType::update:
       if (Platform::kind() == PlatformKind::ios) {
-        const QString page = FeedbackSettings::appStorePage();
-        return openUrl(page).onFailed([page]() -> void {
-          throw std::runtime_error(("Could not launch " + page).toStdString());
-        });
+        return openUrl(FeedbackSettings::appStorePage());
       }
       if (Platform::kind() == PlatformKind::android) UpdateChannel::update();
       break;

@@ -7,6 +7,7 @@
 #include "core/net/response_data.h"
 #include "core/startup/my_app.h"
 #include "core/user/user_manager.h"
+#include "core/views/asset_icons.h"
 #include "core/views/navigator.h"
 #include "core/views/toast.h"
 
@@ -39,11 +40,26 @@ MinePage::MinePage(QWidget* parent) : QWidget(parent) {
   auto* texts = new QVBoxLayout;
   _name = new QLabel(_header);
   _name->setStyleSheet(QStringLiteral("color: white; font-size: 20px; font-weight: 500;"));
-  _school = new QLabel(_header);
-  _school->setStyleSheet(QStringLiteral("color: white; font-size: 13px; background: rgba(255,255,255,40); "
-                                        "border-radius: 10px; padding: 2px 10px;"));
+  // The school badge: the school icon before the school's name, on a light pill.
+  auto* badge = new QWidget(_header);
+  badge->setObjectName(QStringLiteral("schoolBadge"));
+  badge->setAttribute(Qt::WA_StyledBackground);
+  badge->setStyleSheet(QStringLiteral("#schoolBadge { background: rgba(255,255,255,40); border-radius: 10px; }"));
+  auto* badgeRow = new QHBoxLayout(badge);
+  badgeRow->setContentsMargins(8, 2, 10, 2);
+  badgeRow->setSpacing(4);
+  _schoolIcon = new QLabel(badge);
+  _schoolIcon->setFixedSize(14, 14);
+  _schoolIcon->setPixmap(AssetIcons::pixmap(QStringLiteral("assets/images/icon_school.png"), QSize(14, 14), Qt::white));
+  _school = new QLabel(badge);
+  _school->setStyleSheet(QStringLiteral("color: white; font-size: 13px;"));
+  badgeRow->addWidget(_schoolIcon);
+  badgeRow->addWidget(_school);
+  // The name and the badge sit low in the header, clear of the toasts at the
+  // top of the screen.
+  texts->addStretch(1);
   texts->addWidget(_name);
-  texts->addWidget(_school, 0, Qt::AlignLeft);
+  texts->addWidget(badge, 0, Qt::AlignLeft);
   headerLayout->addLayout(texts, 1);
   layout->addWidget(_header);
 
@@ -69,6 +85,8 @@ QString MinePage::nameLine() const { return _name->text(); }
 
 QString MinePage::schoolBadge() const { return _school->text(); }
 
+QPixmap MinePage::schoolBadgeIcon() const { return _schoolIcon->pixmap(); }
+
 QWidget* MinePage::rowWidget(int index) const {
   QLayoutItem* item = _list->itemAt(index);
   return item ? item->widget() : nullptr;
@@ -84,10 +102,11 @@ void MinePage::rebuild() {
   const QString line = (edu ? edu->name.value_or(QString()) : QString()) + QStringLiteral("   ") +
                        (edu ? edu->studentNumber.value_or(QString()) : QString());
   _name->setText(_name->fontMetrics().elidedText(line, Qt::ElideRight, 240));
-  _school->setText(edu ? edu->schoolName.value_or(QString()) : QString());
+  const QString school = edu ? edu->schoolName.value_or(QString()) : QString();
+  _school->setText(_school->fontMetrics().elidedText(school, Qt::ElideRight, 200));
   delete _avatar;
   _avatar = accountAvatar(_user, 64, _header);
-  static_cast<QHBoxLayout*>(_header->layout())->addWidget(_avatar);
+  static_cast<QHBoxLayout*>(_header->layout())->addWidget(_avatar, 0, Qt::AlignBottom);
 }
 
 void MinePage::mouseReleaseEvent(QMouseEvent* event) {

@@ -6,6 +6,7 @@
 #include "core/models/user_models.h"
 #include "core/services/event_bus.h"
 
+#include <QPixmap>
 #include <QWidget>
 #include <optional>
 #include <vector>
@@ -22,6 +23,8 @@ public:
 
   QString nameLine() const;
   QString schoolBadge() const;
+  QPixmap schoolBadgeIcon() const;
+  QLabel* nameLabel() const { return _name; }
   const std::vector<LocalModel>& rows() const { return _rows; }
   QWidget* rowWidget(int index) const;
   // The header's tap: sign in through the native channel, or open the person info.
@@ -39,6 +42,7 @@ private:
   QWidget* _header;
   QLabel* _name;
   QLabel* _school;
+  QLabel* _schoolIcon;
   QWidget* _avatar = nullptr;
   QVBoxLayout* _list;
   EventSubscriptions _subscriptions;

@@ -5,7 +5,7 @@
 #include "account/login/login_manager.h"
 #include "account/login/user_centre_settings.h"
 #include "core/services/preferences.h"
-#include "core/services/window_utils.h"
+#include "core/services/link_opener.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -24,12 +25,6 @@ namespace kelvo::account {
 namespace {
 
 const QString tag = QStringLiteral("LoginDesktopPage");
-
-void open(const QString& address) {
-  openUrl(address).onFailed(qApp, [address](const std::exception& error) {
-    logW(tag, QString::fromUtf8(error.what()));
-  });
-}
 
 QLineEdit* field(const QString& hint, int width, QWidget* parent) {
   auto* edit = new QLineEdit(parent);
@@ -40,6 +35,17 @@ QLineEdit* field(const QString& hint, int width, QWidget* parent) {
                                      "QLineEdit:focus { border-color: #1677FF; }"));
   return edit;
 }
+
+// Shows a password as "•". The style sheet's password character is lost when
+// the field takes the focus, so the field's own style answers for it.
+class BulletPasswordStyle : public QProxyStyle {
+public:
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returnData) const override {
+    if (hint == SH_LineEdit_PasswordCharacter) return 0x2022;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+  }
+};
 
 QPushButton* textButton(const QString& text, QWidget* parent) {
   auto* button = new QPushButton(text, parent);
@@ -111,7 +117,9 @@ LoginDesktopPage::LoginDesktopPage(OnLogin onLogin, QWidget* parent)
 
   _password = field(QStringLiteral("密码"), 320, this);
   _password->setEchoMode(QLineEdit::Password);
-  _password->setStyleSheet(_password->styleSheet() + QStringLiteral("QLineEdit { lineedit-password-character: 8226; }"));
+  auto* bullets = new BulletPasswordStyle;
+  bullets->setParent(_password);
+  _password->setStyle(bullets);
   // Paste and select-all only: a password is never copied out of the field.
   _password->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(_password, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -148,8 +156,8 @@ LoginDesktopPage::LoginDesktopPage(OnLogin onLogin, QWidget* parent)
   auto* links = new QHBoxLayout;
   auto* registration = textButton(QStringLiteral("立即注册"), this);
   auto* recovery = textButton(QStringLiteral("忘记密码?"), this);
-  connect(registration, &QPushButton::clicked, this, [] { open(UserCentreSettings::registrationPage()); });
-  connect(recovery, &QPushButton::clicked, this, [] { open(UserCentreSettings::passwordRecoveryPage()); });
+  connect(registration, &QPushButton::clicked, this, [] { openUrl(UserCentreSettings::registrationPage()); });
+  connect(recovery, &QPushButton::clicked, this, [] { openUrl(UserCentreSettings::passwordRecoveryPage()); });
   links->addWidget(registration);
   links->addStretch();
   links->addWidget(recovery);
@@ -164,7 +172,7 @@ LoginDesktopPage::LoginDesktopPage(OnLogin onLogin, QWidget* parent)
                                     "text-decoration:none\">《隐私政策》</a>")
                          .arg(UserCentreSettings::licencePage(), UserCentreSettings::privacyPage()));
   agreement->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
-  connect(agreement, &QLabel::linkActivated, this, [](const QString& link) { open(link); });
+  connect(agreement, &QLabel::linkActivated, this, [](const QString& link) { openUrl(link); });
   layout->addWidget(agreement);
   layout->addStretch();
 

@@ -17,7 +17,9 @@
 #include "core/net/net_work_api_manager.h"
 #include "core/net/response_data.h"
 #include "core/services/clock.h"
+#include "core/services/keep_awake.h"
 #include "core/services/platform.h"
+#include "core/services/screen_orientation.h"
 #include "core/services/window_close_hook.h"
 #include "core/services/window_utils.h"
 #include "core/user/user_manager.h"
@@ -72,8 +74,9 @@ Room::Room(const QString& title, const QString& tag, const QString& courseId, Ro
   _room.joinRoom();
   initLiveInfo();
   if (!_desktop) {
-    // Keeping the screen awake, hiding the system bars and locking landscape
-    // belong to the mobile platforms; this build has only the control bars' timer.
+    KeepAwake::instance().keepScreenOn();
+    // A desktop window has no system bars to hide; it turns itself to landscape.
+    Clock::instance().singleShot(100ms, this, [this] { requestLandscape(this); });
     _control->startTimer();
   }
   if (OverlayLayer* layer = OverlayLayer::current()) layer->showLoading();
@@ -84,7 +87,11 @@ Room::~Room() {
   dismissLoading();
   _room.removeListener(this);
   EasyOverlay::instance().removeAll();
-  if (!_desktop) _control->stopTimer();
+  if (!_desktop) {
+    _control->stopTimer();
+    requestPortrait(this);
+    KeepAwake::instance().letScreenSleep();
+  }
   WindowCloseHook::setHandler({});
 }
 

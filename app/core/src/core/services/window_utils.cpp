@@ -1,13 +1,9 @@
 #include "core/services/window_utils.h"
 
-#include "core/services/futures.h"
 #include "core/services/platform.h"
 
-#include <QDesktopServices>
 #include <QScreen>
-#include <QUrl>
 #include <QWidget>
-#include <stdexcept>
 
 namespace kelvo {
 
@@ -23,16 +19,6 @@ QString breakWord(const QString& text) {
   return result;
 }
 
-QFuture<void> openUrl(const QString& address) {
-  const QUrl url(address, QUrl::StrictMode);
-  const bool web = url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) &&
-                   !url.host().isEmpty();
-  if (!web || !QDesktopServices::openUrl(url)) {
-    return failedFuture<void>(std::runtime_error("Could not launch"));
-  }
-  return nextTurn();
-}
-
 void setTitle(QWidget* window, const QString& title) {
   if (isDeskTop() && window) window->setWindowTitle(title);
 }
@@ -40,10 +26,12 @@ void setTitle(QWidget* window, const QString& title) {
 RoomWindowFrame roomWindowFrame(const QRect& screen, double s, bool windows) {
   const int width = qRound(960 * s);
   const int height = qRound(640 * s);
-  if (windows) return {QRect(0, 0, width, height), QSize(qRound(860 * s), qRound(614 * s))};
+  // Below this size the pages overlap, on every desktop system.
+  const QSize minimum(qRound(860 * s), qRound(614 * s));
+  if (windows) return {QRect(0, 0, width, height), minimum};
   const int left = screen.x() + qRound((screen.width() - 960 * s) / 2);
   const int top = screen.y() + qRound((screen.height() - 640 * s + 20 * s) / 2);
-  return {QRect(left, top, width, height), QSize()};
+  return {QRect(left, top, width, height), minimum};
 }
 
 void setRoomWindowSize(QWidget* window) {
@@ -54,7 +42,7 @@ void setRoomWindowSize(QWidget* window) {
   const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
   const RoomWindowFrame frame = roomWindowFrame(available, scale, windows);
   window->setGeometry(frame.frame);
-  if (frame.minimumSize.isValid()) window->setMinimumSize(frame.minimumSize);
+  window->setMinimumSize(frame.minimumSize);
 }
 
 }  // namespace kelvo

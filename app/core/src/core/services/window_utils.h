@@ -1,8 +1,9 @@
-// Free helpers of the pages: word breaking, opening links, window title and
-// the start-up window size.
+// Free helpers of the pages: word breaking, opening links (link_opener.h),
+// window title and the start-up window size.
 #pragma once
 
-#include <QFuture>
+#include "core/services/link_opener.h"
+
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -12,14 +13,11 @@ class QWidget;
 namespace kelvo {
 
 QString breakWord(const QString& text);
-// Opens http and https addresses in the system's handler; anything else, or a
-// handler that refuses, fails with "Could not launch".
-QFuture<void> openUrl(const QString& address);
 void setTitle(QWidget* window, const QString& title);
 
 struct RoomWindowFrame {
   QRect frame;
-  QSize minimumSize;  // empty when the platform sets none
+  QSize minimumSize;
 };
 // The frame of the start-up window on a screen for a scale factor.
 RoomWindowFrame roomWindowFrame(const QRect& screen, double scale, bool windows);

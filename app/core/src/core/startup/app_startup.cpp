@@ -13,6 +13,7 @@
 #include "core/services/window_utils.h"
 #include "core/services/zevo_sdk.h"
 #include "core/startup/my_app.h"
+#include "core/startup/qt_translations.h"
 #include "core/startup/root_window.h"
 #include "toolkit_qt/method_channel.h"
 #include "core/user/user_manager.h"
@@ -77,6 +78,7 @@ void configLoading() {
 
 QFuture<void> appMain(RootWindow& window) {
   QPointer<RootWindow> target(&window);
+  installQtTranslations();
   settled(initMeetingConfig(), QStringLiteral("start-up configuration"));
   setTitle(&window, QStringLiteral("KelvoV") + AppConfig::appVersion());
   setRoomWindowSize(&window);
@@ -103,10 +105,9 @@ QFuture<void> appMain(RootWindow& window) {
       .then([userStore] { return settled(*userStore, QStringLiteral("user store")); })
       .unwrap()
       .then(&window, [target] {
-        // Date formatting comes with Qt's locale data: loading it takes one turn.
-        nextTurn().then(target.data(), [target] {
-          if (target) target->startRootView();
-        });
+        // Qt's locale data is there from the start, so date formatting needs no
+        // second start of the root view: a second one would build the first
+        // page, its sign-in and its requests all over again.
         target->startRootView();
         configLoading();
       });

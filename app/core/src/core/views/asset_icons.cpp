@@ -94,9 +94,10 @@ const Entry table[] = {
     {"common/common_close_black.png", "actions/22/window-close.svg", dark, noColour},
     {"error_ufo.png", "status/64/dialog-warning.svg", noColour, noColour},
     // mobile intro and tab bar
-    {"intro_1.png", "categories/32/applications-education.svg", noColour, 0xFFE6F0FF},
-    {"intro_2.png", "apps/48/office-calendar.svg", noColour, 0xFFFFF4E5},
-    {"intro_3.png", "devices/64/video-television.svg", noColour, 0xFFE8F8EF},
+    // deep colours: the slider's buttons are white text on the picture
+    {"intro_1.png", "categories/32/applications-education.svg", white, 0xFF1677FF},
+    {"intro_2.png", "apps/48/office-calendar.svg", white, 0xFFD4630A},
+    {"intro_3.png", "devices/64/video-television.svg", white, 0xFF0E8A5F},
     {"tabbar_icon_play.png", "devices/22/camera-web.svg", grey, noColour},
     {"tabbar_icon_play_selected.png", "devices/22/camera-web.svg", blue, noColour},
     {"tabbar_icon_playback.png", "actions/22/media-playlist-play.svg", grey, noColour},

@@ -17,8 +17,10 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -34,11 +36,19 @@ class DebugCell : public QWidget {
 public:
   DebugCell(const LocalModel& cell, std::function<void()> tapped, QWidget* parent)
       : QWidget(parent), _tapped(std::move(tapped)) {
+    setObjectName(QStringLiteral("debugCell"));
     setFixedHeight(90);
     setCursor(Qt::PointingHandCursor);
     const bool online = cell.functionType() == LocalFunctionType::online;
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 8, 20, 8);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(20, 8, 20, 8);
+    auto* layout = new QVBoxLayout;
+    layout->setContentsMargins(0, 0, 0, 0);
+    row->addLayout(layout, 1);
+    auto* arrow = new QLabel(this);
+    arrow->setFixedSize(18, 18);
+    arrow->setPixmap(AssetIcons::pixmap(QStringLiteral("assets/images/right_arrow.png"), QSize(18, 18)));
+    row->addWidget(arrow);
     auto* title = new QLabel(cell.title.value_or(QString()), this);
     title->setStyleSheet(QStringLiteral("font-size: 20px;"));
     auto* web = new QLabel(cell.webServer.value_or(QString()) + (online ? UrlHelper::productionBaseUrl() : UrlHelper::testBaseUrl()), this);
@@ -53,6 +63,12 @@ public:
 
 protected:
   void mouseReleaseEvent(QMouseEvent*) override { _tapped(); }
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setPen(QColor(0xE5, 0xE5, 0xE5));
+    // The thin line along the bottom, from 21 on the left.
+    painter.drawLine(21, height() - 1, width(), height() - 1);
+  }
 
 private:
   std::function<void()> _tapped;

@@ -8,6 +8,8 @@ class QPushButton;
 
 namespace kelvo {
 
+class ClampedText;
+
 class InfoDialog : public QWidget {
   Q_OBJECT
 public:
@@ -16,8 +18,18 @@ public:
 
   QPushButton* cancelButton() const { return _cancel; }
   QPushButton* confirmButton() const { return _confirm; }
+  ClampedText* content() const { return _content; }
+
+  // The two buttons' left edges in a row of `rowWidth` spread evenly, with
+  // the same gap before, between and after them.
+  static std::pair<int, int> buttonLefts(int rowWidth, int buttonWidth);
+
+protected:
+  void resizeEvent(QResizeEvent* event) override;
 
 private:
+  bool _desktop;
+  ClampedText* _content;
   QPushButton* _cancel;
   QPushButton* _confirm;
 };

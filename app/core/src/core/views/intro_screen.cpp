@@ -6,9 +6,11 @@
 #include "core/services/futures.h"
 #include "core/services/preferences.h"
 #include "core/services/zevo_sdk.h"
+#include "core/views/asset_icons.h"
 #include "core/views/intro_slider.h"
 #include "core/views/navigator.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
@@ -21,19 +23,26 @@ namespace {
 
 const QString introFlagKey = QStringLiteral("isShowIntroPageKey");
 
-class ClickableLabel : public QLabel {
+// A widget that runs an action when a press is released over it.
+template<class Base>
+class Tappable : public Base {
 public:
-  ClickableLabel(const QString& text, std::function<void()> clicked, QWidget* parent)
-      : QLabel(text, parent), _clicked(std::move(clicked)) {
-    setCursor(Qt::PointingHandCursor);
+  Tappable(std::function<void()> tapped, QWidget* parent) : Base(parent), _tapped(std::move(tapped)) {
+    this->setCursor(Qt::PointingHandCursor);
   }
 
 protected:
-  void mouseReleaseEvent(QMouseEvent*) override { _clicked(); }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton && this->rect().contains(event->position().toPoint())) _tapped();
+  }
 
 private:
-  std::function<void()> _clicked;
+  std::function<void()> _tapped;
 };
+
+QString tickBoxAsset(bool ticked) {
+  return ticked ? QStringLiteral("assets/images/checkbox_selected.png") : QStringLiteral("assets/images/checkbox.png");
+}
 
 }  // namespace
 
@@ -79,23 +88,36 @@ ProtocolDialog::ProtocolDialog(QWidget* parent) : QWidget(parent) {
   scroll->setWidget(text);
   scroll->setWidgetResizable(true);
   layout->addWidget(scroll, 1);
-  _tick = new ClickableLabel(QString(), [this] { toggleConsent(); }, this);
-  _tick->setStyleSheet(QStringLiteral("font-size: 12px; color: grey;"));
-  layout->addWidget(_tick, 0, Qt::AlignHCenter);
+  _consent = new Tappable<QWidget>([this] { toggleConsent(); }, this);
+  auto* consentRow = new QHBoxLayout(_consent);
+  consentRow->setContentsMargins(0, 0, 0, 0);
+  consentRow->setSpacing(0);
+  _tickBox = new QLabel(_consent);
+  _tickBox->setFixedSize(12, 12);
+  consentRow->addWidget(_tickBox);
+  auto* consentText = new QLabel(QStringLiteral(" 本人确认遵守以上协议，愿为结果负责"), _consent);
+  consentText->setStyleSheet(QStringLiteral("font-size: 12px; color: grey;"));
+  consentRow->addWidget(consentText);
+  layout->addWidget(_consent, 0, Qt::AlignHCenter);
   auto* divider = new QFrame(this);
   divider->setFrameShape(QFrame::HLine);
+  divider->setFrameShadow(QFrame::Plain);
+  divider->setStyleSheet(QStringLiteral("color: #E5E5E5;"));
   layout->addWidget(divider);
-  _action = new ClickableLabel(QStringLiteral("我已知晓"), [this] { acknowledge(); }, this);
+  _action = new Tappable<QLabel>([this] { acknowledge(); }, this);
+  _action->setText(QStringLiteral("我已知晓"));
   _action->setAlignment(Qt::AlignCenter);
   layout->addWidget(_action);
   refresh();
 }
 
 void ProtocolDialog::refresh() {
-  _tick->setText((_ticked ? QStringLiteral("☑") : QStringLiteral("☐")) + QStringLiteral(" 本人确认遵守以上协议，愿为结果负责"));
+  _tickBox->setPixmap(AssetIcons::pixmap(tickBoxAsset(_ticked), _tickBox->size()));
   _action->setStyleSheet(_ticked ? QStringLiteral("font-size: 17px; color: #1677FF;")
                                  : QStringLiteral("font-size: 17px; color: rgba(128,128,128,128);"));
 }
+
+QPixmap ProtocolDialog::tickBoxImage() const { return _tickBox->pixmap(); }
 
 void ProtocolDialog::toggleConsent() {
   _ticked = !_ticked;

@@ -30,6 +30,9 @@ class ProtocolDialog : public QWidget {
 public:
   explicit ProtocolDialog(QWidget* parent = nullptr);
   bool isConsentTicked() const { return _ticked; }
+  // The line the user taps to tick the box, and the box's picture.
+  QWidget* consentLine() const { return _consent; }
+  QPixmap tickBoxImage() const;
   void toggleConsent();
   void acknowledge();
   static QString disclaimerText();
@@ -38,7 +41,8 @@ private:
   void refresh();
 
   bool _ticked = false;
-  QLabel* _tick;
+  QWidget* _consent;
+  QLabel* _tickBox;
   QLabel* _action;
 };
 

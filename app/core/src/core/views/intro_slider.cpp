@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QVariantAnimation>
+#include <algorithm>
 #include <cmath>
 
 namespace kelvo {
@@ -98,12 +99,34 @@ void IntroSlider::paintEvent(QPaintEvent*) {
   p.drawEllipse(QRectF(x0 + dotSize / 2 + left, y, dotSize, dotSize));
 }
 
-void IntroSlider::mousePressEvent(QMouseEvent* event) { _pressAt = event->position(); }
+void IntroSlider::mousePressEvent(QMouseEvent* event) {
+  _animation->stop();
+  _pressAt = event->position();
+  _pressValue = _value;
+  _dragging = false;
+}
+
+void IntroSlider::mouseMoveEvent(QMouseEvent* event) {
+  if (!(event->buttons() & Qt::LeftButton) || width() <= 0) return;
+  const double dx = event->position().x() - _pressAt.x();
+  if (!_dragging && std::abs(dx) < dragStart) return;
+  _dragging = true;
+  // The pages follow the finger, without going past the first or last one.
+  _value = std::clamp(_pressValue - dx / width(), 0.0, std::max(0.0, double(_slides.size()) - 1));
+  updateButtons();
+  update();
+}
 
 void IntroSlider::mouseReleaseEvent(QMouseEvent* event) {
   const double dx = event->position().x() - _pressAt.x();
-  if (std::abs(dx) > 30) {
-    if (_animation->state() != QAbstractAnimation::Running) goToPage(currentPage() + (dx < 0 ? 1 : -1));
+  // A press that stopped a running page animation settles the pages.
+  if (_dragging || std::abs(dx) >= dragStart || _value != std::round(_value)) {
+    _dragging = false;
+    // A short swipe still turns the page; the pages then settle on a whole one.
+    const int from = int(std::lround(_pressValue));
+    int target = int(std::lround(_value));
+    if (std::abs(dx) >= pageTurn && target == from) target = from + (dx < 0 ? 1 : -1);
+    goToPage(target);
     return;
   }
   const Slide& slide = _slides[size_t(currentPage())];

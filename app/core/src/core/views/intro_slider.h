@@ -26,6 +26,9 @@ public:
               QWidget* parent = nullptr);
 
   int currentPage() const;
+  // The page position: whole numbers at rest, in between while a finger or
+  // an animation moves the pages.
+  double pageValue() const { return _value; }
   void goToPage(int page, bool animated = true);
   bool isDoneShown() const;
   // Left and right margins of the moving dot for page value `v`.
@@ -34,6 +37,7 @@ public:
 protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
@@ -46,7 +50,11 @@ private:
   QVariantAnimation* _animation;
   double _value = 0.0;  // the page position; whole numbers when at rest
   QPointF _pressAt;
+  double _pressValue = 0.0;  // the page position when the finger came down
+  bool _dragging = false;    // the finger has moved far enough to page
   static constexpr double dotSize = 8.0;
+  static constexpr double dragStart = 10.0;  // a finger that moves less taps
+  static constexpr double pageTurn = 30.0;   // a swipe this long turns the page
 };
 
 }  // namespace kelvo

@@ -16,11 +16,12 @@ namespace {
 
 QPointer<OverlayLayer> currentLayer;
 
-QString boxStyle(const LoadingStyle& s) {
+// The box of toasts and notices; `topPadding` leaves room for a toast's mark.
+QString boxStyle(const LoadingStyle& s, int topPadding = 8) {
   return QStringLiteral("QLabel { background-color: rgba(%1,%2,%3,%4); color: %5; border-radius: %6px; "
-                        "padding: 8px 14px; font-size: %7px; }")
+                        "padding: %8px 14px 8px 14px; font-size: %7px; }")
       .arg(s.backgroundColor.red()).arg(s.backgroundColor.green()).arg(s.backgroundColor.blue())
-      .arg(s.backgroundColor.alpha()).arg(s.textColor.name()).arg(s.radius).arg(s.fontSize);
+      .arg(s.backgroundColor.alpha()).arg(s.textColor.name()).arg(s.radius).arg(s.fontSize).arg(topPadding);
 }
 
 // A ring of dots whose opacity runs round: the fading-circle indicator.
@@ -60,6 +61,43 @@ protected:
 
 private:
   QVariantAnimation _animation;
+};
+
+constexpr int toastIconSize = 30;
+
+// The toast: its text, with a white mark above it when it has one.
+class ToastLabel : public QLabel {
+public:
+  explicit ToastLabel(QWidget* parent) : QLabel(parent) {
+    setAlignment(Qt::AlignCenter);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+  void setIcon(ToastIcon icon) {
+    _icon = icon;
+    setMinimumWidth(icon == ToastIcon::none ? 0 : toastIconSize * 3);
+  }
+
+protected:
+  void paintEvent(QPaintEvent* event) override {
+    QLabel::paintEvent(event);
+    if (_icon == ToastIcon::none) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(OverlayLayer::style().indicatorColor, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const QRectF mark((width() - toastIconSize) / 2.0, 10, toastIconSize, toastIconSize);
+    if (_icon == ToastIcon::success) {
+      p.drawPolyline(QPolygonF({mark.topLeft() + QPointF(4, 16), mark.topLeft() + QPointF(12, 24),
+                                mark.topLeft() + QPointF(27, 7)}));
+    } else {
+      const QRectF cross = mark.adjusted(6, 6, -6, -6);
+      p.drawLine(cross.topLeft(), cross.bottomRight());
+      p.drawLine(cross.topRight(), cross.bottomLeft());
+    }
+  }
+
+private:
+  ToastIcon _icon = ToastIcon::none;
 };
 
 QFont placedNoticeFont() {
@@ -124,13 +162,13 @@ OverlayLayer::OverlayLayer(QWidget* parent) : QWidget(parent), _toastTimer(Clock
 
 OverlayLayer::~OverlayLayer() = default;
 
-void OverlayLayer::showToast(const QString& text) {
-  if (!_toast) {
-    _toast = new QLabel(this);
-    _toast->setAlignment(Qt::AlignCenter);
-  }
-  QLabel& toast = *_toast;
-  toast.setStyleSheet(boxStyle(style()));
+void OverlayLayer::showToast(const QString& text, ToastIcon icon) {
+  if (!_toast) _toast = new ToastLabel(this);
+  auto& toast = static_cast<ToastLabel&>(*_toast);
+  // The mark takes room above the text, inside the box.
+  toast.setStyleSheet(boxStyle(style(), icon == ToastIcon::none ? 8 : 8 + toastIconSize + 6));
+  toast.setIcon(icon);
+  _toastIcon = icon;
   toast.setText(text);
   toast.adjustSize();
   toast.show();
@@ -203,6 +241,10 @@ QStringList OverlayLayer::placedNoticeTexts() const {
 
 QString OverlayLayer::toastText() const { return _toast && _toast->isVisible() ? _toast->text() : QString(); }
 
+QRect OverlayLayer::toastGeometry() const { return _toast && _toast->isVisible() ? _toast->geometry() : QRect(); }
+
+ToastIcon OverlayLayer::toastIcon() const { return _toast && _toast->isVisible() ? _toastIcon : ToastIcon::none; }
+
 bool OverlayLayer::isLoadingShown() const { return _loading && _loading->isVisible(); }
 
 QStringList OverlayLayer::noticeTexts() const {
@@ -216,9 +258,14 @@ void OverlayLayer::resizeEvent(QResizeEvent*) { relayout(); }
 void OverlayLayer::relayout() {
   int top = 40;
   if (_toast && _toast->isVisible()) {
-    const int y = style().toastAtTop ? top : height() - _toast->height() - 40;
-    _toast->move((width() - _toast->width()) / 2, y);
-    top = y + _toast->height() + 8;
+    if (_toastIcon != ToastIcon::none) {
+      // A toast with a mark stands in the middle, where the loading indicator does.
+      _toast->move((width() - _toast->width()) / 2, (height() - _toast->height()) / 2);
+    } else {
+      const int y = style().toastAtTop ? top : height() - _toast->height() - 40;
+      _toast->move((width() - _toast->width()) / 2, y);
+      top = y + _toast->height() + 8;
+    }
   }
   for (QLabel* notice : _notices) {
     notice->move((width() - notice->width()) / 2, top);

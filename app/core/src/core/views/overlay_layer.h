@@ -2,6 +2,8 @@
 // notices. The page underneath stays usable.
 #pragma once
 
+#include "core/views/toast.h"
+
 #include <QColor>
 #include <QHash>
 #include <QLabel>
@@ -39,7 +41,7 @@ public:
   static OverlayLayer* current();
   static LoadingStyle& style();
 
-  void showToast(const QString& text);
+  void showToast(const QString& text, ToastIcon icon = ToastIcon::none);
   void showLoading(const QString& status = {});
   void dismissLoading();
   // A message that stays for `lifetime`, stacked under the earlier ones.
@@ -65,6 +67,8 @@ public:
   QStringList placedNoticeTexts() const;
 
   QString toastText() const;
+  ToastIcon toastIcon() const;
+  QRect toastGeometry() const;
   bool isLoadingShown() const;
   QStringList noticeTexts() const;
 
@@ -75,6 +79,7 @@ private:
   void relayout();
 
   QLabel* _toast = nullptr;            // children of the layer
+  ToastIcon _toastIcon = ToastIcon::none;
   std::unique_ptr<Timer> _toastTimer;
   QWidget* _loading = nullptr;
   std::vector<QLabel*> _notices;

@@ -3,14 +3,17 @@
 #include "core/log/log.h"
 #include "core/net/response_data.h"
 #include "core/services/app_config.h"
+#include "core/services/keep_awake.h"
+#include "core/services/screen_brightness.h"
+#include "core/services/screen_orientation.h"
 #include "core/services/small_channels.h"
 #include "core/services/utils.h"
 #include "core/services/volume_controller.h"
 #include "core/startup/my_app.h"
 #include "core/startup/pages.h"
 #include "core/user/user_manager.h"
-#include "core/views/asset_icons.h"
 #include "core/views/navigator.h"
+#include "core/views/tabbar_tab.h"
 #include "core/views/toast.h"
 
 #include <QApplication>
@@ -18,7 +21,7 @@
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QStackedWidget>
-#include <QToolButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kelvo {
@@ -50,25 +53,16 @@ TabbarPage::TabbarPage(QWidget* parent) : QWidget(parent), _pages(new QStackedWi
   layout->addWidget(_pages, 1);
 
   _bar->setObjectName(QStringLiteral("tabbar"));
-  _bar->setStyleSheet(QStringLiteral("#tabbar { background: white; } QToolButton { color: rgba(0,0,0,66); } "
-                                     "QToolButton:checked { color: #1677FF; }"));
+  _bar->setStyleSheet(QStringLiteral("#tabbar { background: white; }"));
   _bar->setAutoFillBackground(true);
   auto* barLayout = new QHBoxLayout(_bar);
+  barLayout->setContentsMargins(0, 0, 0, 0);
+  barLayout->setSpacing(0);
   _tabs = new QButtonGroup(this);
   for (int i = 0; i < 3; ++i) {
-    auto* tab = new QToolButton(_bar);
-    tab->setText(QString::fromUtf8(tabSpecs[i].label));
-    tab->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    tab->setIconSize(QSize(25, 25));
-    tab->setCheckable(true);
-    tab->setAutoRaise(true);
+    auto* tab = new TabbarTab(QString::fromUtf8(tabSpecs[i].label), QString::fromLatin1(tabSpecs[i].icon),
+                              QString::fromLatin1(tabSpecs[i].selectedIcon), _bar);
     tab->setChecked(i == AppConfig::selectIndex);
-    // The checked tab shows its selected image, the others their plain one.
-    QIcon icon;
-    icon.addPixmap(AssetIcons::pixmap(QString::fromLatin1(tabSpecs[i].icon), QSize(25, 25)), QIcon::Normal, QIcon::Off);
-    icon.addPixmap(AssetIcons::pixmap(QString::fromLatin1(tabSpecs[i].selectedIcon), QSize(25, 25)), QIcon::Normal,
-                   QIcon::On);
-    tab->setIcon(icon);
     _tabs->addButton(tab, i);
     barLayout->addWidget(tab);
   }
@@ -78,11 +72,14 @@ TabbarPage::TabbarPage(QWidget* parent) : QWidget(parent), _pages(new QStackedWi
 
   static VolumeController volumeController;
   AppConfig::optVolumeController = &volumeController;
-  // Screen brightness and keeping the screen awake have no desktop equivalent.
+  ScreenBrightness::current().then(qApp, [](double brightness) { AppConfig::optBrightnessValue = brightness; });
+  KeepAwake::instance().keepScreenOn();
   Utils::instance().init(this);
   loginIfNeeded();
   _loginSubscriptions.on(EventNames::login, this, &TabbarPage::listenEventLogin);
   _loginSubscriptions.on(EventNames::logout, this, &TabbarPage::listenEventLogout);
+  // The handler stays when the shell goes: only a newer shell replaces it, so
+  // an old one never takes away what a newer one installed.
   InterruptChannel::receiveMessage([self = QPointer<TabbarPage>(this)](const QString& message) {
     if (self) self->handleInterruption(message);
   });
@@ -94,9 +91,9 @@ TabbarPage::TabbarPage(QWidget* parent) : QWidget(parent), _pages(new QStackedWi
   _tabbarSubscriptions.on(EventNames::showTabbar, this, &TabbarPage::showTabbar);
 }
 
-TabbarPage::~TabbarPage() { InterruptChannel::receiveMessage(nullptr); }
-
 QWidget* TabbarPage::tabPage(int index) const { return _pages->widget(index); }
+
+QAbstractButton* TabbarPage::tabButton(int index) const { return _tabs->button(index); }
 
 void TabbarPage::selectTab(int index) {
   if (auto* tab = _tabs->button(index)) tab->setChecked(true);
@@ -114,11 +111,19 @@ void TabbarPage::tabChanged(int index) {
     bus.emit(EventNames::liveStart);
   }
   bus.emit(index == 1 ? EventNames::vodRefresh : EventNames::vodPause);
+  // The lessons' tabs hold the screen awake; the personal page lets it sleep.
+  if (index == 2) {
+    KeepAwake::instance().letScreenSleep();
+  } else {
+    KeepAwake::instance().keepScreenOn();
+  }
 }
 
 void TabbarPage::loginIfNeeded() {
   if (UserManager::instance().isLogin()) return;
   EventBus::instance().emit(EventNames::showTabbar);
+  // Portrait only; at start the shell is not in its window yet, so the turn waits for that.
+  QTimer::singleShot(0, this, [this] { requestPortrait(this); });
   EventBus::instance().emit(EventNames::liveStop);
   // The application is the continuations' context: the page may be gone when
   // the sign-in ends (Qt 6.4 asserts on a dead context), and a failure must

@@ -10,9 +10,9 @@
 #include <QWidget>
 #include <optional>
 
+class QAbstractButton;
 class QButtonGroup;
 class QStackedWidget;
-class QToolButton;
 
 namespace kelvo {
 
@@ -20,11 +20,11 @@ class TabbarPage : public QWidget {
   Q_OBJECT
 public:
   explicit TabbarPage(QWidget* parent = nullptr);
-  ~TabbarPage() override;
 
   void selectTab(int index);
   bool isTabbarHidden() const { return _hidden; }
   QWidget* tabPage(int index) const;
+  QAbstractButton* tabButton(int index) const;
 
   void loginIfNeeded();
   void listenEventLogin(const QVariant& user);

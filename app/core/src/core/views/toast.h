@@ -6,14 +6,21 @@
 
 namespace kelvo {
 
+// The mark drawn above a toast's text.
+enum class ToastIcon { none, success, error };
+
 class Toast : public QObject {
   Q_OBJECT
 public:
   static Toast& instance();
-  static void show(const QString& text) { Q_EMIT instance().shown(text); }
+  static void show(const QString& text) { Q_EMIT instance().shown(text, ToastIcon::none); }
+  // With a check-mark: something the user asked for has been done.
+  static void showSuccess(const QString& text) { Q_EMIT instance().shown(text, ToastIcon::success); }
+  // With a cross: something the user asked for has failed.
+  static void showError(const QString& text) { Q_EMIT instance().shown(text, ToastIcon::error); }
 
 Q_SIGNALS:
-  void shown(const QString& text);
+  void shown(const QString& text, kelvo::ToastIcon icon);
 };
 
 }  // namespace kelvo

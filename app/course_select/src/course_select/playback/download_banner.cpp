@@ -1,9 +1,9 @@
 #include "course_select/playback/download_banner.h"
 
 #include "course_select/common/palette.h"
+#include "core/services/link_opener.h"
 #include "core/views/asset_icons.h"
 
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,7 +11,6 @@
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QToolButton>
-#include <QUrl>
 
 namespace kelvo::course_select {
 
@@ -33,8 +32,7 @@ DownloadBanner::DownloadBanner(QWidget* parent)
   _link->setCursor(Qt::PointingHandCursor);
   _link->setStyleSheet(QStringLiteral("QPushButton { color: #1677FF; border: none; font-size: 14px; padding: 0; }"));
   connect(_link, &QPushButton::clicked, this, [this] {
-    const QString opened = folder();
-    if (!opened.isEmpty()) QDesktopServices::openUrl(QUrl::fromLocalFile(opened));
+    openFolder(folder());
   });
   layout->addWidget(_link);
   layout->addStretch(1);

@@ -446,7 +446,7 @@ void PlaybackDesktop::openRateMenu() {
   options.height = 190;
   options.position = RelativeRect{0, 0, double(navigator->width() - corner.x()), double(navigator->height() - corner.y())};
   auto* dialog = new CustomPositionDialog(list, BoxDecoration{QColor(0x22, 0x25, 0x30), Qt::transparent, 6}, 80, options);
-  navigator->showDialog(dialog, true);
+  navigator->showDialog(dialog, true, {}, Qt::transparent);
 }
 
 void PlaybackDesktop::openDeviceMenu() {
@@ -498,7 +498,7 @@ void PlaybackDesktop::openDeviceMenu() {
     if (!page) return;
     page->_isDeviceMenuOpen = false;
     page->rebuild();
-  });
+  }, Qt::transparent);
 }
 
 void PlaybackDesktop::calculationSnWidth() {

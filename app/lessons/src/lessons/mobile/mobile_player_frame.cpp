@@ -2,7 +2,7 @@
 
 #include "lessons/common/lesson_texts.h"
 #include "lessons/common/loading_spinner.h"
-#include "lessons/mobile/screen_orientation.h"
+#include "core/services/screen_orientation.h"
 #include "core/services/event_bus.h"
 #include "player_client/views/zevo_player.h"
 #include "core/views/asset_icons.h"

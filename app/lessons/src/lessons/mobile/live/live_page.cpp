@@ -1,7 +1,7 @@
 #include "lessons/mobile/live/live_page.h"
 
 #include "lessons/common/course_list_drawer.h"
-#include "lessons/mobile/screen_orientation.h"
+#include "core/services/screen_orientation.h"
 #include "core/net/net_work_api_manager.h"
 #include "core/net/response_data.h"
 #include "core/services/clock.h"

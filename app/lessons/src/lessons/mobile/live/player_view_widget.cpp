@@ -2,7 +2,7 @@
 
 #include "lessons/common/lesson_texts.h"
 #include "player_client/controllers/zevo_video_controller_factory.h"
-#include "lessons/mobile/screen_orientation.h"
+#include "core/services/screen_orientation.h"
 #include "core/net/net_work_api_manager.h"
 #include "core/net/response_data.h"
 #include "core/services/app_config.h"

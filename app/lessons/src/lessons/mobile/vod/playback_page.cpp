@@ -1,7 +1,7 @@
 #include "lessons/mobile/vod/playback_page.h"
 
 #include "lessons/common/course_list_drawer.h"
-#include "lessons/mobile/screen_orientation.h"
+#include "core/services/screen_orientation.h"
 #include "lessons/mobile/vod/global_play_rate.h"
 #include "lessons/mobile/vod/rate_list_drawer.h"
 #include "core/net/net_work_api_manager.h"

@@ -5,11 +5,11 @@
 
 class QWidget;
 
-namespace kelvo::lessons {
+namespace kelvo {
 
 bool isLandscape(const QWidget* context);
 // Landscape-left on Android, landscape-right elsewhere: the same on a window.
 void requestLandscape(QWidget* context);
 void requestPortrait(QWidget* context);
 
-}  // namespace kelvo::lessons
+}  // namespace kelvo

@@ -1,8 +1,8 @@
-#include "lessons/mobile/screen_orientation.h"
+#include "core/services/screen_orientation.h"
 
 #include <QWidget>
 
-namespace kelvo::lessons {
+namespace kelvo {
 
 bool isLandscape(const QWidget* context) {
   const QWidget* window = context ? context->window() : nullptr;
@@ -19,4 +19,4 @@ void requestPortrait(QWidget* context) {
   if (window && window->width() > window->height()) window->resize(window->height(), window->width());
 }
 
-}  // namespace kelvo::lessons
+}  // namespace kelvo
