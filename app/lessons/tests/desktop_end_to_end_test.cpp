@@ -2,6 +2,7 @@
 // backend hands out a lesson that nginx serves, and the page plays it through
 // the real player plug-in, SDK and engine.
 #include "player_client/controllers/zevo_vod_video_controller.h"
+#include "lessons/common/seek_slider.h"
 #include "lessons/desktop/playback_desktop.h"
 #include "lessons/mobile/vod/playback_page.h"
 #include "core/services/app_config.h"
@@ -14,7 +15,6 @@
 #include "player_client/views/zevo_player.h"
 
 #include <QApplication>
-#include <QSlider>
 #include <QTest>
 #include <gtest/gtest.h>
 

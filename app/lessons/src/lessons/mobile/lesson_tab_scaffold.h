@@ -4,6 +4,8 @@
 #pragma once
 
 #include "lessons/common/course_list_cell.h"
+#include "lessons/mobile/mobile_player_frame.h"
+#include "lessons/mobile/pull_to_refresh.h"
 #include "core/models/schedule_model.h"
 
 #include <QPointer>
@@ -31,6 +33,11 @@ public:
   void setListHeader(QWidget* header);
   // Stands under the empty view's text.
   void addEmptyAction(QWidget* action);
+  // A pull down on the list at its top runs `onRefresh`.
+  void setPullToRefresh(PullToRefresh::OnRefresh onRefresh);
+  PullToRefresh* pullToRefresh() const { return _pull; }
+  // Scrolls the list to its top in 500 ms, fast out and slow in.
+  void animateToTop();
 
   // In landscape only the player view stays, when there is one.
   void showState(bool landscape, bool loading, bool listed, bool hasPlayerView);
@@ -55,7 +62,7 @@ public:
                    const std::function<void(const ScheduleModel&)>& onChoose);
 
 private:
-  void placePlayerView(QWidget* view);
+  void placePlayerView(MobilePlayerFrame* view);
   void fitPlayerView(QWidget* view, bool landscape);
 
   QWidget* _page;
@@ -64,6 +71,7 @@ private:
   QWidget* _listed;
   QVBoxLayout* _listedColumn;
   QScrollArea* _scroll;
+  PullToRefresh* _pull = nullptr;
   QWidget* _empty;
   QVBoxLayout* _emptyColumn;
 };
