@@ -20,8 +20,10 @@ void MouseRegionContainer2::setState(MouseState state) {
 void MouseRegionContainer2::build() {
   ++_builds;
   if (QWidget* old = _content.data()) {
-    // The old content may be the sender of the click that led here.
+    // The old content may be the sender of the click that led here: it leaves
+    // the container at once and is deleted once that click is done.
     old->hide();
+    old->setParent(nullptr);
     old->deleteLater();
   }
   _content = _builder ? _builder(this, _state) : nullptr;
