@@ -3,6 +3,7 @@
 // pointer or holds the focus; a control that never gets them fails here.
 #include "core/services/app_config.h"
 #include "core/services/event_bus.h"
+#include "core/services/keep_awake.h"
 #include "core/user/user_manager.h"
 #include "core/views/custom_position_dialog.h"
 #include "lesson_pages_fixture.h"
@@ -251,7 +252,9 @@ TEST_F(MobileInput, TheRecordedTabInFullScreenOpensAndClosesItsDrawersAsAUserDoe
 }
 
 TEST_F(MobileInput, TheRecordedListReloadsOnAPullAndItsCalendarFitsAPhone) {
+  KeepAwake::instance().letScreenSleep();
   vod::PlaybackPage* page = openRecordedTab();
+  EXPECT_TRUE(KeepAwake::instance().isKeepingScreenOn()) << "the recorded-lessons tab keeps the screen awake";
   prepare(40 * 60000);
   const int loads = requestsTo(QStringLiteral("/CourseiSession/getCourseNvodList"));
   auto* pull = page->findChild<PullToRefresh*>();

@@ -10,6 +10,7 @@
 #include "core/net/net_work_api_manager.h"
 #include "core/net/response_data.h"
 #include "core/services/clock.h"
+#include "core/services/keep_awake.h"
 #include "core/user/user_manager.h"
 #include "core/views/navigator.h"
 #include "core/views/toast.h"
@@ -69,6 +70,7 @@ PlaybackPage::PlaybackPage(QWidget* parent)
   _events.on(EventNames::logout, this, &PlaybackPage::listenEventLogout);
   _events.on(EventNames::vodRefresh, this, &PlaybackPage::listenEventVodRefresh);
   onRefresh(false);
+  KeepAwake::instance().keepScreenOn();
   rebuild();
 }
 
