@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -302,6 +303,38 @@ TEST_F(MobileInput, TheRecordedListReloadsOnAPullAndItsCalendarFitsAPhone) {
     EXPECT_EQ(page->dayHeaderText(), QStringLiteral("2023-05-01"));
     ASSERT_TRUE(spinUntil([&] { return requestsTo(QStringLiteral("/CourseiSession/getCourseNvodList")) == loads + 2; }));
   }
+}
+
+TEST_F(MobileInput, ChoosingADayScrollsTheListBackToItsTopSmoothly) {
+  kelvo::testing::Json day = kelvo::testing::fakeBackendData(QStringLiteral("/CourseiSession/getCourseNvodList"));
+  const kelvo::testing::Json first = day["list"][0];
+  for (int i = 1; i < 12; ++i) {
+    kelvo::testing::Json more = first;
+    more["id"] = std::to_string(800 + i);
+    day["list"].push_back(more);
+  }
+  backend->setData(QStringLiteral("/CourseiSession/getCourseNvodList"), day);
+  vod::PlaybackPage* page = openRecordedTab();
+  auto* area = page->findChild<QScrollArea*>();
+  ASSERT_TRUE(spinUntil([&] { return area->verticalScrollBar()->maximum() > 300; }));
+  area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+  const int bottom = area->verticalScrollBar()->value();
+
+  click(page->findChild<QPushButton*>(QStringLiteral("calendarButton")));
+  auto* sheet = qobject_cast<vod::CalendarSheet*>(window->topPage());
+  ASSERT_NE(sheet, nullptr);
+  const auto* days = sheet->calendar()->findChild<QTableView*>();
+  QModelIndex second;
+  for (int row = 1; row < 3 && !second.isValid(); ++row) {
+    for (int column = 0; column < 7; ++column) {
+      if (days->model()->index(row, column).data().toString() == QStringLiteral("2")) second = days->model()->index(row, column);
+    }
+  }
+  ASSERT_TRUE(second.isValid());
+  clickAt(inWindow(days->viewport(), days->visualRect(second).center()));
+  EXPECT_GT(area->verticalScrollBar()->value(), 0) << "the list jumps instead of scrolling";
+  EXPECT_TRUE(spinUntil([&] { return area->verticalScrollBar()->value() == 0; }, 3000)) << "from " << bottom;
+  EXPECT_EQ(page->dayHeaderText(), QStringLiteral("2023-05-02"));
 }
 
 TEST_F(MobileInput, ThePhonesDeviceMenuKeepsInsideTheWindowAndChoosesADevice) {
