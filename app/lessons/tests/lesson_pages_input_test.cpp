@@ -32,14 +32,10 @@
 namespace kelvo::lessons {
 namespace {
 
-using kelvo::testing::FakePlayerNative;
 using kelvo::testing::LessonPagesTest;
 using kelvo::testing::playerEvent;
 using kelvo::testing::spinUntil;
 using std::chrono::milliseconds;
-
-constexpr int64_t kTexture = LessonPagesTest::kTexture;
-const char* const kPlayer = FakePlayerNative::player;
 
 class UserInput : public LessonPagesTest {
 protected:
@@ -363,7 +359,9 @@ TEST_F(MobileInput, TwoFingersZoomThePictureUpToTwentyTimesAndOneFingerTaps) {
   window->setRoot(view);
   show();
   prepare(40 * 60000);
-  QPointingDevice* fingers = QTest::createTouchDevice();
+  // The test owns its touch screen; it leaves the window system when deleted.
+  const std::unique_ptr<QPointingDevice> ownFingers(QTest::createTouchDevice());
+  QPointingDevice* fingers = ownFingers.get();
   const QPoint centre = view->rect().center();
   const auto pinch = [&](int from, int to) {
     QTest::touchEvent(window.get(), fingers).press(0, centre - QPoint(from, 0), view).press(1, centre + QPoint(from, 0), view);

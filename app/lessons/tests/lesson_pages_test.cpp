@@ -24,16 +24,12 @@
 namespace kelvo::lessons {
 namespace {
 
-using kelvo::testing::FakePlayerNative;
 using kelvo::testing::Json;
 using kelvo::testing::playerEvent;
 using kelvo::testing::spinUntil;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 using toolkit::EncodableMap;
-
-constexpr int64_t kTexture = kelvo::testing::LessonPagesTest::kTexture;
-const char* const kPlayer = FakePlayerNative::player;
 
 using kelvo::testing::LessonPagesTest;
 
