@@ -1,6 +1,7 @@
 // The frame both mobile lesson tabs build on: the app bar, the loading spinner,
-// the listed part (player view, list header, scrolled lesson cards) and the
-// empty view, each shown by the tab's state and the screen's turn.
+// the listed part (player view at its picture's shape, list header, scrolled
+// lesson cards with pull-to-refresh) and the empty view, each shown by the
+// tab's state and the screen's turn.
 #pragma once
 
 #include "lessons/common/course_list_cell.h"

@@ -1,7 +1,7 @@
 // What the mobile recorded and live player views share: the picture at its
-// aspect ratio on black, the empty state with its message, the control
-// overlay that a tap shows and hides (with the volume and brightness drags on
-// it) and the buffering indicator on top.
+// aspect ratio on black, zoomed with two fingers, the empty state with its
+// message, the control overlay that a tap shows and hides (with the volume and
+// brightness drags on it), the device menu and the buffering indicator on top.
 #pragma once
 
 #include "lessons/mobile/pinch_zoom.h"
