@@ -2,8 +2,10 @@
 
 #include "fake_backend.h"
 #include "fake_backend_data.h"
+#include "fake_feedback_service.h"
 #include "fake_signalling_server.h"
 #include "fake_user_centre.h"
+#include "kelvo_testing/background_process.h"
 #include "kelvo_testing/fixtures.h"
 #include "kelvo_testing/nginx_server.h"
 
@@ -18,8 +20,8 @@ namespace {
 
 QString hourMinute(const QDateTime& at) { return at.toString(QStringLiteral("HH:mm")); }
 
-// Today's lessons of the teacher: one ended, one live now, one to come.
-Json timetable(const QDateTime& now) {
+// Today's lessons of the teacher: one ended, one live now on `liveUrl`, one to come.
+Json timetable(const QDateTime& now, const QString& liveUrl) {
   const Json sample = fakeBackendData(QStringLiteral("/CourseiSession/getCourseList"))["list"][0];
   const auto lesson = [&](const char* id, const char* name, const char* courseId, const char* course,
                           const QDateTime& begin, int minutes, int status) {
@@ -35,8 +37,9 @@ Json timetable(const QDateTime& now) {
     return made;
   };
   const QDateTime liveBegin = now.addSecs(-10 * 60);
-  return Json{{"list", Json::array({lesson("801", "分数的加法", "301", "数学", liveBegin.addSecs(-90 * 60), 45, 7),
-                                    lesson("802", "分数的减法", "301", "数学", liveBegin, 45, 6),
+  Json live = lesson("802", "分数的减法", "301", "数学", liveBegin, 45, 6);
+  live["pull_flow_url"] = Json{{"flv_url", liveUrl.toStdString()}, {"hls_url", nullptr}, {"rtmp_url", liveUrl.toStdString()}};
+  return Json{{"list", Json::array({lesson("801", "分数的加法", "301", "数学", liveBegin.addSecs(-90 * 60), 45, 7), live,
                                     lesson("803", "水的三态", "302", "科学", liveBegin.addSecs(120 * 60), 45, 0)})}};
 }
 
@@ -56,11 +59,16 @@ Json recorded(const QDateTime& now) {
 DemoPeers::DemoPeers(const QString& certificateFile, const QString& keyFile, QDateTime now, Timing timing,
                      QObject* parent)
     : QObject(parent), _timing(timing) {
-  _nginx = std::make_unique<NginxServer>(hlsVod().parent_path());
+  NginxOptions nginxOptions;
+  nginxOptions.rtmp = true;
+  _nginx = std::make_unique<NginxServer>(hlsVod().parent_path(), nginxOptions);
+  _livePublisher = std::make_unique<BackgroundProcess>(std::vector<std::string>{
+      "ffmpeg", "-hide_banner", "-loglevel", "error", "-re", "-stream_loop", "-1", "-i", hlsVod().string(), "-c",
+      "copy", "-f", "flv", liveUrl().toStdString()});
 
   _backend = FakeBackend::fromFiles(certificateFile, keyFile, this);
   if (!_backend || !_backend->listenOnLoopback()) throw std::runtime_error("the fake backend does not start");
-  _backend->setData(QStringLiteral("/CourseiSession/getCourseList"), timetable(now));
+  _backend->setData(QStringLiteral("/CourseiSession/getCourseList"), timetable(now, liveUrl()));
   _backend->setData(QStringLiteral("/CourseiSession/getCourseNvodList"), recorded(now));
   _backend->setData(QStringLiteral("/Device/getNvodUrl"),
                     Json{{"playKey", "demo"}, {"flashUrl", lessonUrl().toStdString()}});
@@ -75,6 +83,15 @@ DemoPeers::DemoPeers(const QString& certificateFile, const QString& keyFile, QDa
   }
   _userCentre->setRequestLog([this](const QString& line) { Q_EMIT reported(QStringLiteral("user centre: ") + line); });
 
+  _feedback = FakeFeedbackService::fromFiles(certificateFile, keyFile, this, &error);
+  if (!_feedback || !_feedback->listenOnLoopback()) {
+    throw std::runtime_error("the fake feedback service does not start: " + error.toStdString());
+  }
+  connect(_feedback, &FakeFeedbackService::posted, this, [this](const FeedbackPost& post) {
+    Q_EMIT reported(post.refusal.isEmpty() ? QStringLiteral("feedback: received")
+                                           : QStringLiteral("feedback: refused (") + post.refusal + QLatin1Char(')'));
+  });
+
   _signalling = FakeSignallingServer::fromFiles(certificateFile, keyFile, this);
   if (!_signalling || !_signalling->listenOnLoopback()) throw std::runtime_error("the fake signalling server does not start");
   _signalling->setRelayBetweenClients(true);
@@ -87,9 +104,12 @@ DemoPeers::~DemoPeers() = default;
 
 QString DemoPeers::lessonUrl() const { return QString::fromStdString(_nginx->url("/index.m3u8")); }
 
+QString DemoPeers::liveUrl() const { return QString::fromStdString(_nginx->rtmpUrl("lesson")); }
+
 std::vector<std::pair<QString, QString>> DemoPeers::settings() const {
   return {{QStringLiteral("network/baseUrl"), _backend->baseUrl()},
           {QStringLiteral("userCentre/baseUrl"), _userCentre->baseUrl()},
+          {QStringLiteral("feedback/baseUrl"), _feedback->baseUrl()},
           {QStringLiteral("config/roomServerHost"), _signalling->host()}};
 }
 

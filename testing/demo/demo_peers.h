@@ -1,8 +1,10 @@
 // Every peer of the local demo on loopback in one object: nginx serving a
-// recorded lesson as HLS, the fake education backend with a teacher's day
-// (a lesson live now, recorded lessons on that nginx), the fake user centre
-// with its demo account, and the fake signalling server whose two students
-// join a room shortly after the teacher and leave it a while later.
+// recorded lesson as HLS and, through its RTMP module, that lesson looped as
+// a live stream that `ffmpeg -re` publishes; the fake education backend with a
+// teacher's day (a lesson live now on that stream, recorded lessons on that
+// nginx); the fake user centre with its demo account; the fake feedback
+// service; and the fake signalling server whose two students join a room
+// shortly after the teacher and leave it a while later.
 #pragma once
 
 #include <QDateTime>
@@ -15,7 +17,9 @@
 
 namespace kelvo::testing {
 
+class BackgroundProcess;
 class FakeBackend;
+class FakeFeedbackService;
 class FakeSignallingServer;
 class FakeUserCentre;
 class NginxServer;
@@ -39,9 +43,12 @@ public:
   // preferences.ini holds them.
   std::vector<std::pair<QString, QString>> settings() const;
   QString lessonUrl() const;
+  // The live lesson's pull address: the RTMP stream of the looped lesson.
+  QString liveUrl() const;
   FakeBackend& backend() const { return *_backend; }
   FakeSignallingServer& signalling() const { return *_signalling; }
   FakeUserCentre& userCentre() const { return *_userCentre; }
+  FakeFeedbackService& feedback() const { return *_feedback; }
 
   static const QString studentIds[2];
 
@@ -53,8 +60,10 @@ private:
   void scriptStudents(int connection);
 
   std::unique_ptr<NginxServer> _nginx;
+  std::unique_ptr<BackgroundProcess> _livePublisher;
   FakeBackend* _backend;
   FakeUserCentre* _userCentre;
+  FakeFeedbackService* _feedback;
   FakeSignallingServer* _signalling;
   Timing _timing;
 };

@@ -1,6 +1,9 @@
 #include "fake_backend.h"
 
+#include <QTimer>
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 namespace kelvo::testing {
@@ -16,6 +19,18 @@ QStringList RecordedRequest::fieldNames() const {
   QStringList names;
   for (const auto& field : form) names << field.first;
   return names;
+}
+
+FakeBackend::Reply FakeBackend::Reply::raw(QByteArray body) {
+  Reply reply(Mode::rawBody);
+  reply.body = std::move(body);
+  return reply;
+}
+
+FakeBackend::Reply FakeBackend::Reply::paddedTo(qint64 bytes, bool announced) {
+  Reply reply(announced ? Mode::padded : Mode::paddedUnannounced);
+  reply.bodySize = bytes;
+  return reply;
 }
 
 FakeBackend::FakeBackend(QSslCertificate certificate, QSslKey key, QObject* parent)
@@ -56,11 +71,61 @@ std::optional<FakeHttpResponse> FakeBackend::serve(const FakeHttpRequest& reques
   QString endpoint = request.path;
   if (endpoint.startsWith(QLatin1String(basePath) + QLatin1Char('/'))) endpoint.remove(0, qsizetype(strlen(basePath)));
   const Reply reply = _replies.value(endpoint, _replies.value(QStringLiteral("*")));
-  if (reply.mode == Mode::held) {
-    _held.append({_server->answerLater(), endpoint});
-    return std::nullopt;
+  switch (reply.mode) {
+    case Mode::held:
+      _held.append({_server->answerLater(), endpoint});
+      return std::nullopt;
+    case Mode::padded:
+    case Mode::paddedUnannounced:
+    case Mode::trickle:
+      answerByHand(_server->currentConnection(), endpoint, reply);
+      return std::nullopt;
+    default:
+      return answer(endpoint, reply);
   }
-  return answer(endpoint, reply);
+}
+
+QByteArray FakeBackend::envelopeOf(const QString& endpoint, qint64 bytes) const {
+  const Json data = _data.contains(endpoint) ? _data.value(endpoint) : fakeBackendData(endpoint);
+  Json envelope{{"errno", 0}, {"errmsg", "success"}, {"data", data}};
+  if (bytes <= 0) return QByteArray::fromStdString(envelope.dump());
+  envelope["padding"] = "";
+  const qint64 bare = qint64(envelope.dump().size());
+  envelope["padding"] = std::string(size_t(std::max<qint64>(0, bytes - bare)), 'x');
+  return QByteArray::fromStdString(envelope.dump());
+}
+
+void FakeBackend::answerByHand(QPointer<QTcpSocket> connection, const QString& endpoint, const Reply& reply) {
+  if (!connection) return;
+  const QByteArray body = envelopeOf(endpoint, reply.mode == Mode::trickle ? 0 : reply.bodySize);
+  QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
+  if (reply.mode == Mode::paddedUnannounced) {
+    connection->write(head + "Transfer-Encoding: chunked\r\n\r\n");
+    constexpr qsizetype piece = 64 * 1024;
+    for (qsizetype at = 0; at < body.size(); at += piece) {
+      const QByteArray part = body.mid(at, piece);
+      connection->write(QByteArray::number(part.size(), 16) + "\r\n" + part + "\r\n");
+    }
+    connection->write("0\r\n\r\n");
+    return;
+  }
+  connection->write(head + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n");
+  if (reply.mode == Mode::padded) {
+    connection->write(body);
+    return;
+  }
+  // One byte at a time until the body is out or the client has gone.
+  auto* drip = new QTimer(this);
+  auto sent = std::make_shared<qsizetype>(0);
+  connect(drip, &QTimer::timeout, this, [drip, connection, body, sent] {
+    if (!connection || connection->state() != QAbstractSocket::ConnectedState || *sent >= body.size()) {
+      drip->deleteLater();
+      drip->stop();
+      return;
+    }
+    connection->write(body.mid((*sent)++, 1));
+  });
+  drip->start(trickleInterval);
 }
 
 void FakeBackend::releaseHeld(const QString& path) {
@@ -95,8 +160,13 @@ std::optional<FakeHttpResponse> FakeBackend::answer(const QString& endpoint, con
       return envelope(Json{{"errno", 0}, {"errmsg", "ok"}, {"data", data}}, reply.code.isEmpty() ? 500 : reply.code.toInt());
     case Mode::notJson:
       return FakeHttpResponse{200, {{"Content-Type", "text/html"}}, "<html>gateway</html>"};
+    case Mode::rawBody:
+      return FakeHttpResponse::json(reply.body);
     case Mode::silent:
     case Mode::held:
+    case Mode::padded:
+    case Mode::paddedUnannounced:
+    case Mode::trickle:
       return std::nullopt;
   }
   return std::nullopt;

@@ -8,6 +8,9 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
+#include <QTcpSocket>
+#include <chrono>
 #include <optional>
 
 namespace kelvo::testing {
@@ -35,14 +38,23 @@ public:
     notJson,             // a body that is not JSON
     silent,              // reads the request and never answers
     held,                // answers normally once releaseHeld() is called
+    rawBody,             // status 200 with `body` as it stands (broken JSON, say)
+    padded,              // the normal reply padded to `bodySize` bytes, its length announced
+    paddedUnannounced,   // the same in chunks without a length: only the bytes tell
+    trickle,             // the normal reply, one byte every `trickleInterval`
   };
   struct Reply {
     Reply(Mode replyMode = Mode::normal, QString replyCode = {}, QString replyMessage = QStringLiteral("服务器错误"))
         : mode(replyMode), code(std::move(replyCode)), message(std::move(replyMessage)) {}
+    static Reply raw(QByteArray body);
+    static Reply paddedTo(qint64 bytes, bool announced = true);
     Mode mode;
     QString code;
     QString message;
+    QByteArray body;
+    qint64 bodySize = 0;
   };
+  static constexpr std::chrono::milliseconds trickleInterval{100};
 
   FakeBackend(QSslCertificate certificate, QSslKey key, QObject* parent = nullptr);
   // Null when a file cannot be read; `error` then says which and why.
@@ -81,6 +93,10 @@ Q_SIGNALS:
 private:
   std::optional<FakeHttpResponse> serve(const FakeHttpRequest& request);
   std::optional<FakeHttpResponse> answer(const QString& endpoint, const Reply& reply) const;
+  // The envelope of the endpoint's data, padded up to `bytes` when asked.
+  QByteArray envelopeOf(const QString& endpoint, qint64 bytes = 0) const;
+  // Writes the answer of the modes that need the connection itself.
+  void answerByHand(QPointer<QTcpSocket> connection, const QString& endpoint, const Reply& reply);
 
   struct HeldRequest {
     FakeHttpsServer::LaterAnswer answer;

@@ -90,4 +90,20 @@ Json fakeBackendData(const QString& path) {
   return nullptr;
 }
 
+Json fakeBackendLongData(const QString& path, int count) {
+  Json data = fakeBackendData(path);
+  Json& list = data.is_array() ? data : data["list"];
+  const Json first = list.at(0);
+  list = Json::array();
+  for (int i = 1; i <= count; ++i) {
+    Json entry = first;
+    const std::string number = std::to_string(i);
+    if (entry.contains("id")) entry["id"] = std::to_string(100000 + i);
+    entry["name"] = entry.value("name", std::string()) + " " + number;
+    entry["course_id"] = std::to_string(300000 + i);
+    list.push_back(std::move(entry));
+  }
+  return data;
+}
+
 }  // namespace kelvo::testing

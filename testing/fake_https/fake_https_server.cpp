@@ -125,6 +125,11 @@ FakeHttpsServer::LaterAnswer FakeHttpsServer::answerLater() {
   };
 }
 
+QPointer<QTcpSocket> FakeHttpsServer::currentConnection() const {
+  Q_ASSERT(_currentSocket);
+  return _currentSocket;
+}
+
 void FakeHttpsServer::write(QHttpServerResponder& responder, const FakeHttpResponse& answer) {
   responder.writeStatusLine(QHttpServerResponder::StatusCode(answer.status));
   for (const auto& [name, value] : answer.headers) responder.writeHeader(name, value);

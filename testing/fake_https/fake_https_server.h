@@ -6,8 +6,10 @@
 #include "fake_http_exchange.h"
 
 #include <QAbstractHttpServer>
+#include <QPointer>
 #include <QSslCertificate>
 #include <QSslKey>
+#include <QTcpSocket>
 #include <functional>
 #include <optional>
 #include <variant>
@@ -45,6 +47,10 @@ public:
   // answer, and does nothing once the connection has gone.
   using LaterAnswer = std::function<void(const FakeHttpResponse& answer)>;
   LaterAnswer answerLater();
+  // The connection of the request being handled, for an answer written by
+  // hand (in parts, slowly, without a length): call it only from inside the
+  // handler, which then returns nullopt.
+  QPointer<QTcpSocket> currentConnection() const;
 
   // Receives "METHOD /path status" (or "no answer") for every request; never a query or body.
   void setRequestLog(std::function<void(const QString& line)> log) { _log = std::move(log); }

@@ -126,6 +126,43 @@ TEST_F(DesktopSignInTest, ABackendFailureIsShownAndTheFormCanTryAgain) {
   EXPECT_FALSE(loadingShown());
 }
 
+TEST_F(DesktopSignInTest, ASignOutCodeOnTheIdentitiesLeavesTheFormUsable) {
+  struct Case {
+    FakeBackend::Mode mode;
+    const char* code;
+    const char* notice;
+  };
+  const Case cases[] = {
+      {FakeBackend::Mode::errnoText, "500", "服务器错误"},
+      {FakeBackend::Mode::errnoNumber, "700006", "登录凭证已过期，请重新登录"},
+      {FakeBackend::Mode::errnoText, "1000001", "服务器错误"},
+  };
+  openWindow();
+  const auto typeInto = [](QLineEdit* field, const QString& text) {
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Delete);
+    QTest::keyClicks(field, text);
+  };
+  for (const Case& c : cases) {
+    backend->setReply("/User/getUserList", {c.mode, c.code});
+    toasts.clear();
+    typeInto(form().phoneField(), QStringLiteral("13800000000"));
+    typeInto(form().passwordField(), QStringLiteral("kelvo-demo"));
+    QTest::mouseClick(form().loginButton(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return !loadingShown() && form().isEnabled(); })) << c.code;
+    // The client's toast and the page's notice of the failed call say the same.
+    toasts.removeDuplicates();
+    EXPECT_EQ(toasts, QStringList({QString::fromUtf8(c.notice)})) << c.code;
+    EXPECT_TRUE(qobject_cast<account::LoginPage*>(root->navigator()->topPage())) << c.code;
+    EXPECT_FALSE(Preferences::instance().contains(UserStoreKeys::userTarn)) << c.code;
+  }
+  // The same form signs in once the backend answers.
+  backend->setReply("/User/getUserList", {FakeBackend::Mode::normal});
+  QTest::mouseClick(form().loginButton(), Qt::LeftButton);
+  ASSERT_TRUE(spinUntil([&] { return qobject_cast<SelectTeacherPage*>(root->navigator()->topPage()); }));
+  EXPECT_FALSE(loadingShown());
+}
+
 TEST_F(DesktopSignInTest, UserCentreFailuresShowInTheErrorLineAndEnterDoesTheSame) {
   openWindow();
   QLineEdit& password = *form().passwordField();

@@ -179,3 +179,47 @@ TEST_F(ApiTest, UserReportLogsAndNeverFailsOnBackendErrors) {
   EXPECT_TRUE(settle(NetWorkApiManager::userReport("702", "301", 1, "10001", "88", "501")).otherError);
   Logger::setConsoleSink([](const QString&) {});
 }
+
+TEST_F(ApiTest, LongListsAreReadUpToTheBoundAndTheRestIsLogged) {
+  signIn();
+  QStringList lines;
+  Logger::setLogLevel(LogLevel::warn);
+  Logger::setConsoleSink([&](const QString& line) { lines << line; });
+  const size_t sent = json_fields::maxListLength + 500;
+  // Repeats the first element of a list in the endpoint's data `sent` times.
+  const auto longer = [&](const char* path, const char* key) {
+    Json data = fakeBackendData(QString::fromLatin1(path));
+    Json& list = key ? data[key] : data;
+    const Json first = list[0];
+    list = Json::array();
+    for (size_t i = 0; i < sent; ++i) list.push_back(first);
+    backend->setData(QString::fromLatin1(path), data);
+  };
+  struct Case {
+    const char* path;
+    const char* key;
+    std::function<size_t()> readLength;
+  };
+  const Case cases[] = {
+      {"/CourseiSession/getCourseList", "list",
+       [&] { return settle(NetWorkApiManager::getMyCourseList(UserRole::teacher)).value.value().size(); }},
+      {"/CourseiSession/getCourseNvodList", "list",
+       [&] { return settle(NetWorkApiManager::getVodCourseList("1683129600.0", UserRole::teacher)).value.value().list->size(); }},
+      {"/Teacher/getCourseList", nullptr,
+       [&] { return settle(NetWorkApiManager::getCourseList("88", "T9001")).value.value().courses.size(); }},
+      {"/CourseiSession/getList", "list",
+       [&] { return settle(NetWorkApiManager::getCourseTimeList(QStringLiteral("301"))).value.value().size(); }},
+      {"/User/checkUser", nullptr,
+       [&] { return settle(NetWorkApiManager::checkUserInfo("n", "1", "t")).value.value().size(); }},
+  };
+  for (const Case& c : cases) {
+    longer(c.path, c.key);
+    lines.clear();
+    EXPECT_EQ(c.readLength(), json_fields::maxListLength) << c.path;
+    ASSERT_EQ(lines.size(), 1) << c.path;
+    EXPECT_TRUE(lines[0].contains("W/")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("%1 entries").arg(sent))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("500 dropped"))) << lines[0].toStdString();
+  }
+  Logger::setConsoleSink([](const QString&) {});
+}

@@ -144,7 +144,7 @@ TEST_F(NetworkBasicTest, CredentialsOnlyForTheBackendWhileSignedIn) {
   EXPECT_EQ(backend->requests().last().fieldNames(), QStringList({"content"}));
 }
 
-TEST_F(NetworkBasicTest, SignOutCodesSignOutLeaveTheRoomAndNeverAnswer) {
+TEST_F(NetworkBasicTest, SignOutCodesSignOutLeaveTheRoomAndEndTheCall) {
   struct Case { Mode mode; const char* code; const char* toast; };
   const Case cases[] = {
       {Mode::errnoText, "700006", "登录凭证已过期，请重新登录"}, {Mode::errnoNumber, "700006", "登录凭证已过期，请重新登录"},
@@ -169,8 +169,11 @@ TEST_F(NetworkBasicTest, SignOutCodesSignOutLeaveTheRoomAndNeverAnswer) {
     EXPECT_EQ(order, QStringList({"leaveRoom", "logout"})) << c.code;
     EXPECT_EQ(toasts, QStringList({QString::fromUtf8(c.toast)}));
     EXPECT_FALSE(UserManager::instance().isLogin());
-    spinUntil([] { return false; }, 100);
-    EXPECT_FALSE(call.isFinished()) << c.code;
+    // The caller learns that its call ended, with the notice the toast shows.
+    const auto outcome = settle(call);
+    ASSERT_TRUE(outcome.error) << c.code;
+    EXPECT_EQ(outcome.error->code, QString::fromLatin1(c.code));
+    EXPECT_EQ(outcome.error->msg, QString::fromUtf8(c.toast));
     QObject::disconnect(connection);
     NetworkBasic::instance().setLeaveRoomHandler({});
   }
@@ -188,4 +191,52 @@ TEST_F(NetworkBasicTest, AnotherOriginCannotSignTheUserOut) {
   EXPECT_FALSE(left);
   EXPECT_TRUE(UserManager::instance().isLogin());
   NetworkBasic::instance().setLeaveRoomHandler({});
+}
+
+TEST_F(NetworkBasicTest, ATricklingReplyEndsAtTheDeadline) {
+  backend->setReply("*", FakeBackend::Reply(Mode::trickle));
+  QFuture<ResponseData> call = post();
+  ASSERT_TRUE(spinUntil([&] { return NetworkBasic::instance().awaitingReply() == 1; }));
+  // Every step is shorter than the receive time-out and brings more bytes.
+  const auto step = 1000ms;
+  int receivedSteps = 0;
+  for (auto elapsed = 0ms; elapsed + step < NetworkBasic::requestDeadline; elapsed += step) {
+    time.clock.advance(step);
+    spinUntil([] { return false; }, int(2 * FakeBackend::trickleInterval.count()));
+    ASSERT_FALSE(call.isFinished()) << "ended after " << elapsed.count() << " ms";
+    ++receivedSteps;
+  }
+  EXPECT_GT(receivedSteps, int(NetworkBasic::requestDeadline / NetworkBasic::receiveTimeout));
+  time.clock.advance(step);
+  const auto outcome = settle(call);
+  ASSERT_TRUE(outcome.error);
+  EXPECT_EQ(outcome.error->code, "-905");
+  EXPECT_EQ(outcome.error->msg, "响应超时");
+  EXPECT_EQ(NetworkBasic::instance().inFlight(), 0);
+}
+
+TEST_F(NetworkBasicTest, RepliesAboveTheSizeCapFailAndSmallerOnesPass) {
+  struct Case {
+    const char* name;
+    FakeBackend::Reply reply;
+    bool refused;
+  };
+  const qint64 cap = NetworkBasic::maxReplyBytes;
+  const Case cases[] = {
+      {"just under the cap", FakeBackend::Reply::paddedTo(cap - 1024), false},
+      {"announced above the cap", FakeBackend::Reply::paddedTo(cap + 1), true},
+      {"above the cap without a length", FakeBackend::Reply::paddedTo(2 * cap, false), true},
+  };
+  for (const Case& c : cases) {
+    backend->setReply("*", c.reply);
+    const auto outcome = settle(post());
+    if (!c.refused) {
+      ASSERT_TRUE(outcome.value) << c.name;
+      EXPECT_EQ(outcome.value->code, "0") << c.name;
+      continue;
+    }
+    ASSERT_TRUE(outcome.error) << c.name;
+    EXPECT_EQ(outcome.error->code, "-903") << c.name;
+    EXPECT_EQ(outcome.error->msg, "服务器响应异常") << c.name;
+  }
 }

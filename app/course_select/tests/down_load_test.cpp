@@ -154,6 +154,22 @@ TEST_F(DownLoadTest, TheSaveDialogSuggestsASafeNameInTheDownloadsFolderAndMayBeC
   EXPECT_TRUE(ended.empty());
 }
 
+TEST_F(DownLoadTest, ALongLessonNameStillGivesAFileTheDiskTakes) {
+  const auto item = lesson("701");
+  item->name = QString(100, QChar(0x8BFE));  // 300 bytes of UTF-8 before the day and time
+  ScriptedDownloader& downloader = runDownload(item);
+  ASSERT_EQ(suggestions.size(), 1);
+  const QString name = QFileInfo(downloader.path).fileName();
+  EXPECT_LE(name.toUtf8().size(), maxFileNameBytes);
+  EXPECT_TRUE(name.endsWith(QStringLiteral("_2023-5-4_%1.mp4").arg(Clock::instance().msecsSinceEpoch())));
+  EXPECT_TRUE(name.startsWith(QString(70, QChar(0x8BFE))));
+  // The file can be written where the dialog put it, and the download completes.
+  downloader.writePart();
+  EXPECT_TRUE(QFileInfo(downloader.path).size() > 0);
+  downloader.setState(State::complete);
+  EXPECT_EQ(item->downloadState, DownLoadState::complete);
+}
+
 TEST_F(DownLoadTest, FailedStepsEndTheRequestWithTheirMessageAndFreeTheSlot) {
   // A lesson without a device.
   manager().addTask(lesson("701", false), QStringLiteral("1683129600"));

@@ -17,6 +17,7 @@
 #include "course_select/timetable/course_time_table.h"
 #include "course_select/timetable/time_table_row.h"
 #include "home_fixture.h"
+#include "core/models/json_fields.h"
 #include "core/services/event_bus.h"
 #include "core/views/custom_position_dialog.h"
 
@@ -24,6 +25,8 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QTest>
 
@@ -35,6 +38,7 @@ using kelvo::testing::FakeBackend;
 using kelvo::testing::Json;
 using kelvo::testing::spinUntil;
 using kelvo::testing::fakeBackendData;
+using kelvo::testing::fakeBackendLongData;
 
 namespace {
 
@@ -53,6 +57,23 @@ protected:
     openWindow();
     home()->selectPane(index);
   }
+  // Scrolls the pane's list to its end, as dragging its scroll bar down does.
+  static void scrollToEnd(QWidget* pane) {
+    auto* scroll = pane->findChild<QScrollArea*>();
+    ASSERT_TRUE(scroll);
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+  }
+  // A click on the window where `control` shows, which must be on screen there.
+  void clickOnScreen(QWidget* control) {
+    const QPoint at = control->mapTo(window.get(), control->rect().center());
+    QWidget* hit = window->childAt(at);
+    ASSERT_TRUE(hit == control || control->isAncestorOf(hit)) << (hit ? hit->metaObject()->className() : "nothing");
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
+  }
+  static constexpr int longList = int(json_fields::maxListLength);
+  // Rows or cards for a screenful and a row beyond each edge, not for the list.
+  static constexpr size_t fewWidgets = 40;
 };
 
 TEST_F(PanesTest, TimetableRowsShowStatusTimesAndTheClassButton) {
@@ -331,6 +352,128 @@ TEST_F(PanesTest, DownloadEventsMarkTheCellsAndSwapTheBanner) {
   EventBus::instance().emit(EventNames::courseRefresh);
   ASSERT_TRUE(spinUntil([&] { return !banner->isShown(); }));
   ASSERT_TRUE(spinUntil([&] { return pane->cards().size() == 1 && pane->cards()[0]->downloadCell()->text() == "下载视频"; }));
+}
+
+TEST_F(PanesTest, ALongTimetableMakesTheRowsInViewAndTheirButtonsWork) {
+  backend->setData(timetablePath, fakeBackendLongData(timetablePath, longList));
+  openWindow();
+  CourseTimeTable* pane = timetable();
+  ASSERT_TRUE(spinUntil([&] { return !pane->rows().empty(); }));
+  EXPECT_EQ(pane->lessons().size(), size_t(longList));
+  EXPECT_LT(pane->rows().size(), fewWidgets);
+  EXPECT_EQ(pane->rows().front()->lesson().name, "第一课 1");
+  EXPECT_EQ(pane->rows().front()->height(), TimeTableRow::rowHeight);
+
+  scrollToEnd(pane);
+  const std::vector<TimeTableRow*> rows = pane->rows();
+  ASSERT_FALSE(rows.empty());
+  EXPECT_LT(rows.size(), fewWidgets);
+  TimeTableRow* last = rows.back();
+  EXPECT_EQ(last->lesson().name, QStringLiteral("第一课 %1").arg(longList));
+  EXPECT_EQ(last->statusLabel()->text(), "上课中");
+  screenshot("home_timetable_long_end");
+  ASSERT_TRUE(last->classButton());
+  clickOnScreen(last->classButton());
+  ASSERT_EQ(nav().depth(), 2);
+  EXPECT_EQ(topName(), "Room");
+  const auto& room = classroom::RoomSystem::instance().roomModel();
+  ASSERT_TRUE(room);
+  EXPECT_TRUE(room->roomId.startsWith(QStringLiteral("%1_").arg(300000 + longList))) << room->roomId.toStdString();
+}
+
+TEST_F(PanesTest, LongCourseAndRecordedListsMakeTheCardsInViewAndTheirButtonsWork) {
+  backend->setData(coursesPath, fakeBackendLongData(coursesPath, longList));
+  backend->setData(recordedPath, fakeBackendLongData(recordedPath, longList));
+  openPane(2);
+  SelectCourse* courses = this->courses();
+  ASSERT_TRUE(spinUntil([&] { return !courses->cards().empty(); }));
+  EXPECT_EQ(courses->courses().size(), size_t(longList));
+  EXPECT_LT(courses->cards().size(), fewWidgets);
+  scrollToEnd(courses);
+  ASSERT_FALSE(courses->cards().empty());
+  EXPECT_LT(courses->cards().size(), fewWidgets);
+  CourseItem* lastCourse = courses->cards().back();
+  EXPECT_EQ(lastCourse->nameLabel()->fullText(), QStringLiteral("数学 %1").arg(longList));
+  EXPECT_NEAR(double(lastCourse->width()) / lastCourse->height(), 273.0 / 220.0, 0.02);
+  clickOnScreen(lastCourse);
+  ASSERT_EQ(nav().depth(), 2);
+  EXPECT_TRUE(classroom::RoomSystem::instance().roomModel()->roomId.startsWith(
+      QStringLiteral("%1_").arg(300000 + longList)));
+  nav().maybePop();
+  ASSERT_EQ(nav().depth(), 1);
+
+  home()->selectPane(1);
+  CoursePlayBack* recorded = this->recorded();
+  ASSERT_TRUE(spinUntil([&] { return !recorded->cards().empty(); }));
+  EXPECT_EQ(recorded->lessons().size(), size_t(longList));
+  EXPECT_LT(recorded->cards().size(), fewWidgets);
+  scrollToEnd(recorded);
+  ASSERT_FALSE(recorded->cards().empty());
+  EXPECT_LT(recorded->cards().size(), fewWidgets);
+  LessonCard* lastCard = recorded->cards().back();
+  EXPECT_EQ(lastCard->height(), LessonCard::cardHeight);
+  EXPECT_EQ(lastCard->positionLabel()->fullText(), QStringLiteral("第%1节 09:00--09:45").arg(longList));
+  screenshot("home_recorded_long_end");
+  clickOnScreen(lastCard->copyButton());
+  ASSERT_TRUE(spinUntil([&] { return toasts.contains("复制成功"); }));
+  EXPECT_EQ(backend->requests().back().field(QStringLiteral("course_session_id")),
+            QString::number(100000 + longList));
+}
+
+TEST_F(PanesTest, ALongClassHourListMakesTheRowsInView) {
+  backend->setData(QStringLiteral("/CourseiSession/getList"),
+                   fakeBackendLongData(QStringLiteral("/CourseiSession/getList"), longList));
+  openPane(2);
+  ASSERT_TRUE(spinUntil([&] { return courses()->cards().size() == 2; }));
+  clickOnScreen(courses()->cards()[0]->lessonButton());
+  ASSERT_TRUE(spinUntil([&] { return nav().depth() == 2; }));
+  auto* dialog = nav().topPage()->findChild<LessonDialog*>();
+  ASSERT_TRUE(dialog);
+  EXPECT_EQ(dialog->hours().size(), size_t(longList));
+  EXPECT_LT(dialog->rows().size(), fewWidgets);
+  scrollToEnd(dialog);
+  const std::vector<QWidget*> rows = dialog->rows();
+  ASSERT_FALSE(rows.empty());
+  EXPECT_LT(rows.size(), fewWidgets);
+  EXPECT_EQ(rows.back()->size(), QSize(LessonDialog::rowWidth, LessonDialog::rowHeight));
+  QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+  QCoreApplication::sendEvent(rows.back(), &enter);
+  EXPECT_EQ(dialog->hoveredIndex(), longList - 1);
+}
+
+TEST_F(PanesTest, BrokenRepliesShowTheEmptyViewAndTheClientsText) {
+  const QString clientText = QStringLiteral("服务器响应异常");
+  struct Case {
+    const char* what;
+    int pane;
+    QString path;
+    FakeBackend::Reply reply;
+    Json data;
+  };
+  const Case cases[] = {
+      {"timetable, broken JSON", 0, timetablePath, FakeBackend::Reply::raw(R"({"errno":0,"data":{"list":[)"), nullptr},
+      {"timetable, list of the wrong type", 0, timetablePath, {}, Json{{"list", "many"}}},
+      {"recorded lessons, broken JSON", 1, recordedPath, FakeBackend::Reply::raw("{\"errno\":"), nullptr},
+      {"recorded lessons, lesson of the wrong shape", 1, recordedPath, {},
+       Json{{"time", 1683129600}, {"list", Json::array({Json{{"id", 5}}})}}},
+      {"courses, broken JSON", 2, coursesPath, FakeBackend::Reply::raw("[[["), nullptr},
+      {"courses, an object for the list", 2, coursesPath, {}, Json{{"courses", 1}}},
+  };
+  for (const Case& c : cases) {
+    backend->setReply(c.path, c.reply);
+    if (!c.data.is_null()) backend->setData(c.path, c.data);
+    toasts.clear();
+    openPane(c.pane);
+    QWidget* pane = home()->pane();
+    ASSERT_TRUE(spinUntil([&] { return toasts.contains(clientText); })) << c.what;
+    bool empty = false;
+    if (auto* timetable = qobject_cast<CourseTimeTable*>(pane)) empty = timetable->showsEmptyView() && timetable->loaded();
+    if (auto* recorded = qobject_cast<CoursePlayBack*>(pane)) empty = recorded->showsEmptyView() && recorded->loaded();
+    if (auto* courses = qobject_cast<SelectCourse*>(pane)) empty = courses->showsEmptyView() && courses->loaded();
+    EXPECT_TRUE(empty) << c.what;
+    backend->setReply(c.path, {});
+    backend->setData(c.path, fakeBackendData(c.path));
+  }
 }
 
 }  // namespace

@@ -71,6 +71,39 @@ TEST(DownloadFileName, NameDayAndTimeMadeSafeAsOneFile) {
   EXPECT_EQ(downloadFileName(".secret", "2024-1-1", 5), "secret_2024-1-1_5.mp4");
 }
 
+TEST(DownloadFileName, ALongNameIsCutToWhatTheFileSystemTakes) {
+  const QString ending = QStringLiteral("_2023-12-31_1683189000123.mp4");
+  const QString emoji = QString::fromUcs4(U"\U0001F600");  // four bytes, two QChars
+  struct Case {
+    const char* what;
+    QString name;
+  };
+  const Case cases[] = {
+      {"100 CJK characters", QString(100, QChar(0x6570))},
+      {"300 ASCII letters", QString(300, QLatin1Char('a'))},
+      {"emoji across the limit", QString(2, QLatin1Char('a')) + emoji.repeated(80)},
+      {"CJK after one ASCII letter", QLatin1Char('a') + QString(120, QChar(0x8BFE))},
+  };
+  for (const Case& c : cases) {
+    const QString name = downloadFileName(c.name, "2023-12-31", 1683189000123);
+    const QByteArray bytes = name.toUtf8();
+    EXPECT_LE(bytes.size(), maxFileNameBytes) << c.what;
+    EXPECT_GT(bytes.size(), maxFileNameBytes - 4) << c.what;  // cut no shorter than one character needs
+    EXPECT_TRUE(name.endsWith(ending)) << c.what;
+    const QString head = name.chopped(ending.size());
+    EXPECT_TRUE(c.name.startsWith(head)) << c.what;
+    // Whole characters only: the bytes read back to the same text.
+    EXPECT_EQ(QString::fromUtf8(bytes), name) << c.what;
+    EXPECT_FALSE(head.back().isHighSurrogate()) << c.what;
+  }
+  // A name that fits is left whole.
+  const QString fits = QString(70, QChar(0x6570));  // 210 bytes
+  EXPECT_EQ(downloadFileName(fits, "2023-5-4", 5), fits + "_2023-5-4_5.mp4");
+  EXPECT_EQ(leadingUtf8Bytes(QStringLiteral("ab") + emoji, 5), "ab");
+  EXPECT_EQ(leadingUtf8Bytes(QStringLiteral("ab") + emoji, 6), QStringLiteral("ab") + emoji);
+  EXPECT_EQ(leadingUtf8Bytes(QString(3, QChar(0x6570)), 8), QString(2, QChar(0x6570)));
+}
+
 TEST(TimetableLook, StatusCourseTypeAndTimes) {
   struct Case {
     std::optional<qint64> status;

@@ -1,5 +1,7 @@
 #include "core/models/json_fields.h"
 
+#include "core/log/log.h"
+
 #include <string>
 
 namespace kelvo::json_fields {
@@ -20,6 +22,16 @@ const Json* find(const Json& object, const char* key) {
 }  // namespace
 
 QString typeName(const Json& value) { return QString::fromLatin1(value.type_name()); }
+
+size_t boundedLength(const Json& list, const char* what) {
+  if (list.size() <= maxListLength) return list.size();
+  logW(QStringLiteral("JsonFields"), QStringLiteral("list \"%1\" holds %2 entries: the first %3 are read, %4 dropped")
+                                         .arg(QString::fromUtf8(what))
+                                         .arg(list.size())
+                                         .arg(maxListLength)
+                                         .arg(list.size() - maxListLength));
+  return maxListLength;
+}
 
 const Json& object(const Json& json, const char* what) {
   if (!json.is_object()) {

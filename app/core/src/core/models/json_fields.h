@@ -37,6 +37,14 @@ std::optional<Model> nested(const Json& object, const char* key) {
   return Model::fromJson(*found);
 }
 
+// Lists from the backend are read up to this length: far above a day's
+// lessons, a teacher's courses or an account's identities, and low enough
+// that a hostile reply cannot have the pages build rows without end.
+constexpr size_t maxListLength = 1000;
+// How many elements of the JSON list `list` to read: all of them, or the
+// first maxListLength with a warning that names `what` and what is dropped.
+size_t boundedLength(const Json& list, const char* what);
+
 // A list of objects; null elements stay absent elements.
 template<class Model>
 std::optional<std::vector<std::optional<Model>>> nestedList(const Json& object, const char* key) {
@@ -44,7 +52,10 @@ std::optional<std::vector<std::optional<Model>>> nestedList(const Json& object, 
   if (found == object.end() || found->is_null()) return std::nullopt;
   if (!found->is_array()) throw JsonTypeError(std::string("\"") + key + "\" is not a list");
   std::vector<std::optional<Model>> list;
-  for (const Json& element : *found) {
+  const size_t length = boundedLength(*found, key);
+  list.reserve(length);
+  for (size_t i = 0; i < length; ++i) {
+    const Json& element = (*found)[i];
     if (element.is_null()) {
       list.push_back(std::nullopt);
     } else {

@@ -66,7 +66,8 @@ TClassHourData TClassHourData::fromJson(const Json& json) {
   m.counts = integer(o, "counts");
   const auto list = o.find("list");
   if (list == o.end() || !list->is_array()) throw JsonTypeError("TClassHourData: \"list\" is missing or not a list");
-  for (const Json& element : *list) m.list.push_back(TClassHour::fromJson(element));
+  const size_t length = boundedLength(*list, "list");
+  for (size_t i = 0; i < length; ++i) m.list.push_back(TClassHour::fromJson((*list)[i]));
   return m;
 }
 

@@ -93,7 +93,8 @@ std::vector<UserEdu> UserInfo::teacherList() const {
 std::vector<UserEdu> userEdusFromJson(const Json& json) {
   if (!json.is_array()) throw JsonTypeError("identity list: expected a list, got " + typeName(json).toStdString());
   std::vector<UserEdu> edus;
-  for (const Json& element : json) edus.push_back(UserEdu::fromJson(element));
+  const size_t length = boundedLength(json, "identity list");
+  for (size_t i = 0; i < length; ++i) edus.push_back(UserEdu::fromJson(json[i]));
   return edus;
 }
 

@@ -83,7 +83,8 @@ QFuture<TeacherCourseList> NetWorkApiManager::getCourseList(const QString& schoo
       [](const Json& data) {
         if (!data.is_array()) throw JsonTypeError("course list: expected a list");
         TeacherCourseList list;
-        for (const Json& element : data) list.courses.push_back(TCourse::fromJson(element));
+        const size_t length = json_fields::boundedLength(data, "course list");
+        for (size_t i = 0; i < length; ++i) list.courses.push_back(TCourse::fromJson(data[i]));
         return list;
       });
 }
@@ -164,7 +165,9 @@ QFuture<std::vector<std::optional<ScheduleModel>>> NetWorkApiManager::getMyCours
         const Json& list = member(data, "list");
         if (!list.is_array()) throw JsonTypeError("course list: \"list\" is not a list");
         std::vector<std::optional<ScheduleModel>> lessons;
-        for (const Json& element : list) {
+        const size_t length = json_fields::boundedLength(list, "list");
+        for (size_t i = 0; i < length; ++i) {
+          const Json& element = list[i];
           lessons.push_back(element.is_null() ? std::nullopt : std::optional(ScheduleModel::fromJson(element)));
         }
         return lessons;

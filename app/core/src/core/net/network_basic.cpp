@@ -2,6 +2,7 @@
 
 #include "core/log/log.h"
 #include "core/models/json_text.h"
+#include "core/net/address_log_form.h"
 #include "core/net/reply_envelope.h"
 #include "core/net/trusted_authorities.h"
 #include "core/net/url_helper.h"
@@ -14,6 +15,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <algorithm>
 
 namespace kelvo {
 
@@ -21,6 +23,13 @@ namespace {
 
 const QString tag = QStringLiteral("NetworkBasic");
 const QStringList signOutCodes = {"500", "600", "700006", "900004", "1000001"};
+
+// Whether `bytes` of a reply from `url` pass the cap; a reply that does not is logged.
+bool aboveCap(qint64 bytes, const QUrl& url) {
+  if (bytes <= NetworkBasic::maxReplyBytes) return false;
+  logW(tag, QStringLiteral("reply of more than %1 bytes refused: ").arg(NetworkBasic::maxReplyBytes) + addressLogForm(url));
+  return true;
+}
 
 }  // namespace
 
@@ -30,7 +39,8 @@ struct NetworkBasic::Call {
   QUrl url;
   std::unique_ptr<Timer> connectTimer;
   std::unique_ptr<Timer> receiveTimer;
-  std::optional<ClientError> timedOut;
+  std::unique_ptr<Timer> deadlineTimer;
+  std::optional<ClientError> abortedAs;  // set when the client itself ended the call
   bool sent = false;
 };
 
@@ -79,20 +89,19 @@ QFuture<ResponseData> NetworkBasic::post(const QString& address, const FormData&
   ++_inFlight;
   call->connectTimer = Clock::instance().createTimer();
   call->receiveTimer = Clock::instance().createTimer();
-  call->connectTimer->setSingleShot(true);
-  call->receiveTimer->setSingleShot(true);
+  call->deadlineTimer = Clock::instance().createTimer();
+  for (Timer* timer : {call->connectTimer.get(), call->receiveTimer.get(), call->deadlineTimer.get()}) {
+    timer->setSingleShot(true);
+  }
   std::weak_ptr<Call> weak = call;
   auto expire = [weak](ClientError kind) {
-    // A reply that has finished already has its finished signal queued: aborting
-    // it would report it a second time.
-    if (auto c = weak.lock(); c && c->reply && !c->reply->isFinished() && !c->timedOut) {
-      c->timedOut = kind;
-      c->reply->abort();
-    }
+    if (auto c = weak.lock()) endAs(c, kind);
   };
   call->connectTimer->setCallback([expire] { expire(ClientError::connectTimeout); });
   call->receiveTimer->setCallback([expire] { expire(ClientError::receiveTimeout); });
+  call->deadlineTimer->setCallback([expire] { expire(ClientError::receiveTimeout); });
   call->connectTimer->start(connectTimeout);
+  call->deadlineTimer->start(requestDeadline);
 
   QNetworkReply* reply = call->reply;
   connect(reply, &QNetworkReply::requestSent, this, [this, weak] {
@@ -103,11 +112,35 @@ QFuture<ResponseData> NetworkBasic::post(const QString& address, const FormData&
     c->connectTimer->stop();
     c->receiveTimer->start(receiveTimeout);
   });
-  connect(reply, &QNetworkReply::downloadProgress, this, [weak] {
-    if (auto c = weak.lock(); c && c->sent) c->receiveTimer->start(receiveTimeout);
+  connect(reply, &QNetworkReply::metaDataChanged, this, [weak] {
+    auto c = weak.lock();
+    if (!c || !c->reply) return;
+    const QVariant announced = c->reply->header(QNetworkRequest::ContentLengthHeader);
+    if (announced.isValid()) refuseIfTooLarge(c, announced.toLongLong());
+  });
+  connect(reply, &QNetworkReply::downloadProgress, this, [weak](qint64 received) {
+    auto c = weak.lock();
+    if (!c || !c->reply) return;
+    if (c->sent) c->receiveTimer->start(receiveTimeout);
+    // The body waits unread until the end, so what is buffered is what came,
+    // after any decompression.
+    refuseIfTooLarge(c, std::max(received, c->reply->bytesAvailable()));
   });
   connect(reply, &QNetworkReply::finished, this, [this, call] { finish(call); });
   return future;
+}
+
+void NetworkBasic::endAs(const std::shared_ptr<Call>& call, ClientError reason) {
+  // A reply that has finished already has its finished signal queued: aborting
+  // it would report it a second time.
+  if (!call->reply || call->reply->isFinished() || call->abortedAs) return;
+  call->abortedAs = reason;
+  call->reply->abort();
+}
+
+void NetworkBasic::refuseIfTooLarge(const std::shared_ptr<Call>& call, qint64 bytes) {
+  if (call->abortedAs || call->reply->isFinished() || !aboveCap(bytes, call->url)) return;
+  endAs(call, ClientError::badStatus);
 }
 
 void NetworkBasic::finish(const std::shared_ptr<Call>& call) {
@@ -116,6 +149,7 @@ void NetworkBasic::finish(const std::shared_ptr<Call>& call) {
   call->reply = nullptr;
   call->connectTimer->stop();
   call->receiveTimer->stop();
+  call->deadlineTimer->stop();
   if (call->sent) --_awaitingReply;
   --_inFlight;
   reply->deleteLater();
@@ -125,10 +159,11 @@ void NetworkBasic::finish(const std::shared_ptr<Call>& call) {
     call->promise.setException(std::make_exception_ptr(responseFor(kind)));
     call->promise.finish();
   };
-  if (call->timedOut) return failWith(*call->timedOut);
+  if (call->abortedAs) return failWith(*call->abortedAs);
   if (status.isValid()) {
     const int code = status.toInt();
     if (code < 200 || code > 299) return failWith(ClientError::badStatus);
+    if (aboveCap(reply->bytesAvailable(), call->url)) return failWith(ClientError::badStatus);
     return handleEnvelope(call, reply->readAll(), UrlHelper::isBackendOrigin(call->url));
   }
   if (reply->error() == QNetworkReply::OperationCanceledError) return failWith(ClientError::cancelled);
@@ -152,10 +187,15 @@ void NetworkBasic::handleEnvelope(const std::shared_ptr<Call>& call, const QByte
 
   // Only the backend itself can end the user's session.
   if (backend && signOutCodes.contains(code)) {
+    const QString notice = code == QLatin1String("700006") ? QStringLiteral("登录凭证已过期，请重新登录") : msg;
     UserManager::instance().logout();
     if (_leaveRoom) _leaveRoom();
-    Toast::show(code == QLatin1String("700006") ? QStringLiteral("登录凭证已过期，请重新登录") : msg);
-    _unanswered.push_back(call);
+    Toast::show(notice);
+    // The sign-out event takes the user away, but the caller may be a page
+    // that does not follow it (the sign-in page): it must learn that its call
+    // ended, so that its loading indicator comes down.
+    call->promise.setException(std::make_exception_ptr(ResponseData{notice, code, data}));
+    call->promise.finish();
     return;
   }
   if (code == QLatin1String("0") && !data.is_null()) {

@@ -1,6 +1,7 @@
 // The one HTTP client of the education backend: form-encoded POSTs, the
 // signed-in user's credentials for the backend's own origin, the reply
-// envelope, server-side sign-out and the client error codes.
+// envelope, server-side sign-out, the client error codes, and the bounds on a
+// reply's time and size.
 #pragma once
 
 #include "core/net/form_data.h"
@@ -12,7 +13,6 @@
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <vector>
 
 class QNetworkAccessManager;
 
@@ -25,7 +25,8 @@ public:
 
   // Completes with a ResponseData of code "0"; fails with a ResponseData for
   // backend and client errors, with BackendFormatError for a body that is not
-  // the envelope; never completes after a sign-out code.
+  // the envelope. A sign-out code fails the call with the sign-out's notice
+  // after the sign-out has started, so that the caller learns the call ended.
   QFuture<ResponseData> post(const QString& url, const FormData& form,
                              const QHash<QByteArray, QByteArray>& headers = {});
 
@@ -34,6 +35,11 @@ public:
 
   static constexpr std::chrono::milliseconds connectTimeout{5000};
   static constexpr std::chrono::milliseconds receiveTimeout{5000};
+  // A reply that keeps trickling in restarts the receive time-out with every
+  // byte; this ends it all the same, counted from the start of the request.
+  static constexpr std::chrono::milliseconds requestDeadline{15000};
+  // The protocol's replies are small; a larger one is refused as abnormal.
+  static constexpr qint64 maxReplyBytes = 4 * 1024 * 1024;
   // Requests whose bytes have been sent and that wait for their reply.
   int awaitingReply() const { return _awaitingReply; }
   // Drops idle and half-open connections (after a sign-out, and in tests).
@@ -45,14 +51,15 @@ private:
   NetworkBasic();
   struct Call;
   void finish(const std::shared_ptr<Call>& call);
+  // Ends a call that the client gives up on; it then fails with `reason`.
+  static void endAs(const std::shared_ptr<Call>& call, ClientError reason);
+  static void refuseIfTooLarge(const std::shared_ptr<Call>& call, qint64 bytes);
   void handleEnvelope(const std::shared_ptr<Call>& call, const QByteArray& body, bool backend);
 
   QNetworkAccessManager* _manager;
   std::function<void()> _leaveRoom;
   int _awaitingReply = 0;
   int _inFlight = 0;
-  // Calls answered by a sign-out stay unanswered: their promises are kept.
-  std::vector<std::shared_ptr<Call>> _unanswered;
 };
 
 }  // namespace kelvo

@@ -9,6 +9,8 @@
 
 namespace kelvo::course_select {
 
+class CardGrid;
+
 class LessonDialog : public QWidget {
   Q_OBJECT
 public:
@@ -18,10 +20,13 @@ public:
   int dialogHeight() const;
   int hoveredIndex() const { return _hovered; }
   const std::vector<TClassHour>& hours() const { return _hours; }
-  std::vector<QWidget*> rows() const { return _rows; }
+  // The rows made at present: those in or near the view, in list order.
+  std::vector<QWidget*> rows() const;
   void setHovered(int index);
 
   static constexpr int dialogWidth = 640;
+  static constexpr int rowWidth = 580;
+  static constexpr int rowHeight = 74;
 
 Q_SIGNALS:
   void closeRequested();
@@ -30,10 +35,11 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-  void paintRows();
+  QWidget* makeRow(int index);
+  void paintRow(QWidget* row, int index) const;
 
   std::vector<TClassHour> _hours;
-  std::vector<QWidget*> _rows;  // children of the list
+  CardGrid* _list = nullptr;  // made only with class hours
   int _hovered = -1;
 };
 

@@ -82,7 +82,11 @@ void SelectCourse::takeCourses(QFuture<TeacherCourseList> answer) {
     Toast::show(failure.msg);
     return;
   } catch (const std::exception& failure) {
+    // A reply the client could not read is shown as the failed request it is.
     logW(tag, QStringLiteral("course list not read: ") + QString::fromUtf8(failure.what()));
+    _loaded = true;
+    Toast::show(responseFor(ClientError::badStatus).msg);
+    rebuild();
     return;
   }
   _loaded = true;
@@ -98,14 +102,14 @@ void SelectCourse::rebuild() {
   _builtVersion = _listVersion;
   const QString teacher =
       _userInfo && _userInfo->selectUserEdu ? _userInfo->selectUserEdu->name.value_or(QString()) : QString();
-  std::vector<QWidget*> items;
-  for (const TCourse& course : _courses) {
+  auto courses = std::make_shared<const std::vector<TCourse>>(_courses);
+  _grid->setCards(int(courses->size()), [this, courses, teacher](int index) -> QWidget* {
+    const TCourse& course = (*courses)[size_t(index)];
     auto* item = new CourseItem(course, teacher);
     connect(item, &CourseItem::tapped, this, [this, course] { openClassroom(this, course); });
     connect(item, &CourseItem::lessonsRequested, this, [this, course] { _showDialog(course); });
-    items.push_back(item);
-  }
-  _grid->setCards(items);
+    return item;
+  });
 }
 
 void SelectCourse::_showDialog(const TCourse& course) {

@@ -32,6 +32,7 @@ public:
   const std::vector<TCourse>& courses() const { return _courses; }
   bool loaded() const { return _loaded; }
   int columns() const;
+  // The cards made at present: those in or near the view.
   std::vector<CourseItem*> cards() const;
   bool showsEmptyView() const;
   int builds() const { return _builds; }

@@ -130,7 +130,11 @@ void CoursePlayBack::takeRecordedLessons(QFuture<CourseModel> answer, QDate day)
     Toast::show(failure.msg);
     return;
   } catch (const std::exception& failure) {
+    // A reply the client could not read is shown as the failed request it is.
     logW(tag, QStringLiteral("recorded lessons not read: ") + QString::fromUtf8(failure.what()));
+    _loaded = true;
+    Toast::show(responseFor(ClientError::badStatus).msg);
+    rebuild();
     return;
   }
   std::vector<std::shared_ptr<ScheduleModel>> lessons;
@@ -284,16 +288,14 @@ void CoursePlayBack::rebuild() {
   _scroll->setVisible(!empty);
   if (_builtVersion != _listVersion) {
     _builtVersion = _listVersion;
-    std::vector<QWidget*> shown;
-    for (size_t i = 0; i < _lessons.size(); ++i) {
-      auto* card = new LessonCard(_lessons[i], int(i));
-      const int index = int(i);
+    auto lessons = std::make_shared<const std::vector<std::shared_ptr<ScheduleModel>>>(_lessons);
+    _grid->setCards(int(lessons->size()), [this, lessons](int index) -> QWidget* {
+      auto* card = new LessonCard((*lessons)[size_t(index)], index);
       connect(card, &LessonCard::watchRequested, this, [this, index] { watch(index); });
       connect(card, &LessonCard::copyRequested, this, [this, index] { copyLink(index); });
       connect(card, &LessonCard::downloadRequested, this, [this, index] { download(index); });
-      shown.push_back(card);
-    }
-    _grid->setCards(shown);
+      return card;
+    });
   } else {
     for (LessonCard* card : cards()) card->refreshDownloadState();
   }

@@ -47,6 +47,7 @@ public:
   bool loaded() const { return _loaded; }
   QString headerText() const;
   int columns() const;
+  // The cards made at present: those in or near the view.
   std::vector<LessonCard*> cards() const;
   bool showsEmptyView() const;
   DownloadBanner* banner() const { return _banner; }

@@ -1,5 +1,6 @@
 #include "course_select/timetable/course_time_table.h"
 
+#include "course_select/common/card_grid.h"
 #include "course_select/common/classroom_opener.h"
 #include "course_select/common/empty_view.h"
 #include "course_select/timetable/time_table_row.h"
@@ -46,12 +47,8 @@ CourseTimeTable::CourseTimeTable(QWidget* parent)
   _scroll->setWidgetResizable(true);
   _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   _scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-  auto* list = new QWidget(_scroll);
-  _rowsLayout = new QVBoxLayout(list);
-  _rowsLayout->setContentsMargins(0, 0, 0, 0);
-  _rowsLayout->setSpacing(0);
-  _rowsLayout->addStretch(1);
-  _scroll->setWidget(list);
+  _list = new CardGrid([] { return 1; }, CardGrid::Shape{0, TimeTableRow::rowHeight, 0});
+  _scroll->setWidget(_list);
   layout->addWidget(_scroll, 1);
   _empty = new EmptyView(QStringLiteral("今天暂无课程，休息一下吧"), this);
   _empty->hide();
@@ -73,6 +70,12 @@ QString CourseTimeTable::headerText() const {
 
 bool CourseTimeTable::showsEmptyView() const { return !_empty->isHidden(); }
 
+std::vector<TimeTableRow*> CourseTimeTable::rows() const {
+  std::vector<TimeTableRow*> made;
+  for (QWidget* row : _list->cards()) made.push_back(static_cast<TimeTableRow*>(row));
+  return made;
+}
+
 void CourseTimeTable::_onRefresh(const QVariant&) {
   QPointer<CourseTimeTable> self(this);
   NetWorkApiManager::getMyCourseList(UserRole::teacher)
@@ -92,7 +95,11 @@ void CourseTimeTable::takeLessons(QFuture<std::vector<std::optional<ScheduleMode
     Toast::show(failure.msg);
     return;
   } catch (const std::exception& failure) {
+    // A reply the client could not read is shown as the failed request it is.
     logW(tag, QStringLiteral("timetable not read: ") + QString::fromUtf8(failure.what()));
+    _loaded = true;
+    Toast::show(responseFor(ClientError::badStatus).msg);
+    rebuild();
     return;
   }
   _lessons = std::move(lessons);
@@ -107,17 +114,13 @@ void CourseTimeTable::rebuild() {
   _scroll->setVisible(!empty);
   if (_builtVersion == _listVersion) return;
   _builtVersion = _listVersion;
-  for (TimeTableRow* row : _rows) {
-    row->hide();
-    row->deleteLater();
-  }
-  _rows.clear();
-  for (const ScheduleModel& lesson : _lessons) {
-    auto* row = new TimeTableRow(lesson, _scroll->widget());
+  auto lessons = std::make_shared<const std::vector<ScheduleModel>>(_lessons);
+  _list->setCards(int(lessons->size()), [this, lessons](int index) -> QWidget* {
+    const ScheduleModel& lesson = (*lessons)[size_t(index)];
+    auto* row = new TimeTableRow(lesson);
     connect(row, &TimeTableRow::classRequested, this, [this, lesson] { openClassroomFor(lesson); });
-    _rowsLayout->insertWidget(_rowsLayout->count() - 1, row);
-    _rows.push_back(row);
-  }
+    return row;
+  });
 }
 
 void CourseTimeTable::resizeEvent(QResizeEvent* event) {

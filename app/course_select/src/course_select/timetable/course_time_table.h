@@ -16,7 +16,6 @@
 
 class QLabel;
 class QScrollArea;
-class QVBoxLayout;
 
 namespace kelvo {
 class Timer;
@@ -24,6 +23,7 @@ class Timer;
 
 namespace kelvo::course_select {
 
+class CardGrid;
 class EmptyView;
 class TimeTableRow;
 
@@ -39,7 +39,8 @@ public:
   QString headerText() const;
   const std::vector<ScheduleModel>& lessons() const { return _lessons; }
   bool loaded() const { return _loaded; }
-  std::vector<TimeTableRow*> rows() const { return _rows; }
+  // The rows made at present: those in or near the view, in list order.
+  std::vector<TimeTableRow*> rows() const;
   bool showsEmptyView() const;
 
   static constexpr std::chrono::seconds refreshPeriod{10};
@@ -61,8 +62,7 @@ private:
   std::unique_ptr<Timer> _timer;
   QLabel* _header;
   QScrollArea* _scroll;
-  QVBoxLayout* _rowsLayout;
-  std::vector<TimeTableRow*> _rows;
+  CardGrid* _list;
   EmptyView* _empty;
   EventSubscriptions _subscriptions;
 };
