@@ -178,7 +178,7 @@ TEST_F(ViewsTest, InfoDialogCutsItsTextAfterFourLinesAndSpreadsItsButtonsOnMobil
   EXPECT_EQ(mobile->confirmButton()->geometry(), QRect(178, 124, 104, 36));
 }
 
-TEST_F(ViewsTest, MouseRegionRebuildsOnEveryPointerEvent) {
+TEST_F(ViewsTest, MouseRegionRebuildsWhenThePointerComesAndGoes) {
   QList<MouseState> seen;
   auto* region = new MouseRegionContainer2([&](QWidget* parent, MouseState state) {
     seen << state;
@@ -191,11 +191,34 @@ TEST_F(ViewsTest, MouseRegionRebuildsOnEveryPointerEvent) {
   QEvent leave(QEvent::Leave);
   QCoreApplication::sendEvent(region, &leave);
   EXPECT_EQ(region->state(), MouseState::normal);
-  EXPECT_GE(seen.size(), 3);
-  EXPECT_EQ(seen.first(), MouseState::normal);
-  EXPECT_EQ(seen.at(1), MouseState::hover);
-  EXPECT_EQ(seen.last(), MouseState::normal);
+  EXPECT_EQ(seen, (QList<MouseState>{MouseState::normal, MouseState::hover, MouseState::normal}));
   EXPECT_EQ(region->builds(), seen.size());
+}
+
+TEST_F(ViewsTest, AButtonInAMouseRegionGetsTheClickAndMayRebuildItsRegion) {
+  int clicks = 0;
+  MouseRegionContainer2* region = nullptr;
+  region = new MouseRegionContainer2([&](QWidget* parent, MouseState state) {
+    auto* button = new QPushButton(state == MouseState::hover ? "hover" : "normal", parent);
+    QObject::connect(button, &QPushButton::clicked, parent, [&] {
+      ++clicks;
+      region->refresh();  // the clicked button goes away while its signal runs
+    });
+    return button;
+  });
+  region->setFixedSize(80, 30);
+  nav().push(region);
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  QTest::mouseMove(region, QPoint(40, 15));
+  ASSERT_TRUE(spinUntil([&] { return region->state() == MouseState::hover; }));
+  for (int i = 0; i < 2; ++i) {
+    QTest::mouseClick(region->childAt(40, 15), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  EXPECT_EQ(clicks, 2);
+  EXPECT_EQ(region->findChildren<QPushButton*>().size(), 1);
+  EXPECT_EQ(region->findChild<QPushButton*>()->text(), "hover");
 }
 
 TEST_F(ViewsTest, DebugPageSwitchesToTheTestEnvironment) {

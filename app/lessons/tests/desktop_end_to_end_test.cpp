@@ -2,6 +2,7 @@
 // backend hands out a lesson that nginx serves, and the page plays it through
 // the real player plug-in, SDK and engine.
 #include "player_client/controllers/zevo_vod_video_controller.h"
+#include "lessons/common/seek_slider.h"
 #include "lessons/desktop/playback_desktop.h"
 #include "lessons/mobile/vod/playback_page.h"
 #include "core/services/app_config.h"
@@ -14,8 +15,9 @@
 #include "player_client/views/zevo_player.h"
 
 #include <QApplication>
-#include <QSlider>
+#include <QPushButton>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace kelvo::lessons {
@@ -77,6 +79,77 @@ TEST_F(DesktopEndToEnd, ARecordedLessonFromNginxPlaysSeeksAndPauses) {
   QTest::qWait(600);
   EXPECT_EQ(page->playerView()->grab().toImage(), held) << "the picture moved while paused";
   EXPECT_TRUE(kelvo::testing::showsPicture(held));
+}
+
+TEST_F(DesktopEndToEnd, AUserWalksThePageWithTheMouseAndTheKeys) {
+  const auto lesson = kelvo::testing::hlsVod();
+  kelvo::testing::NginxServer nginx(lesson.parent_path());
+  backend->setData(QStringLiteral("/Device/getNvodUrl"),
+                   kelvo::testing::Json{{"playKey", "k"}, {"flashUrl", nginx.url("/index.m3u8")}});
+  window = std::make_unique<Navigator>();
+  window->resize(960, 600);
+  window->setRoot(new QWidget, QStringLiteral("home"));
+  auto* page = new PlaybackDesktop(kelvo::testing::lessonWithDevices(2), QStringLiteral("1683129600"), 0);
+  window->push(page);
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  QWindow* input = window->windowHandle();
+  const auto at = [&](const QWidget* widget, QPoint point) { return widget->mapTo(window.get(), point); };
+  // The slider seeks a moment after its release, on the test's clock.
+  const auto clickOn = [&](const QWidget* widget, QPoint point) {
+    QTest::mouseClick(input, Qt::LeftButton, {}, at(widget, point));
+    time.clock.advance(milliseconds(1));
+  };
+  const auto value = [&] { return page->controller()->value(); };
+  ASSERT_TRUE(spinUntil([&] { return page->controller() && value().isPlaying && value().duration; }));
+  const auto duration = *value().duration;
+
+  // A click on the track at 75 % plays from there.
+  SeekSlider* slider = page->slider();
+  ASSERT_LT(value().position.count(), duration.count() / 2);
+  clickOn(slider, QPoint(int(slider->width() * 0.75), slider->height() / 2));
+  ASSERT_TRUE(spinUntil([&] {
+    return std::abs(double(value().position.count()) - 0.75 * double(duration.count())) < 1000 && !value().isBuffering;
+  })) << value().position.count();
+
+  // Pressing and releasing the thumb keeps the place, and the slider goes on with playback.
+  const QPoint thumb(int(slider->thumbCentre(slider->value())), slider->height() / 2);
+  QTest::mousePress(input, Qt::LeftButton, {}, at(slider, thumb));
+  QTest::mouseRelease(input, Qt::LeftButton, {}, at(slider, thumb));
+  time.clock.advance(milliseconds(1));
+  const int released = slider->value();
+  ASSERT_TRUE(spinUntil([&] { return slider->value() > released + 300; })) << "the slider stays where it was released";
+
+  // Pause with the bar's button; a seek while paused shows the picture of its new place.
+  clickOn(page->findChild<QWidget*>(QStringLiteral("play")), QPoint(16, 16));
+  ASSERT_TRUE(spinUntil([&] { return !value().isPlaying && page->showsBigButton(); }));
+  QTest::qWait(300);
+  const QImage held = page->playerView()->grab().toImage();
+  clickOn(slider, QPoint(int(slider->width() * 0.2), slider->height() / 2));
+  ASSERT_TRUE(spinUntil([&] { return value().position < duration / 3; }));
+  EXPECT_FALSE(value().isPlaying);
+  EXPECT_TRUE(spinUntil([&] { return page->playerView()->grab().toImage() != held; }, 5000))
+      << "the old picture stays after a seek while paused";
+
+  // 2.0X from the speed menu, then Space plays at that speed.
+  clickOn(page->findChild<QPushButton*>(QStringLiteral("rate")), QPoint(20, 12));
+  QPushButton* fastest = nullptr;
+  for (QPushButton* row : window->topPage()->findChildren<QPushButton*>()) {
+    if (row->text() == QStringLiteral("2.0X")) fastest = row;
+  }
+  ASSERT_NE(fastest, nullptr);
+  clickOn(fastest, fastest->rect().center());
+  ASSERT_TRUE(spinUntil([&] { return window->topPage() == page; }));
+  QTest::keyClick(input, Qt::Key_Space);
+  ASSERT_TRUE(spinUntil([&] { return value().isPlaying; }));
+  EXPECT_EQ(value().playRate, 2.0);
+
+  // "返回" is back on the home.
+  const QWidget* back = page->findChild<QWidget*>(QStringLiteral("back"));
+  QTest::mouseMove(input, at(back, back->rect().center()));
+  clickOn(back, back->rect().center());
+  ASSERT_TRUE(spinUntil([&] { return window->depth() == 1; }));
+  EXPECT_EQ(window->routeNames(), QStringList{QStringLiteral("home")});
 }
 
 TEST_F(DesktopEndToEnd, TheMobileRecordedTabPlaysTheDaysFirstLessonAndTurnsToFullScreen) {

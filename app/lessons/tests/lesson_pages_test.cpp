@@ -1,11 +1,12 @@
 // The lesson pages' decisions against the fake backend and a scripted native
 // player side, on the fake clock: overlapping loads, keys, network changes,
 // menus, the mobile time texts and the live view's restarts.
-#include "backend_fixture.h"
 #include "lessons/common/lesson_texts.h"
+#include "lessons/common/seek_slider.h"
 #include "controller_test_support.h"
 #include "lessons/desktop/playback_desktop.h"
 #include "fake_connectivity.h"
+#include "lesson_pages_fixture.h"
 #include "lesson_test_support.h"
 #include "lessons/mobile/live/live_page.h"
 #include "lessons/mobile/live/player_view_widget.h"
@@ -17,13 +18,12 @@
 #include "core/views/navigator.h"
 
 #include <QKeyEvent>
-#include <QSlider>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace kelvo::lessons {
 namespace {
 
-using kelvo::testing::FakePlayerNative;
 using kelvo::testing::Json;
 using kelvo::testing::playerEvent;
 using kelvo::testing::spinUntil;
@@ -31,51 +31,7 @@ using std::chrono::milliseconds;
 using std::chrono::seconds;
 using toolkit::EncodableMap;
 
-constexpr int64_t kTexture = 21;
-const char* const kPlayer = FakePlayerNative::player;
-
-class LessonPagesTest : public kelvo::testing::BackendTest {
-protected:
-  void SetUp() override {
-    BackendTest::SetUp();
-    native = std::make_unique<FakePlayerNative>(kTexture);
-    signIn();
-    window = std::make_unique<Navigator>();
-    window->resize(960, 600);
-  }
-  void TearDown() override {
-    window.reset();
-    kelvo::testing::settleEvents();
-    native.reset();
-    BackendTest::TearDown();
-  }
-
-  // Answers "prepared" and the lesson's length for the player made last.
-  void prepare(int64_t durationMs, int64_t positionMs = 0) {
-    ASSERT_TRUE(spinUntil([&] {
-      return native->count(kPlayer, "prepareAsync") > 0 && native->isListened(FakePlayerNative::playerEvents(kTexture));
-    }));
-    native->sendPlayerEvent(kTexture, playerEvent("prepared"));
-    native->sendPlayerEvent(kTexture, playerEvent("progressChanged", {{"total", durationMs}, {"progress", positionMs}}));
-    kelvo::testing::drain();
-  }
-
-  PlaybackDesktop* openDesktop(int devices = 2) {
-    auto* page = new PlaybackDesktop(kelvo::testing::lessonWithDevices(devices), QStringLiteral("1683129600"), 0);
-    window->setRoot(page);
-    window->show();
-    return page;
-  }
-
-  int requestsTo(const QString& path) const {
-    int count = 0;
-    for (const auto& request : backend->requests()) count += request.path.endsWith(path);
-    return count;
-  }
-
-  std::unique_ptr<FakePlayerNative> native;
-  std::unique_ptr<Navigator> window;
-};
+using kelvo::testing::LessonPagesTest;
 
 TEST_F(LessonPagesTest, TheDesktopPageAsksForTheTeachersPlayAddressAndPlaysAtTheChosenSpeed) {
   PlaybackDesktop* page = openDesktop();
@@ -214,9 +170,14 @@ TEST_F(LessonPagesTest, TheMobileRecordedViewPlaysOnlyOnItsTabAndTheSliderSeeksA
   kelvo::testing::drain();
   EXPECT_EQ(native->count(kPlayer, "createUrlPlayer"), 1);
 
-  view->findChild<QSlider*>()->setSliderDown(true);
-  Q_EMIT view->findChild<QSlider*>()->sliderMoved(500);
-  view->releaseSliderAt(0.5);
+  // A tap shows the controls; a click on the middle of the track seeks there and plays.
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  QTest::mouseClick(view, Qt::LeftButton, {}, view->rect().center());
+  ASSERT_TRUE(view->controlsVisible());
+  auto* slider = view->findChild<SeekSlider*>();
+  ASSERT_NE(slider, nullptr);
+  QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(int(slider->thumbCentre(500)), slider->height() / 2));
   time.clock.advance(milliseconds(1));
   ASSERT_TRUE(spinUntil([&] { return native->count(kPlayer, "play") == 1; }));
   const auto* seek = native->side().find(kPlayer, "seekto");

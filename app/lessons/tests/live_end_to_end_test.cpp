@@ -16,6 +16,7 @@
 #include "player_client/views/zevo_player.h"
 
 #include <QApplication>
+#include <QTcpServer>
 #include <gtest/gtest.h>
 
 namespace kelvo::lessons::live {
@@ -99,6 +100,31 @@ TEST_F(LiveEndToEnd, ALiveRtmpLessonPlaysInTheLiveTabAndIsReported) {
   kelvo::testing::settleEvents();
   EXPECT_FALSE(page->isReporting());
   EXPECT_FALSE(page->isRefreshing());
+}
+
+TEST_F(LiveEndToEnd, ALiveAddressWhereNothingListensShowsAnErrorInsteadOfTurningForEver) {
+  quint16 closedPort = 0;
+  {
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    closedPort = probe.serverPort();
+  }
+  Json lesson = kelvo::testing::fakeBackendData(QStringLiteral("/CourseiSession/getCourseList"))["list"][0];
+  lesson["pull_flow_url"]["flv_url"] = "http://127.0.0.1:" + std::to_string(closedPort) + "/live/lesson.flv";
+  backend->setData(QStringLiteral("/CourseiSession/getCourseList"), Json{{"list", Json::array({lesson})}});
+
+  window = std::make_unique<Navigator>();
+  window->resize(390, 844);
+  auto* page = new LivePage;
+  window->setRoot(page);
+  window->show();
+  ASSERT_TRUE(spinUntil([&] { return page->playerView() && page->playerView()->controller(); }));
+  PlayerViewWidget* view = page->playerView();
+  ASSERT_TRUE(spinUntil([&] { return view->showsMessage(); }, 60000)) << "still turning: " << view->message().toStdString();
+  EXPECT_TRUE(view->message().startsWith(QStringLiteral("P-"))) << view->message().toStdString();
+  EXPECT_FALSE(view->controller()->isBuffering());
+  EXPECT_FALSE(view->isWatchdogRunning());
+  kelvo::testing::saveScreenshot(window->grab().toImage(), "mobile_live_refused.png");
 }
 
 }  // namespace

@@ -157,6 +157,7 @@ int FfmpegWrap::run()
         ffx::installFfmpegLogSink();
         applyFastProbe(player);
         if (openInput(player)) {
+            opened_ = true;
             attempts_.store(3, std::memory_order_release);
             player.rearmEndOfStream();
             const int result = readInput(player);
@@ -228,6 +229,12 @@ bool FfmpegWrap::openInput(Velplayer& player)
     if (result >= 0)
         return true;
     engineLog(4, "%s avformat_open_input %s\n", kTag, ffmpegErrorText(result).c_str());
+    // Nothing listens at an address that never opened: the host hears of it
+    // once, while the reader keeps trying as after any other failure.
+    if (result == AVERROR(ECONNREFUSED) && !opened_ && !refusalReported_) {
+        refusalReported_ = true;
+        player.notify(VEL_MSG_RECORDED_OPEN_FAILED, result, result);
+    }
     // A failed open has freed the context already; closing what is left is harmless.
     engineLog(2, "%s avformat_close_input \n", kTag);
     avformat_close_input(&input_);

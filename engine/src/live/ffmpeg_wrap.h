@@ -89,6 +89,9 @@ private:
     AnnexbFilter annexb_;
     AudioStreamCopy audioStream_;
     bool idle_ = false;
+    // Reader thread only: an open succeeded once; a refused first connection was reported.
+    bool opened_ = false;
+    bool refusalReported_ = false;
     std::atomic<int32_t> attempts_{0};
     // Every open attempt and every read runs under it; the interrupt callback asks it.
     ffx::InputDeadline deadline_;

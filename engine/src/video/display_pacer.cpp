@@ -78,7 +78,9 @@ bool DisplayPacer::paceNextFrame(QueuedFrame& frame)
             engineLog(2, "%s yuv realloced \n", kTag);
     }
     for (;;) {
-        if (player_.paused())
+        // A paused player shows nothing new, except the first picture after a
+        // flush: a seek while paused shows where it landed.
+        if (player_.paused() && !manager_.firstFrame_)
             return false;
         int64_t maxDelay = player_.rtsp() ? 100 : 500;
         if (player_.playMode() & kPlayModePacing)

@@ -215,7 +215,7 @@ TEST(LiveReader, SilentPeerAbortsTheFirstThreeAttemptsAtTheOpenTimeoutAndCloseEn
     EXPECT_EQ(silent.connections(), 4);
 }
 
-TEST(LiveReader, ClosedPortIsRetried)
+TEST(LiveReader, ClosedPortIsRetriedAndReportedOnce)
 {
     EngineLog log;
     LivePlayer player(closedPortUrl());
@@ -223,6 +223,7 @@ TEST(LiveReader, ClosedPortIsRetried)
     ASSERT_TRUE(EngineLog::waitFor("avformat_open_input Connection refused", 2));
     player.close();
     EXPECT_EQ(player.count(VEL_MSG_END_OF_STREAM), 0);
+    EXPECT_EQ(player.count(VEL_MSG_RECORDED_OPEN_FAILED), 1) << "each refusal reported, or none";
 }
 
 TEST(LiveReader, RtspOverTcpRejectedAsInvalidDataFallsBackToTheDefaultTransport)

@@ -1,7 +1,8 @@
-// Rebuilds its content through a builder whenever the pointer enters, moves
-// over or leaves it.
+// Rebuilds its content through a builder whenever the pointer comes over it or
+// leaves it; the content gets the clicks, the container only watches the pointer.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 
@@ -17,7 +18,7 @@ public:
 
   MouseState state() const { return _state; }
   // Builds the content again for the current state, after what it shows changed.
-  void refresh() { rebuild(_state); }
+  void refresh() { build(); }
   int builds() const { return _builds; }
 
 protected:
@@ -27,11 +28,12 @@ protected:
   void resizeEvent(QResizeEvent* event) override;
 
 private:
-  void rebuild(MouseState state);
+  void setState(MouseState state);
+  void build();
 
   Builder _builder;
   MouseState _state = MouseState::normal;
-  QWidget* _content = nullptr;  // a child, replaced on every rebuild
+  QPointer<QWidget> _content;  // a child, replaced on every build
   int _builds = 0;
 };
 

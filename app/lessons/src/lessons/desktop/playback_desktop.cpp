@@ -2,6 +2,7 @@
 
 #include "lessons/common/lesson_texts.h"
 #include "lessons/common/loading_spinner.h"
+#include "lessons/common/seek_slider.h"
 #include "player_client/controllers/zevo_video_controller_factory.h"
 #include "core/net/net_work_api_manager.h"
 #include "core/net/response_data.h"
@@ -14,11 +15,11 @@
 #include "player_client/views/zevo_player.h"
 #include "core/views/asset_icons.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QSlider>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -93,8 +94,6 @@ PlaybackDesktop::PlaybackDesktop(ScheduleModel lesson, QString dayTimeText, int 
   QPalette barPalette = top->palette();
   barPalette.setColor(QPalette::Window, barColor);
   top->setPalette(barPalette);
-  auto* topRow = new QHBoxLayout(top);
-  topRow->setContentsMargins(16, 0, 16, 0);
   auto* back = new MouseRegionContainer2([this](QWidget* host, MouseState state) {
     auto* button = flatButton(host);
     const bool hover = state == MouseState::hover;
@@ -108,18 +107,23 @@ PlaybackDesktop::PlaybackDesktop(ScheduleModel lesson, QString dayTimeText, int 
     connect(button, &QToolButton::clicked, this, [this] { navigatorPop(this); });
     return button;
   }, top);
+  back->setObjectName(QStringLiteral("back"));
   back->setFixedSize(80, 40);
-  topRow->addWidget(back);
-  topRow->addStretch(1);
+  // Equal side columns keep the title at the window's centre, whatever the chip's width.
+  auto* topRow = new QGridLayout(top);
+  topRow->setContentsMargins(16, 0, 16, 0);
+  topRow->setColumnStretch(0, 1);
+  topRow->setColumnStretch(2, 1);
+  topRow->addWidget(back, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
   auto* title = new QLabel(top);
+  title->setObjectName(QStringLiteral("title"));
   title->setFixedWidth(200);
   title->setAlignment(Qt::AlignCenter);
   QFont titleFont = title->font();
   titleFont.setPointSize(14);
   title->setFont(titleFont);
   title->setText(title->fontMetrics().elidedText(_lesson.name.value_or(QString()), Qt::ElideRight, 200));
-  topRow->addWidget(title);
-  topRow->addStretch(1);
+  topRow->addWidget(title, 0, 1);
   auto* chip = new QWidget(top);
   chip->setFixedHeight(28);
   chip->setObjectName(QStringLiteral("chip"));
@@ -134,7 +138,7 @@ PlaybackDesktop::PlaybackDesktop(ScheduleModel lesson, QString dayTimeText, int 
   chipRow->addWidget(_chipDay);
   chipRow->addWidget(divider);
   chipRow->addWidget(_chipLesson);
-  topRow->addWidget(chip);
+  topRow->addWidget(chip, 0, 2, Qt::AlignRight | Qt::AlignVCenter);
   column->addWidget(top);
 
   // Video area: the picture at its aspect ratio with its overlays.
@@ -168,19 +172,13 @@ PlaybackDesktop::PlaybackDesktop(ScheduleModel lesson, QString dayTimeText, int 
   column->addWidget(_videoArea, 1);
 
   // The seek slider in milliseconds: a QSlider holds ints, microseconds would overflow.
-  _slider = new QSlider(Qt::Horizontal, this);
-  _slider->setFocusPolicy(Qt::NoFocus);
-  _slider->setStyleSheet(QStringLiteral(
-      "QSlider::groove:horizontal { height: 4px; background: #4A4D57; }"
-      "QSlider::sub-page:horizontal { background: #1677FF; }"
-      "QSlider::handle:horizontal { background: white; width: 12px; margin: -4px 0; border-radius: 6px; }"));
-  connect(_slider, &QSlider::sliderPressed, this, [this] { _isDragging = true; });
-  connect(_slider, &QSlider::sliderMoved, this, [this](int value) {
+  _slider = new SeekSlider(SeekSliderLook{highlight, QColor(0x4A, 0x4D, 0x57), Qt::white}, this);
+  connect(_slider, &SeekSlider::changeStarted, this, [this] { _isDragging = true; });
+  connect(_slider, &SeekSlider::changed, this, [this](int value) {
     _dragValue = value;
     rebuild();
   });
-  connect(_slider, &QSlider::sliderReleased, this, [this] {
-    const int released = _slider->sliderPosition();
+  connect(_slider, &SeekSlider::changeEnded, this, [this](int released) {
     QPointer<PlaybackDesktop> self(this);
     Clock::instance().singleShot(milliseconds(0), this, [self, released] {
       PlaybackDesktop* page = self.data();
@@ -207,6 +205,7 @@ PlaybackDesktop::PlaybackDesktop(ScheduleModel lesson, QString dayTimeText, int 
     QMetaObject::invokeMethod(this, &PlaybackDesktop::updatePlayButton, Qt::QueuedConnection);
     return _playButton;
   }, bottom);
+  _playContainer->setObjectName(QStringLiteral("play"));
   _playContainer->setFixedSize(32, 32);
   bottomRow->addWidget(_playContainer);
   _timeLabel = new QLabel(bottom);
@@ -214,6 +213,7 @@ PlaybackDesktop::PlaybackDesktop(ScheduleModel lesson, QString dayTimeText, int 
   bottomRow->addWidget(_timeLabel);
   bottomRow->addStretch(1);
   _rateButton = new QPushButton(QStringLiteral("倍速"), bottom);
+  _rateButton->setObjectName(QStringLiteral("rate"));
   _rateButton->setFlat(true);
   _rateButton->setFocusPolicy(Qt::NoFocus);
   _rateButton->setCursor(Qt::PointingHandCursor);
@@ -221,6 +221,7 @@ PlaybackDesktop::PlaybackDesktop(ScheduleModel lesson, QString dayTimeText, int 
   connect(_rateButton, &QPushButton::clicked, this, &PlaybackDesktop::openRateMenu);
   bottomRow->addWidget(_rateButton);
   _muteButton = flatButton(bottom);
+  _muteButton->setObjectName(QStringLiteral("mute"));
   _muteButton->setIconSize(QSize(24, 24));
   const auto throttledMute = _muteGate.throttle([this] {
     if (!hasLiveController()) return;
@@ -446,7 +447,9 @@ void PlaybackDesktop::openRateMenu() {
   options.height = 190;
   options.position = RelativeRect{0, 0, double(navigator->width() - corner.x()), double(navigator->height() - corner.y())};
   auto* dialog = new CustomPositionDialog(list, BoxDecoration{QColor(0x22, 0x25, 0x30), Qt::transparent, 6}, 80, options);
-  navigator->showDialog(dialog, true, {}, Qt::transparent);
+  navigator->showDialog(dialog, true, [self = QPointer<PlaybackDesktop>(this)](const QVariant&) {
+    if (PlaybackDesktop* page = self.data()) page->setFocus();
+  }, Qt::transparent);
 }
 
 void PlaybackDesktop::openDeviceMenu() {
@@ -498,6 +501,7 @@ void PlaybackDesktop::openDeviceMenu() {
     if (!page) return;
     page->_isDeviceMenuOpen = false;
     page->rebuild();
+    page->setFocus();
   }, Qt::transparent);
 }
 

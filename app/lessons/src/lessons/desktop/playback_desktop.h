@@ -18,7 +18,6 @@
 
 class QLabel;
 class QPushButton;
-class QSlider;
 class QToolButton;
 
 namespace kelvo::player_client {
@@ -28,6 +27,7 @@ class ZevoPlayer;
 namespace kelvo::lessons {
 
 class LoadingSpinner;
+class SeekSlider;
 
 class PlaybackDesktop : public QWidget {
   Q_OBJECT
@@ -54,7 +54,7 @@ public:
   bool showsVideo() const { return _playInfo.has_value(); }
   double selectedRate() const { return _selectedRate; }
   const DeviceSnModel& currentDevice() const { return _currentDevice; }
-  QSlider* slider() const { return _slider; }
+  SeekSlider* slider() const { return _slider; }
   QString timeText() const;
   player_client::ZevoPlayer* playerView() const { return _player; }
   QWidget* videoArea() const { return _videoArea; }
@@ -107,7 +107,7 @@ private:
   QWidget* _errorView;
   QLabel* _errorLabel;
   QToolButton* _deviceButton;
-  QSlider* _slider;
+  SeekSlider* _slider;
   QWidget* _playContainer;
   QToolButton* _playButton = nullptr;  // rebuilt by its container on every mouse change
   QLabel* _timeLabel;

@@ -2,10 +2,13 @@
 #include "lessons/mobile/lesson_tab_scaffold.h"
 
 #include "lessons/common/loading_spinner.h"
+#include "core/services/screen_orientation.h"
 #include "core/views/app_bar.h"
 #include "core/views/asset_icons.h"
 
+#include <QEasingCurve>
 #include <QLabel>
+#include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -58,7 +61,27 @@ void LessonTabScaffold::addEmptyAction(QWidget* action) {
   _emptyColumn->insertWidget(_emptyColumn->count() - 1, action, 0, Qt::AlignCenter);
 }
 
-void LessonTabScaffold::placePlayerView(QWidget* view) { _listedColumn->insertWidget(0, view); }
+void LessonTabScaffold::setPullToRefresh(PullToRefresh::OnRefresh onRefresh) {
+  delete _pull;
+  _pull = new PullToRefresh(_scroll, std::move(onRefresh));
+}
+
+void LessonTabScaffold::animateToTop() {
+  auto* animation = new QPropertyAnimation(_scroll->verticalScrollBar(), "value", _scroll);
+  animation->setDuration(500);
+  QEasingCurve fastOutSlowIn(QEasingCurve::BezierSpline);
+  fastOutSlowIn.addCubicBezierSegment(QPointF(0.4, 0.0), QPointF(0.2, 1.0), QPointF(1.0, 1.0));
+  animation->setEasingCurve(fastOutSlowIn);
+  animation->setEndValue(0);
+  animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void LessonTabScaffold::placePlayerView(MobilePlayerFrame* view) {
+  _listedColumn->insertWidget(0, view);
+  // One rule for the frame, whenever the picture's size becomes known or changes.
+  QObject::connect(view, &MobilePlayerFrame::aspectChanged, view,
+                   [this, view] { fitPlayerView(view, isLandscape(_page)); });
+}
 
 void LessonTabScaffold::showState(bool landscape, bool loading, bool listed, bool hasPlayerView) {
   _appBar->setVisible(!landscape);

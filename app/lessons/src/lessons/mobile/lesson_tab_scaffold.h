@@ -1,9 +1,12 @@
 // The frame both mobile lesson tabs build on: the app bar, the loading spinner,
-// the listed part (player view, list header, scrolled lesson cards) and the
-// empty view, each shown by the tab's state and the screen's turn.
+// the listed part (player view at its picture's shape, list header, scrolled
+// lesson cards with pull-to-refresh) and the empty view, each shown by the
+// tab's state and the screen's turn.
 #pragma once
 
 #include "lessons/common/course_list_cell.h"
+#include "lessons/mobile/mobile_player_frame.h"
+#include "lessons/mobile/pull_to_refresh.h"
 #include "core/models/schedule_model.h"
 
 #include <QPointer>
@@ -31,6 +34,11 @@ public:
   void setListHeader(QWidget* header);
   // Stands under the empty view's text.
   void addEmptyAction(QWidget* action);
+  // A pull down on the list at its top runs `onRefresh`.
+  void setPullToRefresh(PullToRefresh::OnRefresh onRefresh);
+  PullToRefresh* pullToRefresh() const { return _pull; }
+  // Scrolls the list to its top in 500 ms, fast out and slow in.
+  void animateToTop();
 
   // In landscape only the player view stays, when there is one.
   void showState(bool landscape, bool loading, bool listed, bool hasPlayerView);
@@ -55,7 +63,7 @@ public:
                    const std::function<void(const ScheduleModel&)>& onChoose);
 
 private:
-  void placePlayerView(QWidget* view);
+  void placePlayerView(MobilePlayerFrame* view);
   void fitPlayerView(QWidget* view, bool landscape);
 
   QWidget* _page;
@@ -64,6 +72,7 @@ private:
   QWidget* _listed;
   QVBoxLayout* _listedColumn;
   QScrollArea* _scroll;
+  PullToRefresh* _pull = nullptr;
   QWidget* _empty;
   QVBoxLayout* _emptyColumn;
 };

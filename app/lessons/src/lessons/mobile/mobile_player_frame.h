@@ -1,9 +1,10 @@
 // What the mobile recorded and live player views share: the picture at its
-// aspect ratio on black, the empty state with its message, the control
-// overlay that a tap shows and hides (with the volume and brightness drags on
-// it) and the buffering indicator on top.
+// aspect ratio on black, zoomed with two fingers, the empty state with its
+// message, the control overlay that a tap shows and hides (with the volume and
+// brightness drags on it), the device menu and the buffering indicator on top.
 #pragma once
 
+#include "lessons/mobile/pinch_zoom.h"
 #include "lessons/mobile/volume_brightness_drag.h"
 
 #include <QPointer>
@@ -13,6 +14,7 @@
 
 class QLabel;
 class QToolButton;
+class QTouchEvent;
 
 namespace kelvo::player_client {
 class ZevoPlayer;
@@ -31,12 +33,25 @@ public:
   bool controlsVisible() const { return _controlsVisible; }
   void setControlsVisible(bool visible);
   const QString& message() const { return _message; }
+  // Whether the empty state with the message shows instead of the video.
+  bool showsMessage() const;
   // The preferred height for a width, at the picture's aspect ratio.
   int heightForWidth(int width) const override;
   bool hasHeightForWidth() const override { return true; }
-  // The rows of the device menu, and the choice of one of them.
+  double zoomScale() const { return _zoom.scale(); }
+  // The rows of the device menu, the row of the device that plays (-1 for
+  // none), and the choice of one of them.
   virtual QStringList deviceMenuRows() const = 0;
+  virtual int currentDeviceRow() const = 0;
   virtual void chooseDevice(int index) = 0;
+  // The device menu under its button, kept inside the window.
+  void openDeviceMenu(QWidget* button);
+
+  static constexpr int deviceMenuRowHeight = 48;
+
+Q_SIGNALS:
+  // The picture's aspect ratio changed, and with it the frame's height for a width.
+  void aspectChanged();
 
 protected:
   // The overlay's controls; the subclass adds its buttons to it.
@@ -53,6 +68,8 @@ protected:
   // Lays out the overlay's controls in the given rectangle.
   virtual void layoutOverlay(const QRect& area) = 0;
 
+  // Two fingers zoom the picture; one finger taps and drags like the mouse.
+  bool event(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -61,6 +78,12 @@ protected:
 
 private:
   void relayout();
+  QRectF pictureRect() const;
+  bool touch(QTouchEvent* event);
+  void pointerDown(QPoint at);
+  void pointerMove(QPointF at, QPointF global);
+  void pointerUp();
+  void pointerCancel();
 
   bool _controlsVisible = false;
   QString _message = QStringLiteral("正在加载课程");
@@ -74,6 +97,8 @@ private:
   QPoint _pressAt;
   bool _dragging = false;
   bool _pressed = false;
+  PinchZoom _zoom;
+  bool _pinched = false;  // the current touch became a pinch
 };
 
 }  // namespace kelvo::lessons

@@ -2,6 +2,8 @@
 
 #include "lessons/common/course_list_drawer.h"
 #include "core/services/screen_orientation.h"
+#include "lessons/mobile/end_drawer.h"
+#include "lessons/mobile/landscape_back.h"
 #include "core/net/net_work_api_manager.h"
 #include "core/net/response_data.h"
 #include "core/services/clock.h"
@@ -40,7 +42,13 @@ LivePage::LivePage(QWidget* parent)
   auto* header = new QLabel(QStringLiteral("今日直播课"), _scaffold.listed());
   header->setStyleSheet(QStringLiteral("color: #333333; font-size: 15px; font-weight: 600; padding: 10px 12px;"));
   _scaffold.setListHeader(header);
+  _scaffold.setPullToRefresh([this] { return onRefresh(); });
 
+  _landscapeBack = new LandscapeBack(this, [this] {
+    const bool open = _drawer && _drawer->isVisible();
+    closeCourseDrawer();
+    return open;
+  });
   requestPortrait(this);
   _events.on(EventNames::logout, this, &LivePage::listenEventLogout);
   _events.on(EventNames::liveStart, this, &LivePage::listenEventStart);
@@ -180,22 +188,25 @@ void LivePage::listenEventStop(const QVariant&) {
 }
 
 void LivePage::openCourseDrawer() {
-  delete _drawer;
-  auto* drawer = new CourseListDrawer(
-      _lessons, [](const ScheduleModel& lesson) { return lesson.course_session_status == beingTaught; }, nullptr, this);
-  drawer->setGeometry(width() - drawer->width(), 0, drawer->width(), height());
-  drawer->show();
-  drawer->raise();
-  _drawer = drawer;
+  closeCourseDrawer();
+  auto* panel = new CourseListDrawer(
+      _lessons, [](const ScheduleModel& lesson) { return lesson.course_session_status == beingTaught; }, nullptr);
+  _drawer = new EndDrawer(panel, this);
+}
+
+void LivePage::closeCourseDrawer() {
+  if (EndDrawer* drawer = _drawer.data()) drawer->dismiss();
+  _drawer = nullptr;
 }
 
 void LivePage::resizeEvent(QResizeEvent*) { rebuild(); }
 
 void LivePage::rebuild() {
   const bool landscape = isLandscape(this);
+  _landscapeBack->setActive(landscape);
   const bool listed = !_isLoading && _user && _user->selectUserEdu && !_lessons.empty();
   _scaffold.showState(landscape, _isLoading, listed, _playerView != nullptr);
-  if (!landscape) delete _drawer;
+  if (!landscape) closeCourseDrawer();
 
   _scaffold.keepPlayerView(_playerView, listed, landscape, [this](QWidget* parent) {
     auto* view = new PlayerViewWidget(_viewDevices, _viewUrl, parent);

@@ -15,6 +15,11 @@
 #include <optional>
 #include <vector>
 
+namespace kelvo::lessons {
+class EndDrawer;
+class LandscapeBack;
+}  // namespace kelvo::lessons
+
 namespace kelvo::lessons::live {
 
 class LivePage : public QWidget {
@@ -47,6 +52,7 @@ private:
   void report(qint64 eof = 1);
   void sendReport(const ScheduleModel& lesson, qint64 eof);
   void openCourseDrawer();
+  void closeCourseDrawer();
   void rebuild();
 
   std::vector<ScheduleModel> _lessons;
@@ -66,7 +72,8 @@ private:
 
   LessonTabScaffold _scaffold;
   QPointer<PlayerViewWidget> _playerView;
-  QPointer<QWidget> _drawer;
+  QPointer<EndDrawer> _drawer;
+  LandscapeBack* _landscapeBack;
 };
 
 }  // namespace kelvo::lessons::live

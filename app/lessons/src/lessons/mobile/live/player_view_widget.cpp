@@ -41,9 +41,11 @@ constexpr std::chrono::seconds watchdogPeriod{60};
 PlayerViewWidget::PlayerViewWidget(std::optional<DeviceList> devices, std::optional<QString> url, QWidget* parent)
     : MobilePlayerFrame(parent) {
   _full = addOverlayButton(QStringLiteral("assets/images/player_icon_full.png"));
+  _full->setObjectName(QStringLiteral("fullScreenButton"));
   connect(_full, &QToolButton::clicked, this, &PlayerViewWidget::enterFullScreen);
   _back = addBackButton();
   _course = addOverlayButton(QStringLiteral("assets/images/player_icon_course.png"));
+  _course->setObjectName(QStringLiteral("courseButton"));
   connect(_course, &QToolButton::clicked, this, &PlayerViewWidget::courseDrawerRequested);
   _deviceButton = addDeviceMenuButton();
 
@@ -143,6 +145,7 @@ Co<void> PlayerViewWidget::runRefresh(std::optional<QString> url, std::optional<
 }
 
 void PlayerViewWidget::adopt(std::shared_ptr<player_client::ZevoVideoController> controller) {
+  _failed = false;
   _controller = std::move(controller);
   _listener = connect(_controller.get(), &player_client::ZevoVideoController::valueChanged, this,
                       &PlayerViewWidget::listener);
@@ -162,6 +165,7 @@ void PlayerViewWidget::listener() {
   if (description && !description->isEmpty()) {
     stopPlayer();
     _playInfo.reset();
+    _failed = true;
     setMessage(*description);
   }
   rebuild();
@@ -197,6 +201,14 @@ QStringList PlayerViewWidget::deviceMenuRows() const {
   return rows;
 }
 
+int PlayerViewWidget::currentDeviceRow() const {
+  if (!_devices || !_currentDevice) return -1;
+  for (size_t i = 0; i < _devices->size(); ++i) {
+    if ((*_devices)[i] && (*_devices)[i]->url == _currentDevice->url) return int(i);
+  }
+  return -1;
+}
+
 void PlayerViewWidget::chooseDevice(int index) {
   if (_currentUrl) {
     Toast::show(QStringLiteral("线上直播中，无法选择设备"));
@@ -212,7 +224,8 @@ void PlayerViewWidget::rebuild() {
   _back->setVisible(landscape);
   _course->setVisible(landscape);
   _deviceButton->setVisible(_devices && !_devices->empty() && !_currentUrl);
-  updateFrame(_controller, _playInfo.has_value() || _currentUrl.has_value());
+  // A stopped address shows why it stopped, as a device without play information does.
+  updateFrame(_controller, (_playInfo.has_value() || _currentUrl.has_value()) && !_failed);
 }
 
 void PlayerViewWidget::layoutOverlay(const QRect& area) {

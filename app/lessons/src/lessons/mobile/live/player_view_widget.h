@@ -39,6 +39,7 @@ public:
   bool isStopped() const { return _isStopped; }
   bool isWatchdogRunning() const { return _watchdog && _watchdog->isActive(); }
   QStringList deviceMenuRows() const override;
+  int currentDeviceRow() const override;
   void chooseDevice(int index) override;
   void enterFullScreen();
 
@@ -65,6 +66,7 @@ private:
   QMetaObject::Connection _listener;
   std::unique_ptr<Timer> _watchdog;
   bool _isStopped = false;
+  bool _failed = false;  // the current player stopped on an error: its message shows
   std::optional<QString> _currentUrl;
   EventSubscriptions _events;
 

@@ -2,18 +2,20 @@
 
 #include "lessons/common/course_list_drawer.h"
 #include "core/services/screen_orientation.h"
+#include "lessons/mobile/end_drawer.h"
+#include "lessons/mobile/landscape_back.h"
+#include "lessons/mobile/vod/calendar_sheet.h"
 #include "lessons/mobile/vod/global_play_rate.h"
 #include "lessons/mobile/vod/rate_list_drawer.h"
 #include "core/net/net_work_api_manager.h"
 #include "core/net/response_data.h"
 #include "core/services/clock.h"
+#include "core/services/keep_awake.h"
 #include "core/user/user_manager.h"
 #include "core/views/navigator.h"
 #include "core/views/toast.h"
 #include "core/views/asset_icons.h"
 
-#include <QCalendarWidget>
-#include <QTextCharFormat>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -38,9 +40,14 @@ PlaybackPage::PlaybackPage(QWidget* parent)
   setObjectName(QStringLiteral("PlaybackPage"));
   auto* header = new QWidget(_scaffold.listed());
   auto* headerRow = new QHBoxLayout(header);
-  _dayText = new QLabel(header);
-  _dayText->setStyleSheet(QStringLiteral("color: #333333; font-size: 15px; font-weight: 600;"));
+  // The day's text and the calendar image both open the calendar.
+  _dayText = new QPushButton(header);
+  _dayText->setObjectName(QStringLiteral("dayText"));
+  _dayText->setFlat(true);
+  _dayText->setStyleSheet(QStringLiteral("QPushButton { color: #333333; font-size: 15px; font-weight: 600; border: none; }"));
+  connect(_dayText, &QPushButton::clicked, this, &PlaybackPage::openCalendar);
   auto* dayButton = new QPushButton(header);
+  dayButton->setObjectName(QStringLiteral("calendarButton"));
   dayButton->setFlat(true);
   dayButton->setIcon(AssetIcons::icon(QStringLiteral("assets/images/icon_calendar.png"), QColor(0x16, 0x77, 0xFF)));
   connect(dayButton, &QPushButton::clicked, this, &PlaybackPage::openCalendar);
@@ -51,12 +58,19 @@ PlaybackPage::PlaybackPage(QWidget* parent)
   auto* other = new QPushButton(QStringLiteral("查看其他日期"), _scaffold.empty());
   connect(other, &QPushButton::clicked, this, &PlaybackPage::openCalendar);
   _scaffold.addEmptyAction(other);
+  _scaffold.setPullToRefresh([this] { return onRefresh(); });
 
+  _landscapeBack = new LandscapeBack(this, [this] {
+    const bool open = _endDrawer && _endDrawer->isVisible();
+    closeEndDrawer();
+    return open;
+  });
   requestPortrait(this);
   _events.on(EventNames::login, this, &PlaybackPage::listenEventLogin);
   _events.on(EventNames::logout, this, &PlaybackPage::listenEventLogout);
   _events.on(EventNames::vodRefresh, this, &PlaybackPage::listenEventVodRefresh);
   onRefresh(false);
+  KeepAwake::instance().keepScreenOn();
   rebuild();
 }
 
@@ -113,31 +127,16 @@ void PlaybackPage::chooseDay(const QDate& day) {
   _dateMs = QDateTime(day, QTime(0, 0)).toMSecsSinceEpoch();
   const bool hadLessons = !_lessons.empty();
   onRefresh(false, true);
-  if (hadLessons) _scaffold.scroll()->verticalScrollBar()->setValue(0);
+  if (hadLessons) _scaffold.animateToTop();
 }
 
 void PlaybackPage::openCalendar() {
   Navigator* navigator = Navigator::of(this);
   if (!navigator) return;
-  auto* sheet = new QWidget;
-  auto* column = new QVBoxLayout(sheet);
-  auto* calendar = new QCalendarWidget(sheet);
-  calendar->setLocale(QLocale(QStringLiteral("zh_CN")));
-  calendar->setFirstDayOfWeek(Qt::Monday);
-  calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-  calendar->setMaximumDate(Clock::instance().now().date());
-  calendar->setSelectedDate(QDateTime::fromMSecsSinceEpoch(_dateMs).date());
-  QTextCharFormat plain;
-  plain.setForeground(QColor(0x33, 0x33, 0x33));
-  calendar->setWeekdayTextFormat(Qt::Saturday, plain);
-  calendar->setWeekdayTextFormat(Qt::Sunday, plain);
-  column->addWidget(calendar);
-  sheet->setAutoFillBackground(true);
-  sheet->setFixedHeight(320);
-  connect(calendar, &QCalendarWidget::clicked, this, [this, navigator = QPointer<Navigator>(navigator)](const QDate& day) {
-    if (navigator) navigator->pop();
-    chooseDay(day);
-  });
+  auto* sheet = new CalendarSheet(QDateTime::fromMSecsSinceEpoch(_dateMs).date(),
+                                  [self = QPointer<PlaybackPage>(this)](QDate day) {
+                                    if (PlaybackPage* page = self.data()) page->chooseDay(day);
+                                  });
   navigator->showDialog(sheet, true);
 }
 
@@ -170,30 +169,34 @@ QString PlaybackPage::dayHeaderText() const {
 void PlaybackPage::openEndDrawer(bool rateDrawer) {
   closeEndDrawer();
   _isRateDrawer = rateDrawer;
-  QWidget* drawer = nullptr;
+  QWidget* panel = nullptr;
   if (_isRateDrawer) {
-    drawer = new RateListDrawer(globalPlayRate, [this](double rate) { chooseRate(rate); }, this);
+    panel = new RateListDrawer(globalPlayRate, [this](double rate) { chooseRate(rate); });
   } else {
     const QString current = _currentLesson ? _currentLesson->id.value_or(QString()) : QString();
-    drawer = new CourseListDrawer(
+    panel = new CourseListDrawer(
         _lessons, [current](const ScheduleModel& lesson) { return lesson.id.value_or(QString()) == current; },
-        [this](const ScheduleModel& lesson) { chooseLesson(lesson); }, this);
+        [this](const ScheduleModel& lesson) { chooseLesson(lesson); });
   }
-  drawer->setGeometry(width() - drawer->width(), 0, drawer->width(), height());
-  drawer->show();
-  drawer->raise();
+  auto* drawer = new EndDrawer(panel, this);
+  connect(drawer, &EndDrawer::closed, this, [this] {
+    _isRateDrawer = false;
+    rebuild();
+  });
   _endDrawer = drawer;
+  rebuild();
 }
 
 void PlaybackPage::closeEndDrawer() {
-  delete _endDrawer;
-  _isRateDrawer = false;
+  if (EndDrawer* drawer = _endDrawer.data()) drawer->dismiss();
+  _endDrawer = nullptr;
 }
 
 void PlaybackPage::resizeEvent(QResizeEvent*) { rebuild(); }
 
 void PlaybackPage::rebuild() {
   const bool landscape = isLandscape(this);
+  _landscapeBack->setActive(landscape);
   const bool hasIdentity = _user && _user->selectUserEdu;
   const bool listed = !_isLoading && hasIdentity && !_lessons.empty();
   _scaffold.showState(landscape, _isLoading, listed, _playerView != nullptr);

@@ -14,7 +14,12 @@
 #include <optional>
 #include <vector>
 
-class QLabel;
+class QPushButton;
+
+namespace kelvo::lessons {
+class EndDrawer;
+class LandscapeBack;
+}  // namespace kelvo::lessons
 
 namespace kelvo::lessons::vod {
 
@@ -60,9 +65,10 @@ private:
   EventSubscriptions _events;
 
   LessonTabScaffold _scaffold;
-  QLabel* _dayText;
+  QPushButton* _dayText;
   QPointer<PlayerViewWidget> _playerView;
-  QPointer<QWidget> _endDrawer;
+  QPointer<EndDrawer> _endDrawer;
+  LandscapeBack* _landscapeBack;
 };
 
 }  // namespace kelvo::lessons::vod

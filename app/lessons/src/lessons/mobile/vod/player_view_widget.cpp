@@ -1,6 +1,7 @@
 #include "lessons/mobile/vod/player_view_widget.h"
 
 #include "lessons/common/lesson_texts.h"
+#include "lessons/common/seek_slider.h"
 #include "player_client/controllers/zevo_video_controller_factory.h"
 #include "core/services/screen_orientation.h"
 #include "lessons/mobile/vod/global_play_rate.h"
@@ -11,7 +12,6 @@
 #include "core/views/asset_icons.h"
 
 #include <QLabel>
-#include <QSlider>
 #include <QToolButton>
 
 namespace kelvo::lessons::vod {
@@ -28,15 +28,19 @@ PlayerViewWidget::PlayerViewWidget(std::optional<ScheduleModel> lesson, qint64 d
   _position = new QLabel(overlay());
   _duration = new QLabel(overlay());
   for (QLabel* label : {_position, _duration}) label->setStyleSheet(QStringLiteral("color: white; font-size: 11px;"));
-  _slider = new QSlider(Qt::Horizontal, overlay());
+  _slider = new SeekSlider(SeekSliderLook{QColor(0x16, 0x77, 0xFF), QColor(255, 255, 255, 90), Qt::white, 3, 7},
+                           overlay());
+  _slider->setObjectName(QStringLiteral("seekSlider"));
   _slider->setRange(0, sliderSteps);
-  connect(_slider, &QSlider::sliderPressed, this, [this] { _isDragging = true; });
-  connect(_slider, &QSlider::sliderMoved, this, [this](int value) {
+  connect(_slider, &SeekSlider::changeStarted, this, [this] { _isDragging = true; });
+  connect(_slider, &SeekSlider::changed, this, [this](int value) {
     _dragValue = double(value) / sliderSteps;
     rebuild();
   });
-  connect(_slider, &QSlider::sliderReleased, this, [this] { releaseSliderAt(double(_slider->sliderPosition()) / sliderSteps); });
+  connect(_slider, &SeekSlider::changeEnded, this,
+          [this](int value) { releaseSliderAt(double(value) / sliderSteps); });
   _play = addOverlayButton(QStringLiteral("assets/images/player_icon_play.png"));
+  _play->setObjectName(QStringLiteral("playButton"));
   connect(_play, &QToolButton::clicked, this, [this] {
     if (_controller && _controller->value().isPlaying) {
       pausePlayer();
@@ -45,14 +49,17 @@ PlayerViewWidget::PlayerViewWidget(std::optional<ScheduleModel> lesson, qint64 d
     }
   });
   _full = addOverlayButton(QStringLiteral("assets/images/player_icon_full.png"));
+  _full->setObjectName(QStringLiteral("fullScreenButton"));
   connect(_full, &QToolButton::clicked, this, [this] {
     EventBus::instance().emit(EventNames::hideTabbar);
     requestLandscape(this);
   });
   _back = addBackButton();
   _course = addOverlayButton(QStringLiteral("assets/images/player_icon_course.png"));
+  _course->setObjectName(QStringLiteral("courseButton"));
   connect(_course, &QToolButton::clicked, this, &PlayerViewWidget::courseDrawerRequested);
   _rate = new QToolButton(overlay());
+  _rate->setObjectName(QStringLiteral("rateButton"));
   _rate->setText(QStringLiteral("倍速"));
   _rate->setAutoRaise(true);
   _rate->setStyleSheet(QStringLiteral("QToolButton { border: none; color: white; }"));
@@ -178,6 +185,15 @@ QStringList PlayerViewWidget::deviceMenuRows() const {
   return rows;
 }
 
+int PlayerViewWidget::currentDeviceRow() const {
+  if (!_currentLesson || !_currentLesson->device_sn || !_currentDevice) return -1;
+  const auto& devices = *_currentLesson->device_sn;
+  for (size_t i = 0; i < devices.size(); ++i) {
+    if (devices[i] && devices[i]->url == _currentDevice->url) return int(i);
+  }
+  return -1;
+}
+
 void PlayerViewWidget::chooseDevice(int index) {
   if (!_currentLesson || !_currentLesson->device_sn || index < 0 || index >= int(_currentLesson->device_sn->size())) return;
   const auto& device = (*_currentLesson->device_sn)[size_t(index)];
@@ -230,12 +246,13 @@ void PlayerViewWidget::layoutOverlay(const QRect& area) {
   _devices->setGeometry(area.right() - 40, margin, 32, 32);
   _play->setGeometry(margin, bottom, 32, 32);
   _position->setGeometry(48, bottom, 60, 32);
-  const int rightControls = isLandscape(this) ? 120 : 40;
+  // In landscape the course button and, under it, "倍速" take the bottom right corner.
+  const int rightControls = isLandscape(this) ? 56 : 40;
   _duration->setGeometry(area.right() - rightControls - 60, bottom, 60, 32);
   _slider->setGeometry(110, bottom, std::max(20, area.width() - 110 - rightControls - 66), 32);
   _full->setGeometry(area.right() - 40, bottom, 32, 32);
-  _course->setGeometry(area.right() - 80, bottom, 32, 32);
-  _rate->setGeometry(area.right() - 44, bottom, 40, 32);
+  _course->setGeometry(area.right() - 44, bottom - 34, 32, 32);
+  _rate->setGeometry(area.right() - 48, bottom + 2, 40, 28);
 }
 
 void PlayerViewWidget::resizeEvent(QResizeEvent* event) {

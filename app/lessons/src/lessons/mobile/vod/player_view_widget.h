@@ -12,8 +12,11 @@
 #include <optional>
 
 class QLabel;
-class QSlider;
 class QToolButton;
+
+namespace kelvo::lessons {
+class SeekSlider;
+}
 
 namespace kelvo::lessons::vod {
 
@@ -39,6 +42,7 @@ public:
   void releaseSliderAt(double fraction);
   // The rows of the device menu.
   QStringList deviceMenuRows() const override;
+  int currentDeviceRow() const override;
   void chooseDevice(int index) override;
 
 Q_SIGNALS:
@@ -70,7 +74,7 @@ private:
 
   QLabel* _position;
   QLabel* _duration;
-  QSlider* _slider;
+  SeekSlider* _slider;
   QToolButton* _play;
   QToolButton* _full;
   QToolButton* _back;

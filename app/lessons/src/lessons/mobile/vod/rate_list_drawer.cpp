@@ -26,12 +26,10 @@ void RateListDrawer::rebuild() {
     delete item->widget();
     delete item;
   }
-  const int cellHeight = int((appConfigScreenHeight(this) - 90) / 5);
   for (double rate : rates) {
     QString text = QString::number(rate, 'g', QLocale::FloatingPointShortest);
     if (!text.contains(QLatin1Char('.'))) text += QStringLiteral(".0");
     auto* row = new QPushButton(text, this);
-    row->setFixedHeight(std::max(24, cellHeight));
     row->setFlat(true);
     row->setStyleSheet(QStringLiteral("QPushButton { border: none; color: %1; }")
                            .arg(rate == _marked ? QStringLiteral("#1677FF") : QStringLiteral("white")));
@@ -42,6 +40,16 @@ void RateListDrawer::rebuild() {
     });
     _rows->addWidget(row);
   }
+  _rows->addStretch(1);
+  fitRows();
 }
+
+int RateListDrawer::cellHeight() const { return std::max(24, int((appConfigScreenHeight(this) - 90) / 5)); }
+
+void RateListDrawer::fitRows() {
+  for (QPushButton* row : findChildren<QPushButton*>()) row->setFixedHeight(cellHeight());
+}
+
+void RateListDrawer::resizeEvent(QResizeEvent*) { fitRows(); }
 
 }  // namespace kelvo::lessons::vod

@@ -1,0 +1,415 @@
+// The lesson pages driven as a user drives them: mouse presses, drags, keys and
+// fingers go to the shown window, which hands them to whatever lies under the
+// pointer or holds the focus; a control that never gets them fails here.
+#include "core/services/app_config.h"
+#include "core/services/event_bus.h"
+#include "core/services/keep_awake.h"
+#include "core/user/user_manager.h"
+#include "core/views/custom_position_dialog.h"
+#include "lesson_pages_fixture.h"
+#include "lessons/common/course_list_drawer.h"
+#include "lessons/common/seek_slider.h"
+#include "lessons/mobile/end_drawer.h"
+#include "lessons/mobile/live/player_view_widget.h"
+#include "lessons/mobile/pull_to_refresh.h"
+#include "lessons/mobile/vod/calendar_sheet.h"
+#include "lessons/mobile/vod/month_calendar.h"
+#include "lessons/mobile/vod/playback_page.h"
+#include "lessons/mobile/vod/player_view_widget.h"
+#include "lessons/mobile/vod/rate_list_drawer.h"
+#include "player_client/views/zevo_player.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace kelvo::lessons {
+namespace {
+
+using kelvo::testing::LessonPagesTest;
+using kelvo::testing::playerEvent;
+using kelvo::testing::spinUntil;
+using std::chrono::milliseconds;
+
+class UserInput : public LessonPagesTest {
+protected:
+  void show() {
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  }
+  QWindow* handle() const { return window->windowHandle(); }
+  QPoint inWindow(const QWidget* widget, QPoint at) const { return widget->mapTo(window.get(), at); }
+  QPoint centreOf(const QWidget* widget) const { return inWindow(widget, widget->rect().center()); }
+
+  void clickAt(QPoint at) {
+    QTest::mouseClick(handle(), Qt::LeftButton, {}, at);
+    QCoreApplication::processEvents();
+  }
+  void click(const QWidget* control) {
+    ASSERT_NE(control, nullptr);
+    ASSERT_TRUE(control->isVisible());
+    clickAt(centreOf(control));
+  }
+  // A press, moves in small steps and a release, as a hand drags.
+  void drag(QPoint from, QPoint to) {
+    QTest::mousePress(handle(), Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 10; ++step) QTest::mouseMove(handle(), from + (to - from) * step / 10);
+    QTest::mouseRelease(handle(), Qt::LeftButton, {}, to);
+    QCoreApplication::processEvents();
+  }
+  void key(Qt::Key which) {
+    QTest::keyClick(handle(), which);
+    QCoreApplication::processEvents();
+  }
+
+  static QPushButton* buttonWithText(const QWidget* root, const QString& text) {
+    for (QPushButton* button : root->findChildren<QPushButton*>()) {
+      if (button->text() == text) return button;
+    }
+    return nullptr;
+  }
+  const toolkit::EncodableValue* lastArgument(const char* method, const char* name) const {
+    const auto& calls = native->side().calls();
+    for (auto it = calls.rbegin(); it != calls.rend(); ++it) {
+      if (it->method == method) {
+        static toolkit::EncodableValue found;
+        found = kelvo::testing::argumentOf(*it, name);
+        return &found;
+      }
+    }
+    return nullptr;
+  }
+};
+
+TEST_F(UserInput, TheDesktopPageAnswersTheMouseAndTheKeysLikeAPlayer) {
+  window->setRoot(new QWidget, QStringLiteral("home"));
+  auto* page = new PlaybackDesktop(kelvo::testing::lessonWithDevices(2), QStringLiteral("1683129600"), 0);
+  window->push(page);
+  show();
+  prepare(90000);
+  ASSERT_TRUE(spinUntil([&] { return native->count(kPlayer, "play") == 1; }));
+
+  const auto* title = page->findChild<QLabel*>(QStringLiteral("title"));
+  ASSERT_NE(title, nullptr);
+  EXPECT_NEAR(centreOf(title).x(), window->width() / 2, 2) << "the title sits at the window's centre";
+
+  // A click on the track at three quarters seeks there.
+  SeekSlider* slider = page->slider();
+  const QPoint threeQuarters(int(slider->width() * 0.75), slider->height() / 2);
+  clickAt(inWindow(slider, threeQuarters));
+  time.clock.advance(milliseconds(1));
+  ASSERT_TRUE(spinUntil([&] { return native->count(kPlayer, "seekto") == 1; }));
+  EXPECT_NEAR(double(lastArgument("seekto", "duration")->LongValue().value_or(-1)), 67500.0, 90000.0 / slider->width() * 12);
+
+  // Pressing and releasing the thumb where it is seeks there, and the slider follows playback again.
+  native->sendPlayerEvent(kTexture, playerEvent("progressChanged", {{"total", int64_t{90000}}, {"progress", int64_t{30000}}}));
+  kelvo::testing::drain();
+  ASSERT_EQ(slider->value(), 30000);
+  const QPoint thumb(int(slider->thumbCentre(30000)), slider->height() / 2);
+  QTest::mousePress(handle(), Qt::LeftButton, {}, inWindow(slider, thumb));
+  QTest::mouseRelease(handle(), Qt::LeftButton, {}, inWindow(slider, thumb));
+  time.clock.advance(milliseconds(1));
+  ASSERT_TRUE(spinUntil([&] { return native->count(kPlayer, "seekto") == 2; }));
+  EXPECT_NEAR(double(lastArgument("seekto", "duration")->LongValue().value_or(-1)), 30000.0, 90000.0 / slider->width() * 2);
+  native->sendPlayerEvent(kTexture, playerEvent("progressChanged", {{"total", int64_t{90000}}, {"progress", int64_t{31000}}}));
+  kelvo::testing::drain();
+  EXPECT_EQ(slider->value(), 31000) << "the slider stays stuck after a press on its thumb";
+
+  // The bar's button pauses.
+  click(page->findChild<QWidget*>(QStringLiteral("play")));
+  ASSERT_TRUE(spinUntil([&] { return native->count(kPlayer, "pause") == 1; }));
+  EXPECT_TRUE(page->showsBigButton());
+
+  // The speed menu leaves the page as it looks, and 2.0X is chosen with a click.
+  const QPoint aside(20, window->height() / 2);
+  const QRgb before = window->grab().toImage().pixel(aside);
+  click(page->findChild<QPushButton*>(QStringLiteral("rate")));
+  auto* menu = qobject_cast<CustomPositionDialog*>(window->topPage());
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(window->grab().toImage().pixel(aside), before) << "the menu's barrier dims the page";
+  click(buttonWithText(menu, QStringLiteral("2.0X")));
+  ASSERT_TRUE(spinUntil([&] { return window->topPage() == page; }));
+  ASSERT_NE(lastArgument("setPlayBackRate", "rate"), nullptr);
+  EXPECT_EQ(*lastArgument("setPlayBackRate", "rate"), toolkit::EncodableValue(2.0));
+
+  // Keys reach the page once the menu has closed.
+  key(Qt::Key_Space);
+  ASSERT_TRUE(spinUntil([&] { return native->count(kPlayer, "play") == 2; }));
+  const int seeks = native->count(kPlayer, "seekto");
+  key(Qt::Key_Right);
+  ASSERT_TRUE(spinUntil([&] { return native->count(kPlayer, "seekto") == seeks + 1; }));
+
+  // So they do after the device menu; the current device closes it without a reload.
+  for (QToolButton* button : page->findChildren<QToolButton*>()) {
+    if (button->text().contains(QStringLiteral("教室A"))) click(button);
+  }
+  auto* devices = qobject_cast<CustomPositionDialog*>(window->topPage());
+  ASSERT_NE(devices, nullptr);
+  click(devices->findChildren<QPushButton*>().constFirst());
+  ASSERT_TRUE(spinUntil([&] { return window->topPage() == page; }));
+  key(Qt::Key_Left);
+  ASSERT_TRUE(spinUntil([&] { return native->count(kPlayer, "seekto") == seeks + 2; }));
+  EXPECT_EQ(native->count(kPlayer, "createUrlPlayer"), 1);
+
+  // "返回" leads home.
+  const QWidget* back = page->findChild<QWidget*>(QStringLiteral("back"));
+  QTest::mouseMove(handle(), centreOf(back));
+  click(back);
+  ASSERT_TRUE(spinUntil([&] { return window->depth() == 1; }));
+  EXPECT_EQ(window->routeNames(), QStringList{QStringLiteral("home")});
+}
+
+class MobileInput : public UserInput {
+protected:
+  void SetUp() override {
+    UserInput::SetUp();
+    UserInfo user = *UserManager::instance().userInfo();
+    user.selectUserEdu = user.userEdus.front();  // the student identity
+    UserManager::instance().storeUserInfo(user);
+    AppConfig::selectIndex = 1;
+    window->resize(390, 844);
+  }
+  void TearDown() override {
+    AppConfig::selectIndex = 0;
+    UserInput::TearDown();
+  }
+
+  vod::PlaybackPage* openRecordedTab() {
+    auto* page = new vod::PlaybackPage;
+    window->setRoot(page);
+    show();
+    EXPECT_TRUE(spinUntil([&] { return page->playerView() && page->playerView()->controller(); }));
+    return page;
+  }
+  // A tap on the picture shows the controls.
+  void showControls(MobilePlayerFrame* view) {
+    if (!view->controlsVisible()) clickAt(inWindow(view, QPoint(view->width() / 2, view->height() / 3)));
+    ASSERT_TRUE(view->controlsVisible());
+  }
+};
+
+TEST_F(MobileInput, TheRecordedTabInFullScreenOpensAndClosesItsDrawersAsAUserDoes) {
+  vod::PlaybackPage* page = openRecordedTab();
+  vod::PlayerViewWidget* view = page->playerView();
+  prepare(40 * 60000);
+  showControls(view);
+  click(view->findChild<QToolButton*>(QStringLiteral("fullScreenButton")));
+  ASSERT_TRUE(spinUntil([&] { return window->width() == 844 && view->height() == 390; }));
+
+  // "倍速" sits under the course button and opens the speed drawer, whose rows keep to the top.
+  showControls(view);
+  const QWidget* course = view->findChild<QToolButton*>(QStringLiteral("courseButton"));
+  const QWidget* rate = view->findChild<QToolButton*>(QStringLiteral("rateButton"));
+  EXPECT_GE(rate->geometry().top(), course->geometry().bottom());
+  EXPECT_NEAR(rate->geometry().center().x(), course->geometry().center().x(), 4);
+  click(rate);
+  auto* drawer = page->findChild<EndDrawer*>();
+  ASSERT_NE(drawer, nullptr);
+  auto* speeds = qobject_cast<vod::RateListDrawer*>(drawer->panel());
+  ASSERT_NE(speeds, nullptr);
+  const QList<QPushButton*> rows = speeds->findChildren<QPushButton*>();
+  ASSERT_EQ(rows.size(), 5);
+  for (const QPushButton* row : rows) EXPECT_EQ(row->height(), (390 - 90) / 5);
+  EXPECT_EQ(rows.first()->y(), 0);
+  click(buttonWithText(speeds, QStringLiteral("1.5")));
+  ASSERT_TRUE(spinUntil([&] { return lastArgument("setPlayBackRate", "rate") &&
+                                     *lastArgument("setPlayBackRate", "rate") == toolkit::EncodableValue(1.5); }));
+
+  // A tap beside the drawer closes it; the course button then opens the course drawer.
+  clickAt(QPoint(100, 200));
+  ASSERT_TRUE(spinUntil([&] { return page->findChild<EndDrawer*>() == nullptr; }));
+  showControls(view);
+  click(view->findChild<QToolButton*>(QStringLiteral("courseButton")));
+  drawer = page->findChild<EndDrawer*>();
+  ASSERT_NE(drawer, nullptr);
+  EXPECT_NE(qobject_cast<CourseListDrawer*>(drawer->panel()), nullptr);
+
+  // It follows the window, and a swipe towards the edge closes it.
+  window->resize(844, 360);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(drawer->panel()->geometry(), QRect(844 - 280, 0, 280, 360));
+  const QPoint onPanel = centreOf(drawer->panel());
+  drag(onPanel, onPanel + QPoint(120, 0));
+  ASSERT_TRUE(spinUntil([&] { return page->findChild<EndDrawer*>() == nullptr; }));
+
+  // A back request in landscape brings the tab bar back and turns upright; the page stays.
+  int shown = 0;
+  EventSubscriptions watch;
+  watch.on(EventNames::showTabbar, this, "count", [&](const QVariant&) { ++shown; });
+  key(Qt::Key_Escape);
+  EXPECT_EQ(shown, 1);
+  EXPECT_LT(window->width(), window->height());
+  EXPECT_EQ(window->topPage(), page);
+}
+
+TEST_F(MobileInput, TheRecordedListReloadsOnAPullAndItsCalendarFitsAPhone) {
+  KeepAwake::instance().letScreenSleep();
+  vod::PlaybackPage* page = openRecordedTab();
+  EXPECT_TRUE(KeepAwake::instance().isKeepingScreenOn()) << "the recorded-lessons tab keeps the screen awake";
+  prepare(40 * 60000);
+  const int loads = requestsTo(QStringLiteral("/CourseiSession/getCourseNvodList"));
+  auto* pull = page->findChild<PullToRefresh*>();
+  ASSERT_NE(pull, nullptr);
+  const auto* area = page->findChild<QScrollArea*>();
+  const QPoint listTop = inWindow(area, QPoint(area->width() / 2, 20));
+  drag(listTop, listTop + QPoint(0, pull->threshold() / 3));
+  kelvo::testing::drain();
+  EXPECT_EQ(requestsTo(QStringLiteral("/CourseiSession/getCourseNvodList")), loads) << "a short pull only springs back";
+  drag(listTop, listTop + QPoint(0, pull->threshold() + 30));
+  ASSERT_TRUE(spinUntil([&] { return requestsTo(QStringLiteral("/CourseiSession/getCourseNvodList")) == loads + 1; }));
+  ASSERT_TRUE(spinUntil([&] { return !pull->isRefreshing(); }));
+  EXPECT_EQ(page->currentLesson()->id, QStringLiteral("702"));
+
+  for (int width : {390, 320}) {
+    window->resize(width, 640);
+    QCoreApplication::processEvents();
+    click(page->findChild<QPushButton*>(width == 390 ? QStringLiteral("calendarButton") : QStringLiteral("dayText")));
+    auto* sheet = qobject_cast<vod::CalendarSheet*>(window->topPage());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->panel()->geometry().width(), width);
+    EXPECT_EQ(sheet->panel()->geometry().bottom(), window->height() - 1) << "the sheet comes from the bottom";
+    const auto* days = sheet->calendar()->findChild<QTableView*>();
+    ASSERT_NE(days, nullptr);
+    EXPECT_LE(days->columnViewportPosition(6) + days->columnWidth(6), days->viewport()->width())
+        << "周日 is cut off at " << width << " px";
+    EXPECT_GE(days->columnViewportPosition(0), 0);
+    EXPECT_EQ(sheet->title(), QStringLiteral("2023年5月"));
+    if (width == 390) {
+      clickAt(QPoint(width / 2, 40));  // above the sheet
+      ASSERT_TRUE(spinUntil([&] { return window->topPage() == page; }));
+      continue;
+    }
+    // The first of the month, chosen with a tap, loads that day.
+    QModelIndex first;
+    for (int row = 1; row < 3 && !first.isValid(); ++row) {
+      for (int column = 0; column < 7; ++column) {
+        const QModelIndex cell = days->model()->index(row, column);
+        if (cell.data().toString() == QStringLiteral("1")) first = cell;
+      }
+    }
+    ASSERT_TRUE(first.isValid());
+    clickAt(inWindow(days->viewport(), days->visualRect(first).center()));
+    ASSERT_TRUE(spinUntil([&] { return window->topPage() == page; }));
+    EXPECT_EQ(page->dayHeaderText(), QStringLiteral("2023-05-01"));
+    ASSERT_TRUE(spinUntil([&] { return requestsTo(QStringLiteral("/CourseiSession/getCourseNvodList")) == loads + 2; }));
+  }
+}
+
+TEST_F(MobileInput, ChoosingADayScrollsTheListBackToItsTopSmoothly) {
+  kelvo::testing::Json day = kelvo::testing::fakeBackendData(QStringLiteral("/CourseiSession/getCourseNvodList"));
+  const kelvo::testing::Json first = day["list"][0];
+  for (int i = 1; i < 12; ++i) {
+    kelvo::testing::Json more = first;
+    more["id"] = std::to_string(800 + i);
+    day["list"].push_back(more);
+  }
+  backend->setData(QStringLiteral("/CourseiSession/getCourseNvodList"), day);
+  vod::PlaybackPage* page = openRecordedTab();
+  auto* area = page->findChild<QScrollArea*>();
+  ASSERT_TRUE(spinUntil([&] { return area->verticalScrollBar()->maximum() > 300; }));
+  area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+  const int bottom = area->verticalScrollBar()->value();
+
+  click(page->findChild<QPushButton*>(QStringLiteral("calendarButton")));
+  auto* sheet = qobject_cast<vod::CalendarSheet*>(window->topPage());
+  ASSERT_NE(sheet, nullptr);
+  const auto* days = sheet->calendar()->findChild<QTableView*>();
+  QModelIndex second;
+  for (int row = 1; row < 3 && !second.isValid(); ++row) {
+    for (int column = 0; column < 7; ++column) {
+      if (days->model()->index(row, column).data().toString() == QStringLiteral("2")) second = days->model()->index(row, column);
+    }
+  }
+  ASSERT_TRUE(second.isValid());
+  clickAt(inWindow(days->viewport(), days->visualRect(second).center()));
+  EXPECT_GT(area->verticalScrollBar()->value(), 0) << "the list jumps instead of scrolling";
+  EXPECT_TRUE(spinUntil([&] { return area->verticalScrollBar()->value() == 0; }, 3000)) << "from " << bottom;
+  EXPECT_EQ(page->dayHeaderText(), QStringLiteral("2023-05-02"));
+}
+
+TEST_F(MobileInput, ThePhonesDeviceMenuKeepsInsideTheWindowAndChoosesADevice) {
+  auto* view = new vod::PlayerViewWidget(kelvo::testing::lessonWithDevices(2), 1683129600000, 1.0);
+  window->setRoot(view);
+  show();
+  prepare(40 * 60000);
+  showControls(view);
+  click(view->findChild<QToolButton*>(QStringLiteral("deviceMenuButton")));
+  auto* menu = qobject_cast<CustomPositionDialog*>(window->topPage());
+  ASSERT_NE(menu, nullptr);
+  EXPECT_LE(menu->boxGeometry().right(), window->width() - 10);
+  EXPECT_GE(menu->boxGeometry().left(), 10);
+  const QList<QPushButton*> rows = menu->findChildren<QPushButton*>();
+  ASSERT_EQ(rows.size(), 2);
+  for (const QPushButton* row : rows) EXPECT_EQ(row->height(), 48);
+  EXPECT_TRUE(rows[0]->styleSheet().contains(QStringLiteral("#1677FF"))) << "the current device is blue";
+  EXPECT_TRUE(rows[1]->styleSheet().contains(QStringLiteral("#333333")));
+  click(rows[1]);
+  ASSERT_TRUE(spinUntil([&] { return native->count(kPlayer, "createUrlPlayer") == 2; }));
+  EXPECT_EQ(backend->requests().last().field(QStringLiteral("device_sn")), QStringLiteral("SN-B"));
+}
+
+TEST_F(MobileInput, TwoFingersZoomThePictureUpToTwentyTimesAndOneFingerTaps) {
+  auto* view = new vod::PlayerViewWidget(kelvo::testing::lessonWithDevices(1), 1683129600000, 1.0);
+  window->setRoot(view);
+  show();
+  prepare(40 * 60000);
+  // The test owns its touch screen; it leaves the window system when deleted.
+  const std::unique_ptr<QPointingDevice> ownFingers(QTest::createTouchDevice());
+  QPointingDevice* fingers = ownFingers.get();
+  const QPoint centre = view->rect().center();
+  const auto pinch = [&](int from, int to) {
+    QTest::touchEvent(window.get(), fingers).press(0, centre - QPoint(from, 0), view).press(1, centre + QPoint(from, 0), view);
+    for (int step = 1; step <= 4; ++step) {
+      const int apart = from + (to - from) * step / 4;
+      QTest::touchEvent(window.get(), fingers).move(0, centre - QPoint(apart, 0), view).move(1, centre + QPoint(apart, 0), view);
+    }
+    QTest::touchEvent(window.get(), fingers).release(0, centre - QPoint(to, 0), view).release(1, centre + QPoint(to, 0), view);
+    QCoreApplication::processEvents();
+  };
+  const QSize unzoomed = view->findChild<player_client::ZevoPlayer*>()->size();
+  pinch(20, 60);
+  EXPECT_NEAR(view->zoomScale(), 3.0, 0.01);
+  EXPECT_NEAR(view->findChild<player_client::ZevoPlayer*>()->width(), unzoomed.width() * 3, 2);
+  EXPECT_FALSE(view->controlsVisible()) << "a pinch is no tap";
+  pinch(10, 180);
+  EXPECT_EQ(view->zoomScale(), 20.0);
+  pinch(180, 5);
+  EXPECT_EQ(view->zoomScale(), 1.0);
+  EXPECT_EQ(view->findChild<player_client::ZevoPlayer*>()->size(), unzoomed);
+
+  QTest::touchEvent(window.get(), fingers).press(0, centre, view);
+  QTest::touchEvent(window.get(), fingers).release(0, centre, view);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(view->controlsVisible());
+}
+
+TEST_F(MobileInput, TheFrameTakesThePicturesShapeWhenItsSizeArrives) {
+  vod::PlaybackPage* page = openRecordedTab();
+  prepare(40 * 60000);
+  vod::PlayerViewWidget* view = page->playerView();
+  EXPECT_EQ(view->height(), 390 * 9 / 16);
+  native->sendPlayerEvent(kTexture, playerEvent("videoSizeChanged", {{"width", int32_t{320}}, {"height", int32_t{240}}}));
+  ASSERT_TRUE(spinUntil([&] { return view->height() == 390 * 3 / 4; }));
+  EXPECT_EQ(view->findChild<player_client::ZevoPlayer*>()->geometry(), view->rect()) << "the picture fills its frame";
+}
+
+TEST_F(MobileInput, ALiveAddressThatFailsShowsItsErrorInsteadOfTurningForEver) {
+  auto* view = new live::PlayerViewWidget(std::nullopt, QStringLiteral("http://127.0.0.1:9/live/a.flv"));
+  window->setRoot(view);
+  show();
+  ASSERT_TRUE(spinUntil([&] { return native->count(kPlayer, "prepareAsync") == 1; }));
+  EXPECT_FALSE(view->showsMessage());
+  native->sendPlayerEvent(kTexture, playerEvent("error", {{"what", int32_t{-1}}, {"extra", int32_t{-111}}}));
+  ASSERT_TRUE(spinUntil([&] { return view->showsMessage(); }));
+  EXPECT_EQ(view->message(), QStringLiteral("P--1--111"));
+  EXPECT_FALSE(view->isWatchdogRunning());
+}
+
+}  // namespace
+}  // namespace kelvo::lessons
