@@ -71,13 +71,12 @@ TEST_F(RoomHostileServerTest, AFloodOfNewUsersStopsAtTheRoomsBound) {
   EXPECT_EQ(room().remoteUsers().size(), RoomSystem::maxRemoteUsers);
   EXPECT_EQ(room().cameraStreams().size(), RoomSystem::maxRemoteUsers + 1);
   EXPECT_EQ(events.count(Event::onRemoteUserJoin), static_cast<int>(RoomSystem::maxRemoteUsers));
-  EXPECT_EQ(logLines.filter(QStringLiteral("refused: the room is full (%1 remote users)").arg(RoomSystem::maxRemoteUsers))
-                .size(),
-            20);
+  const QString full = QStringLiteral("refused: the room is full (%1 remote users)").arg(RoomSystem::maxRemoteUsers);
+  EXPECT_EQ(logLines.filter(full).size(), 20);
   // A user who leaves makes room for one more.
   server->sendUserLeft(QStringLiteral("s1"));
   server->sendUserContext(student(QStringLiteral("late")));
-  ASSERT_TRUE(waitUntil([&] { return room().remoteUsers().value().back()->value()->userId == QStringLiteral("late"); }));
+  ASSERT_TRUE(waitUntil([&] { return room().remoteUsers().value().back()->value()->userId == "late"; }));
   EXPECT_EQ(room().remoteUsers().size(), RoomSystem::maxRemoteUsers);
   room().leaveRoom();
   EXPECT_TRUE(room().remoteUsers().empty());

@@ -237,7 +237,9 @@ RoomUserRef RoomSystem::findUser(const QString& userId) const {
 
 std::optional<QString> RoomSystem::remoteUserRefusal(const QString& userId) const {
   if (userId == _roomModel->userId) return QStringLiteral("it is the own user id");
-  if (_remoteUsers.size() >= maxRemoteUsers) return QStringLiteral("the room is full (%1 remote users)").arg(maxRemoteUsers);
+  if (_remoteUsers.size() >= maxRemoteUsers) {
+    return QStringLiteral("the room is full (%1 remote users)").arg(maxRemoteUsers);
+  }
   return std::nullopt;
 }
 

@@ -169,7 +169,9 @@ void SocketSystem::onData(const QString& text) {
   const signalling::IncomingFrame frame = signalling::readFrame(bytes);
   using Kind = signalling::IncomingFrame::Kind;
   switch (frame.kind) {
-    case Kind::nullMessage: logE(tag, QStringLiteral("receive null message: ") + signalling::frameLogForm(bytes)); return;
+    case Kind::nullMessage:
+      logE(tag, QStringLiteral("receive null message: ") + signalling::frameLogForm(bytes));
+      return;
     case Kind::errorMessage:
       logE(tag, QStringLiteral("receive error message: ") + signalling::frameLogForm(bytes));
       return;

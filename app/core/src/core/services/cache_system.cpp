@@ -71,7 +71,8 @@ void CacheSystem::loadFrom(const QString& path) {
   if (!unreadable.isEmpty()) {
     // Only those values take their defaults; the generated user and the
     // chosen environment stay as they were. The file is mended.
-    logW(tag, QStringLiteral("settings cache values unreadable, defaults used: ") + unreadable.join(QStringLiteral(", ")));
+    logW(tag,
+         QStringLiteral("settings cache values unreadable, defaults used: ") + unreadable.join(QStringLiteral(", ")));
     saveCacheInfo();
   }
 }
