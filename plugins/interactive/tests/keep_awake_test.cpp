@@ -8,12 +8,14 @@
 
 #include "interactive_harness.h"
 #include "plugin_testing/stdout_capture.h"
-#include "private_session_bus.h"
+#include "kelvo_testing/private_session_bus.h"
 
 namespace zevo_interact_plugin_test {
 namespace {
 
 using Calls = std::vector<std::string>;
+using kelvo::testing::FakeScreenSaver;
+using kelvo::testing::PrivateSessionBus;
 
 class KeepAwake : public InteractiveTest {
  protected:
@@ -31,14 +33,14 @@ TEST_F(KeepAwake, JoiningInhibitsTheScreenSaverOnceAndLeavingGivesItBack) {
   ASSERT_TRUE(saver.ready());
   Call("joinChannel");
   Call("joinChannel");
-  ASSERT_TRUE(saver.WaitForCalls(1));
+  ASSERT_TRUE(saver.waitForCalls(1));
   Call("leaveChannel");
   Call("leaveChannel");
-  ASSERT_TRUE(saver.WaitForCalls(2));
+  ASSERT_TRUE(saver.waitForCalls(2));
   Call("joinChannel");
   Call("leaveChannel");
-  ASSERT_TRUE(saver.WaitForCalls(4));
-  EXPECT_EQ(saver.Calls(), (Calls{"Inhibit(Kelvo) -> 1", "UnInhibit(1)", "Inhibit(Kelvo) -> 2", "UnInhibit(2)"}));
+  ASSERT_TRUE(saver.waitForCalls(4));
+  EXPECT_EQ(saver.calls(), (Calls{"Inhibit(Kelvo) -> 1", "UnInhibit(1)", "Inhibit(Kelvo) -> 2", "UnInhibit(2)"}));
 }
 
 TEST_F(KeepAwake, ThePluginsEndGivesTheInhibitionBack) {
@@ -47,8 +49,8 @@ TEST_F(KeepAwake, ThePluginsEndGivesTheInhibitionBack) {
   ASSERT_TRUE(saver.ready());
   Call("joinChannel");
   plugin->DestroyPlugin();
-  ASSERT_TRUE(saver.WaitForCalls(2));
-  EXPECT_EQ(saver.Calls(), (Calls{"Inhibit(Kelvo) -> 1", "UnInhibit(1)"}));
+  ASSERT_TRUE(saver.waitForCalls(2));
+  EXPECT_EQ(saver.calls(), (Calls{"Inhibit(Kelvo) -> 1", "UnInhibit(1)"}));
 }
 
 TEST_F(KeepAwake, WithoutASessionBusThereIsOneLogLineAndTheLessonGoesOn) {
@@ -89,7 +91,7 @@ TEST_F(KeepAwake, AScreenSaverThatRefusesOrIsMissingGivesOneLogLine) {
             "[Plugin] keep-awake: the screen saver did not inhibit (org.freedesktop.DBus.Error.AccessDenied: "
             "not now\\n[Plugin] x)\n"
             "[Plugin] leaveChannel: {} \n");
-  EXPECT_EQ(saver.Calls(), Calls{"Inhibit(Kelvo) refused"});
+  EXPECT_EQ(saver.calls(), Calls{"Inhibit(Kelvo) refused"});
 }
 
 }  // namespace

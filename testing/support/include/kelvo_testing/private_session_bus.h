@@ -6,7 +6,7 @@
 //   ASSERT_TRUE(bus.ready()) << bus.output();
 //   FakeScreenSaver saver(bus.address());
 //   setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
-//   ... EXPECT_EQ(saver.Calls(), (std::vector<std::string>{"Inhibit(Kelvo) -> 1", "UnInhibit(1)"}));
+//   ... EXPECT_EQ(saver.calls(), (std::vector<std::string>{"Inhibit(Kelvo) -> 1", "UnInhibit(1)"}));
 #pragma once
 
 #include <atomic>
@@ -22,8 +22,9 @@
 #include "kelvo_testing/temporary_directory.h"
 
 struct DBusConnection;
+struct DBusMessage;
 
-namespace zevo_interact_plugin_test {
+namespace kelvo::testing {
 
 class PrivateSessionBus {
  public:
@@ -38,9 +39,9 @@ class PrivateSessionBus {
   std::string output() const;
 
  private:
-  kelvo::testing::TemporaryDirectory folder_{"interactive-bus"};
+  TemporaryDirectory folder_{"interactive-bus"};
   std::string address_;
-  std::unique_ptr<kelvo::testing::BackgroundProcess> daemon_;
+  std::unique_ptr<BackgroundProcess> daemon_;
   bool ready_ = false;
 };
 
@@ -56,12 +57,18 @@ class FakeScreenSaver {
 
   bool ready() const { return connection_ != nullptr; }
   // "Inhibit(<application>) -> <cookie>" and "UnInhibit(<cookie>)", in order.
-  std::vector<std::string> Calls();
+  std::vector<std::string> calls();
   // Waits until `count` calls have come, up to a generous limit.
-  bool WaitForCalls(size_t count);
+  bool waitForCalls(size_t count);
+  // While held, calls are recorded when they come but answered only at the
+  // release, in order: a slow screen saver.
+  void holdAnswers();
+  void releaseAnswers();
 
  private:
-  void Serve();
+  void serve();
+  // Answers one call; on the service's thread.
+  void answer(DBusMessage* message);
 
   DBusConnection* connection_ = nullptr;
   const bool answers_;
@@ -69,8 +76,11 @@ class FakeScreenSaver {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<std::string> calls_;
+  bool holding_ = false;
+  bool releasing_ = false;
+  std::vector<DBusMessage*> held_;  // referenced; answered or dropped by the service's thread
   uint32_t next_cookie_ = 1;
   std::thread thread_;
 };
 
-}  // namespace zevo_interact_plugin_test
+}  // namespace kelvo::testing

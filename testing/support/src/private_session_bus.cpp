@@ -1,11 +1,11 @@
 // The test's own dbus-daemon and the fake screen saver on it.
-#include "private_session_bus.h"
+#include "kelvo_testing/private_session_bus.h"
 
 #include <dbus/dbus.h>
 
 #include "kelvo_testing/files.h"
 
-namespace zevo_interact_plugin_test {
+namespace kelvo::testing {
 namespace {
 
 constexpr const char* kInterface = "org.freedesktop.ScreenSaver";
@@ -35,7 +35,7 @@ PrivateSessionBus::PrivateSessionBus() {
   const auto socket = folder_.path() / "bus";
   const auto config = folder_.path() / "session.conf";
   address_ = "unix:path=" + socket.string();
-  kelvo::testing::writeFile(config,
+  writeFile(config,
                             "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
                             " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
                             "<busconfig>\n"
@@ -51,7 +51,7 @@ PrivateSessionBus::PrivateSessionBus() {
                                 "    <allow own=\"*\"/>\n"
                                 "  </policy>\n"
                                 "</busconfig>\n");
-  daemon_ = std::make_unique<kelvo::testing::BackgroundProcess>(
+  daemon_ = std::make_unique<BackgroundProcess>(
       std::vector<std::string>{"dbus-daemon", "--config-file=" + config.string(), "--nofork", "--nopidfile"});
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (std::chrono::steady_clock::now() < until && daemon_->running()) {
@@ -81,7 +81,7 @@ FakeScreenSaver::FakeScreenSaver(const std::string& address, bool answers)
     return;
   }
   // The service's thread: joined by the destructor.
-  thread_ = std::thread([this] { Serve(); });
+  thread_ = std::thread([this] { serve(); });
 }
 
 FakeScreenSaver::~FakeScreenSaver() {
@@ -90,57 +90,113 @@ FakeScreenSaver::~FakeScreenSaver() {
   if (connection_ != nullptr) Disconnect(connection_);
 }
 
-std::vector<std::string> FakeScreenSaver::Calls() {
+std::vector<std::string> FakeScreenSaver::calls() {
   std::lock_guard lock(mutex_);
   return calls_;
 }
 
-bool FakeScreenSaver::WaitForCalls(size_t count) {
+bool FakeScreenSaver::waitForCalls(size_t count) {
   std::unique_lock lock(mutex_);
   return changed_.wait_for(lock, std::chrono::seconds(20), [&] { return calls_.size() >= count; });
 }
 
-void FakeScreenSaver::Serve() {
+void FakeScreenSaver::holdAnswers() {
+  std::lock_guard lock(mutex_);
+  holding_ = true;
+}
+
+void FakeScreenSaver::releaseAnswers() {
+  std::lock_guard lock(mutex_);
+  holding_ = false;
+  releasing_ = true;
+}
+
+void FakeScreenSaver::serve() {
   while (!stopping_) {
-    dbus_connection_read_write(connection_, 50);
+    dbus_connection_read_write(connection_, 20);
+    std::vector<DBusMessage*> released;
+    {
+      std::lock_guard lock(mutex_);
+      if (releasing_) {
+        released.swap(held_);
+        releasing_ = false;
+      }
+    }
+    for (DBusMessage* message : released) {
+      answer(message);
+      dbus_message_unref(message);
+    }
     while (DBusMessage* message = dbus_connection_pop_message(connection_)) {
       std::string call;
-      DBusMessage* reply = nullptr;
       if (dbus_message_is_method_call(message, kInterface, "Inhibit")) {
         const char* application = "";
         const char* reason = "";
         dbus_message_get_args(message, nullptr, DBUS_TYPE_STRING, &application, DBUS_TYPE_STRING, &reason,
                               DBUS_TYPE_INVALID);
-        if (answers_) {
-          const dbus_uint32_t cookie = next_cookie_++;
-          call = std::string("Inhibit(") + application + ") -> " + std::to_string(cookie);
-          reply = dbus_message_new_method_return(message);
-          dbus_message_append_args(reply, DBUS_TYPE_UINT32, &cookie, DBUS_TYPE_INVALID);
-        } else {
-          call = std::string("Inhibit(") + application + ") refused";
-          reply = dbus_message_new_error(message, "org.freedesktop.DBus.Error.AccessDenied", "not now\n[Plugin] x");
-        }
+        call = std::string("Inhibit(") + application + ")";
       } else if (dbus_message_is_method_call(message, kInterface, "UnInhibit")) {
         dbus_uint32_t cookie = 0;
         dbus_message_get_args(message, nullptr, DBUS_TYPE_UINT32, &cookie, DBUS_TYPE_INVALID);
         call = "UnInhibit(" + std::to_string(cookie) + ")";
-        reply = dbus_message_new_method_return(message);
       }
-      // Recorded before the answer leaves, so a caller that has its answer
-      // finds its call in Calls().
-      if (!call.empty()) {
+      if (call.empty()) {
+        dbus_message_unref(message);
+        continue;
+      }
+      bool hold = false;
+      {
         std::lock_guard lock(mutex_);
-        calls_.push_back(call);
-        changed_.notify_all();
+        hold = holding_;
+        if (hold) {
+          // Recorded as it comes; the answer (and its cookie) follows at the release.
+          calls_.push_back(call + " held");
+          held_.push_back(message);
+          changed_.notify_all();
+        }
       }
-      if (reply != nullptr) {
-        dbus_connection_send(connection_, reply, nullptr);
-        dbus_connection_flush(connection_);
-        dbus_message_unref(reply);
+      if (!hold) {
+        answer(message);
+        dbus_message_unref(message);
       }
-      dbus_message_unref(message);
     }
   }
+  for (DBusMessage* message : held_) dbus_message_unref(message);
+  held_.clear();
 }
 
-}  // namespace zevo_interact_plugin_test
+void FakeScreenSaver::answer(DBusMessage* message) {
+  std::string call;
+  DBusMessage* reply = nullptr;
+  if (dbus_message_is_method_call(message, kInterface, "Inhibit")) {
+    const char* application = "";
+    const char* reason = "";
+    dbus_message_get_args(message, nullptr, DBUS_TYPE_STRING, &application, DBUS_TYPE_STRING, &reason,
+                          DBUS_TYPE_INVALID);
+    if (answers_) {
+      const dbus_uint32_t cookie = next_cookie_++;
+      call = std::string("Inhibit(") + application + ") -> " + std::to_string(cookie);
+      reply = dbus_message_new_method_return(message);
+      dbus_message_append_args(reply, DBUS_TYPE_UINT32, &cookie, DBUS_TYPE_INVALID);
+    } else {
+      call = std::string("Inhibit(") + application + ") refused";
+      reply = dbus_message_new_error(message, "org.freedesktop.DBus.Error.AccessDenied", "not now\n[Plugin] x");
+    }
+  } else {
+    dbus_uint32_t cookie = 0;
+    dbus_message_get_args(message, nullptr, DBUS_TYPE_UINT32, &cookie, DBUS_TYPE_INVALID);
+    call = "UnInhibit(" + std::to_string(cookie) + ")";
+    reply = dbus_message_new_method_return(message);
+  }
+  // Recorded before the answer leaves, so a caller that has its answer
+  // finds its call in calls().
+  {
+    std::lock_guard lock(mutex_);
+    calls_.push_back(call);
+    changed_.notify_all();
+  }
+  dbus_connection_send(connection_, reply, nullptr);
+  dbus_connection_flush(connection_);
+  dbus_message_unref(reply);
+}
+
+}  // namespace kelvo::testing
