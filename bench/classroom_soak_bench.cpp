@@ -1,11 +1,14 @@
 // 1000 join/leave cycles of the room system against the fake signalling server
 // and the fake native side, on the real clock with no delays on either side:
 // the time per cycle, the resident memory before and after, and what is left
-// behind (timers, connections, clients, listeners, subscriptions).
+// behind (timers, connections, clients, listeners, subscriptions). Then a
+// flood of new users while the classroom page shows the room: the longest
+// the UI thread went without a turn, the users kept, and the time to leave.
 #include "classroom/interactive/vantro_interactive_plugin.h"
 #include "classroom/room/room_system.h"
 #include "classroom/signalling/socket_system.h"
 #include "classroom_bench_setup.h"
+#include "classroom_ui/room/room.h"
 #include "fake_interactive_native.h"
 #include "core/log/logger.h"
 #include "core/services/connectivity_monitor.h"
@@ -15,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -91,6 +95,62 @@ bool cycle(RoomSystem& system, Events& events, int number) {
   return true;
 }
 
+struct FloodFigures {
+  bool joined = false;
+  bool drained = false;
+  double longestStallMs = 0;
+  std::size_t kept = 0;
+  double leaveMs = 0;
+};
+
+// The page in a shown window joins; the server then sends the contexts of
+// `users` new users back to back.
+FloodFigures flood(RoomSystem& system, Events& events, testing::FakeSignallingServer& server, int users) {
+  FloodFigures figures;
+  system.prepare(room(-1));
+  system.addListener(&events);
+  const int joined = events.joined;
+  QWidget window;
+  window.resize(1280, 800);
+  auto* page = new classroom_ui::Room(QStringLiteral("Kelvo"), QStringLiteral("[RoomUI] "), QStringLiteral("c1"),
+                                      classroom_ui::roomSystemApi(), &window);
+  page->resize(window.size());
+  window.show();
+  figures.joined = spinUntil([&] { return events.joined > joined; });
+  if (!figures.joined) return figures;
+  spinUntil([] { return false; }, 200);
+
+  QElapsedTimer sinceTurn;
+  sinceTurn.start();
+  QTimer turns;
+  turns.setInterval(0);
+  QObject::connect(&turns, &QTimer::timeout, [&] {
+    figures.longestStallMs = std::max(figures.longestStallMs, sinceTurn.nsecsElapsed() / 1e6);
+    sinceTurn.restart();
+  });
+  turns.start();
+  server.sendContextFlood(QStringLiteral("s"), users);
+  // Frames are read in order: once the last user has taken the place of the
+  // first, the flood has been read.
+  server.sendUserLeft(QStringLiteral("s1"));
+  server.sendUserContext({QStringLiteral("last"), QStringLiteral("last"), 0, {}});
+  figures.drained = spinUntil([&] {
+    const auto& list = system.remoteUsers().value();
+    return !list.empty() && list.back()->value()->userId == QStringLiteral("last");
+  });
+  spinUntil([] { return false; }, 200);
+  turns.stop();
+  figures.kept = system.remoteUsers().size();
+
+  QElapsedTimer leaving;
+  leaving.start();
+  delete page;
+  system.leaveRoom();
+  figures.leaveMs = leaving.nsecsElapsed() / 1e6;
+  system.removeListener(&events);
+  return figures;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -153,5 +213,12 @@ int main(int argc, char** argv) {
   const bool clean = closed && system.runningTimerCount() == 0 && system.listenerCount() == 0 &&
                      VantroInteractivePlugin::instance().listenerCount() == 0 && connectivity.subscribers() == 1 &&
                      events.errors == 0;
-  return clean ? 0 : 1;
+
+  const int floodUsers = static_cast<int>(RoomSystem::maxRemoteUsers) + 500;
+  const FloodFigures figures = flood(system, events, *server, floodUsers);
+  std::printf("context flood: %d new users sent back to back, %zu kept (the room's bound is %zu); longest UI-thread "
+              "stall %.1f ms; leaving the full room %.1f ms\n",
+              floodUsers, figures.kept, RoomSystem::maxRemoteUsers, figures.longestStallMs, figures.leaveMs);
+  const bool flooded = figures.joined && figures.drained && figures.kept == RoomSystem::maxRemoteUsers;
+  return clean && flooded ? 0 : 1;
 }

@@ -118,6 +118,7 @@ void FakeSignallingServer::onNewConnection() {
   while (QWebSocket* client = _server->nextPendingConnection()) {
     const int connection = ++_accepted;
     _clients.append(client);
+    if (_outgoingFrameSize > 0) client->setOutgoingFrameSize(_outgoingFrameSize);
     connect(client, &QWebSocket::textMessageReceived, this,
             [this, client, connection](const QString& text) { onFrame(client, connection, text); });
     connect(client, &QWebSocket::disconnected, this, [this, client] {
@@ -138,11 +139,16 @@ void FakeSignallingServer::onFrame(QWebSocket* client, int connection, const QSt
   Frame frame{connection, text, parseObject(text)};
   _frames.append(frame);
   Q_EMIT frameReceived(frame);
-  if (_mode != Mode::answer) return;
   const QString subtype = frame.subtype();
+  if (_mode == Mode::closeOnJoin && subtype == QLatin1String("join")) {
+    client->close();
+    return;
+  }
+  if (_mode != Mode::answer) return;
   if (subtype == QLatin1String("join")) {
     _userIds.insert(client, frame.json.value(QStringLiteral("userId")).toString());
-    client->sendTextMessage(compact(joinReply(client)));
+    const QString reply = compact(joinReply(client));
+    for (int i = 0; i < _joinReplies; ++i) client->sendTextMessage(reply);
   } else if (subtype == QLatin1String("context") && _relay) {
     QJsonObject context = message("context");
     context.insert(QStringLiteral("userId"), _userIds.value(client));
@@ -200,6 +206,22 @@ QString FakeSignallingServer::contextOf(const User& user) {
 
 void FakeSignallingServer::sendText(const QString& text) {
   for (QWebSocket* client : _clients) client->sendTextMessage(text);
+}
+
+void FakeSignallingServer::sendBinary(const QByteArray& data) {
+  for (QWebSocket* client : _clients) client->sendBinaryMessage(data);
+}
+
+void FakeSignallingServer::setOutgoingFrameSize(quint64 bytes) {
+  _outgoingFrameSize = bytes;
+  for (QWebSocket* client : _clients) client->setOutgoingFrameSize(bytes);
+}
+
+void FakeSignallingServer::sendContextFlood(const QString& prefix, int count) {
+  for (int i = 1; i <= count; ++i) {
+    const QString id = prefix + QString::number(i);
+    sendUserContext({id, id, 0, {{QStringLiteral("camera"), QStringLiteral("cam-") + id, 1, QString()}}});
+  }
 }
 
 void FakeSignallingServer::send(const QJsonObject& frame) { sendText(compact(frame)); }

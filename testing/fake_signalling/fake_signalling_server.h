@@ -2,7 +2,9 @@
 // certificate, a record of every frame the clients send, and replies from a
 // script. It answers joins with the room's users, relays contexts and leaves
 // between the clients of a room, and can also close every connection, refuse
-// new ones, or accept them and stay silent.
+// new ones, accept them and stay silent, close each one as its join arrives,
+// answer a join twice, and send what no real server sends (binary frames,
+// huge or fragmented messages, any text).
 //
 //   auto* server = FakeSignallingServer::fromFiles(cert, key);
 //   server->listenOnLoopback();                       // host() is "localhost:<port>"
@@ -50,6 +52,7 @@ public:
     answer,  // accepts and answers joins
     silent,  // accepts, records, never answers
     refuse,  // stops listening: new connections are refused
+    closeOnJoin,  // accepts, and closes a connection as soon as its join arrives
   };
 
   FakeSignallingServer(QSslCertificate certificate, QSslKey key, QObject* parent = nullptr);
@@ -68,9 +71,16 @@ public:
   void setRoomUsers(QList<User> users) { _roomUsers = std::move(users); }
   // Sends contexts and leaves of a client to the other clients of its room.
   void setRelayBetweenClients(bool relay) { _relay = relay; }
+  // How many join replies answer one join, written back to back.
+  void setJoinRepliesPerJoin(int count) { _joinReplies = count; }
+  // Messages to clients are split into frames of at most this many bytes.
+  void setOutgoingFrameSize(quint64 bytes);
 
   // Frames to every connected client.
   void sendText(const QString& text);
+  void sendBinary(const QByteArray& data);
+  // Contexts of `count` new users "<prefix>1" ... with a camera each, back to back.
+  void sendContextFlood(const QString& prefix, int count);
   void send(const QJsonObject& frame);
   void sendCreate(int retCode);
   void sendJoinReply(const QList<User>& users);
@@ -109,6 +119,8 @@ private:
   quint16 _port = 0;
   Mode _mode = Mode::answer;
   bool _relay = false;
+  int _joinReplies = 1;
+  quint64 _outgoingFrameSize = 0;
   QList<User> _roomUsers;
   QList<Frame> _frames;
   QList<QWebSocket*> _clients;

@@ -1,11 +1,14 @@
 // The signalling wire format: the exact frames the classroom sends, and how it
 // reads what the server sends, malformed frames included.
+#include "classroom/signalling/bounded_json.h"
 #include "classroom/signalling/frame_log_form.h"
 #include "classroom/signalling/signalling_reader.h"
 #include "classroom/signalling/signalling_writer.h"
 #include "fake_signalling_server.h"
 #include "room_fixture.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <gtest/gtest.h>
 
 namespace kelvo::classroom::signalling {
@@ -216,6 +219,53 @@ TEST(FrameLogFormTest, AddressesShowNoQueryAndTheMergeTaskOnlyItsSize) {
   EXPECT_FALSE(merge.contains(QStringLiteral("auth")));
   EXPECT_TRUE(merge.contains(QStringLiteral("merge task")));
   EXPECT_EQ(frameLogForm("not json"), QStringLiteral("not json"));
+}
+
+// An object `depth` levels deep, the innermost one holding `inner`.
+QByteArray nested(int depth, const QByteArray& inner = "{}") {
+  return QByteArray(R"({"a":)").repeated(depth - 1) + inner + QByteArray("}").repeated(depth - 1);
+}
+
+TEST(SignallingReaderTest, NestingBeyondTheBoundIsRefusedWhereverItSits) {
+  const QByteArray deepest = nested(maxNestingDepth);
+  const QByteArray tooDeep = nested(maxNestingDepth + 1);
+  EXPECT_EQ(readFrame(deepest).kind, Kind::other);
+  const IncomingFrame refused = readFrame(tooDeep);
+  EXPECT_EQ(refused.kind, Kind::invalid);
+  EXPECT_EQ(refused.problem, QStringLiteral("nested deeper than %1 levels").arg(maxNestingDepth));
+  EXPECT_EQ(readFrame(QByteArray("[").repeated(200000)).kind, Kind::invalid);
+
+  // Inside a user context, a room context and a host message alike.
+  const QByteArray sns = R"({"nickname":"x","sns":[{"type":"camera","sn":"c","stream_type":1,"deep":)";
+  EXPECT_NE(readUserContext(QStringLiteral("7"), base64(sns + nested(maxNestingDepth - 3) + "}]}")), nullptr);
+  EXPECT_EQ(readUserContext(QStringLiteral("7"), base64(sns + nested(maxNestingDepth - 2) + "}]}")), nullptr);
+  const QByteArray deepRoom = QJsonDocument(QJsonObject{{"subtype", "roomcontext"},
+                                                        {"context", QString::fromLatin1(tooDeep)}})
+                                  .toJson(QJsonDocument::Compact);
+  EXPECT_EQ(readFrame(deepRoom).kind, Kind::invalid);
+  const QByteArray deepMessage = QJsonDocument(QJsonObject{{"subtype", "message"},
+                                                           {"from", ""},
+                                                           {"to", "601"},
+                                                           {"message", QString::fromLatin1(tooDeep)}})
+                                     .toJson(QJsonDocument::Compact);
+  const IncomingFrame message = readFrame(deepMessage);
+  EXPECT_EQ(message.kind, Kind::message);
+  EXPECT_FALSE(message.command.has_value());
+}
+
+TEST(FrameLogFormTest, ALongOrDeepFrameShowsItsStartAndItsSize) {
+  const QByteArray deep = nested(140000);
+  const QString deepForm = frameLogForm(deep);
+  EXPECT_LE(deepForm.size(), maxLoggedCharacters + 40);
+  EXPECT_TRUE(deepForm.startsWith(QStringLiteral(R"({"a":{"a":)")));
+  EXPECT_TRUE(deepForm.endsWith(QStringLiteral("... (%1 bytes)").arg(deep.size())));
+
+  const QByteArray longText = R"({"subtype":"other","text":")" + QByteArray(5000, 'x') + R"("})";
+  const QString longForm = frameLogForm(longText);
+  EXPECT_EQ(longForm, QString::fromLatin1(longText.left(maxLoggedCharacters)) +
+                          QStringLiteral("... (%1 bytes)").arg(longText.size()));
+  const QByteArray shortText = R"({"subtype":"other","text":"short"})";
+  EXPECT_EQ(frameLogForm(shortText), QString::fromLatin1(shortText));
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 // The signalling client against the fake signalling server over TLS on loopback.
+#include "classroom/signalling/bounded_json.h"
+#include "classroom/signalling/frame_log_form.h"
 #include "classroom/signalling/socket_system.h"
 #include "kelvo_testing/background_process.h"
 #include "kelvo_testing/ports.h"
@@ -74,7 +76,7 @@ TEST_F(SocketSystemTest, WithoutAnyFrameFor30SecondsTheListenerGetsAnErrorAndAny
   EXPECT_EQ(count(SocketListenerType::error), 0);
 }
 
-TEST_F(SocketSystemTest, KeepAliveEveryTwoSecondsFromTheJoinReplyRestartedNotDoubledByASecondReply) {
+TEST_F(SocketSystemTest, KeepAliveEveryTwoSecondsFromTheJoinReplyNotDoubledByASecondReply) {
   openAndJoin();
   ASSERT_TRUE(waitUntil([&] { return count(SocketListenerType::joinRoom) == 1; }));
   time.clock.advance(std::chrono::milliseconds(1999));
@@ -82,8 +84,10 @@ TEST_F(SocketSystemTest, KeepAliveEveryTwoSecondsFromTheJoinReplyRestartedNotDou
   EXPECT_EQ(server->framesOf(QStringLiteral("keepalive")).size(), 0);
   time.clock.advance(std::chrono::milliseconds(1));
   ASSERT_TRUE(waitForFrames("keepalive", 1));
+  // A second reply is not handed on and starts no second keep-alive.
   server->sendJoinReply({});
-  ASSERT_TRUE(waitUntil([&] { return count(SocketListenerType::joinRoom) == 2; }));
+  ASSERT_TRUE(waitUntil([&] { return logged(QStringLiteral("a further join reply, ignored")); }));
+  EXPECT_EQ(count(SocketListenerType::joinRoom), 1);
   time.clock.advance(std::chrono::seconds(2));
   ASSERT_TRUE(waitForFrames("keepalive", 2));
   pause();
@@ -197,6 +201,103 @@ TEST_F(SocketSystemTest, HostCommandsCountOnlyFromTheKnownHostToThisUser) {
       EXPECT_TRUE(events.empty());
       EXPECT_TRUE(logged(QStringLiteral("收到自定义消息")));
     }
+  }
+}
+
+TEST_F(SocketSystemTest, TwoJoinRepliesInOneReadAnswerTheJoinOnce) {
+  server->setRoomUsers({{"7", "学生", 0, {{"camera", "cam7", 1, ""}}}});
+  server->setJoinRepliesPerJoin(2);
+  openAndJoin();
+  ASSERT_TRUE(waitUntil([&] { return logged(QStringLiteral("a further join reply, ignored")); }));
+  EXPECT_EQ(count(SocketListenerType::joinRoom), 1);
+  EXPECT_EQ(std::get<std::vector<RoomUserPtr>>(events.front().second).size(), 1u);
+}
+
+TEST_F(SocketSystemTest, AMessageOverTheLimitClosesTheConnectionAsAFailedOneWhetherOneFrameOrMany) {
+  struct Case {
+    const char* name;
+    quint64 frameSize;
+  };
+  const qsizetype tooLarge = static_cast<qsizetype>(SocketSystem::maxIncomingBytes) + 1;
+  for (const Case& c : {Case{"one frame", 4 * SocketSystem::maxIncomingBytes}, Case{"frames of 64 KiB", 64 * 1024}}) {
+    SCOPED_TRACE(c.name);
+    server->setOutgoingFrameSize(c.frameSize);
+    openAndJoin();
+    ASSERT_TRUE(waitUntil([&] { return count(SocketListenerType::joinRoom) == 1; }));
+    server->sendText(QString(tooLarge, QLatin1Char('x')));
+    ASSERT_TRUE(waitUntil([&] { return count(SocketListenerType::error) == 1; }));
+    EXPECT_EQ(std::get<SocketStatus>(events.back().second), SocketStatus::connectFailed);
+    EXPECT_TRUE(logged(QStringLiteral("refused a message of more than %1 bytes").arg(SocketSystem::maxIncomingBytes)));
+    pause();
+    EXPECT_EQ(count(SocketListenerType::error), 1);
+    EXPECT_FALSE(logged(QStringLiteral("xxxxxxxxxx")));
+    client->dispose();
+    client = new SocketSystem();
+    events.clear();
+    logLines.clear();
+    client->setListener(
+        [this](SocketListenerType type, const SocketEventPayload& payload) { events.emplace_back(type, payload); });
+  }
+  // A message at the limit is taken.
+  server->setOutgoingFrameSize(64 * 1024);
+  openAndJoin();
+  ASSERT_TRUE(waitUntil([&] { return count(SocketListenerType::joinRoom) == 1; }));
+  const QString atLimit = QStringLiteral(R"({"subtype":"other","pad":")") +
+                          QString(static_cast<qsizetype>(SocketSystem::maxIncomingBytes) - 28, QLatin1Char('y')) +
+                          QStringLiteral(R"("})");
+  ASSERT_EQ(atLimit.size(), static_cast<qsizetype>(SocketSystem::maxIncomingBytes));
+  server->sendText(atLimit);
+  ASSERT_TRUE(waitUntil([&] { return logged(QStringLiteral(R"(onData: {"subtype":"other","pad":"yyy)")); }));
+  EXPECT_EQ(count(SocketListenerType::error), 0);
+  // Its log line shows the start and the size.
+  for (const QString& line : logLines) EXPECT_LE(line.size(), signalling::maxLoggedCharacters + 200);
+  EXPECT_TRUE(logged(QStringLiteral("... (%1 bytes)").arg(SocketSystem::maxIncomingBytes)));
+}
+
+TEST_F(SocketSystemTest, DeeplyNestedAndBinaryFramesAreRefusedWithALogLineAndTheConnectionStays) {
+  openAndJoin();
+  ASSERT_TRUE(waitUntil([&] { return count(SocketListenerType::joinRoom) == 1; }));
+  const QString deep = QStringLiteral(R"({"a":)").repeated(140000) + QStringLiteral("{}") +
+                       QStringLiteral("}").repeated(140000);
+  server->sendText(deep);
+  server->sendBinary(QByteArray("\x00\x01binary", 8));
+  server->sendUserContext({"7", "学生", 0, {{"camera", "cam7", 1, ""}}});
+  ASSERT_TRUE(waitUntil([&] { return count(SocketListenerType::updateUserInfo) == 1; }));
+  EXPECT_TRUE(logged(QStringLiteral("dropped frame (nested deeper than %1 levels)").arg(signalling::maxNestingDepth)));
+  EXPECT_TRUE(logged(QStringLiteral("... (%1 bytes)").arg(deep.size())));
+  EXPECT_TRUE(logged(QStringLiteral("binary frame of 8 bytes not supported")));
+  EXPECT_EQ(count(SocketListenerType::error), 0);
+  EXPECT_EQ(client->status(), SocketStatus::connectSuccess);
+}
+
+TEST_F(SocketSystemTest, OneFailedConnectionIsReportedOnce) {
+  struct Case {
+    const char* name;
+    FakeSignallingServer::Mode mode;
+    std::chrono::seconds wait;
+  };
+  const Case cases[] = {
+      {"closed during the join", FakeSignallingServer::Mode::closeOnJoin, std::chrono::seconds(0)},
+      {"silent, then closed", FakeSignallingServer::Mode::silent, std::chrono::seconds(30)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server->setMode(c.mode);
+    openAndJoin();
+    ASSERT_TRUE(waitForFrames("join", 1));
+    time.clock.advance(c.wait);
+    ASSERT_TRUE(waitUntil([&] { return count(SocketListenerType::error) == 1; }));
+    server->closeConnections();
+    ASSERT_TRUE(waitUntil([&] { return server->openConnections() == 0; }));
+    time.clock.advance(std::chrono::seconds(31));
+    pause();
+    EXPECT_EQ(count(SocketListenerType::error), 1);
+    client->dispose();
+    client = new SocketSystem();
+    events.clear();
+    server->clearFrames();
+    client->setListener(
+        [this](SocketListenerType type, const SocketEventPayload& payload) { events.emplace_back(type, payload); });
   }
 }
 

@@ -11,12 +11,14 @@
 #include "room_screen_test.h"
 #include "qt_test_env.h"
 #include "screen_host.h"
+#include "core/services/app_config.h"
 #include "core/services/platform.h"
 #include "core/services/window_close_hook.h"
 
 #include <QMenu>
 #include <QPushButton>
 #include <QWidgetAction>
+#include <map>
 #include <gtest/gtest.h>
 
 namespace kelvo::classroom_ui {
@@ -104,6 +106,58 @@ TEST_F(BarsTest, TopBarTitleFallsBackToTheProductName) {
     host->navigator().pop();
     ScreenHost::settle();
   }
+}
+
+// The light ink of the text in `area` of `image` (the grey the bars and menus are drawn on is dark).
+double lightInk(const QImage& image, const QRect& area) {
+  double ink = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int x = area.left(); x <= area.right(); ++x) ink += std::max(0, qGray(image.pixel(x, y)) - 80);
+  }
+  return ink;
+}
+
+TEST_F(BarsTest, TheInfoIconShowsOnTheDarkBarAndOnlyTheChosenDeviceIsBold) {
+  room.engineLoaded = true;
+  room.speakers = {{QStringLiteral("speaker-0"), QStringLiteral("Virtual Speakers")}};
+  room.microphones = {{QStringLiteral("microphone-0"), QStringLiteral("Virtual Microphone")}};
+  open();
+  room.selectedOutputAudioDeviceId() = QStringLiteral("speaker-0");
+  QPushButton* title = nullptr;
+  for (QPushButton* button : top().findChildren<QPushButton*>()) {
+    if (button->text() == top().titleText()) title = button;
+  }
+  ASSERT_NE(title, nullptr);
+  // The 14x14 icon stands left of the title text, light on the dark bar.
+  const QImage bar = top().grab().toImage();
+  const QRect titleArea(title->mapTo(&top(), QPoint(0, 0)), title->size());
+  const int textLeft = titleArea.left() + (titleArea.width() - title->fontMetrics().horizontalAdvance(title->text()));
+  EXPECT_GT(lightInk(bar, QRect(titleArea.left(), titleArea.top(), textLeft - titleArea.left(), titleArea.height())),
+            1000);
+
+  bottom().audioArrow()->click();
+  ScreenHost::settle();
+  QMenu* menu = bottom().openMenu();
+  ASSERT_NE(menu, nullptr);
+  const QImage shot = menu->grab().toImage();
+  std::map<QString, double> ink;
+  std::map<QString, int> weight;
+  for (QAction* action : menu->actions()) {
+    auto* row = qobject_cast<QWidgetAction*>(action);
+    if (!row || !action->data().isValid()) continue;
+    QWidget* widget = row->defaultWidget();
+    const QRect area(widget->mapTo(menu, QPoint(0, 0)), widget->size());
+    // The label only, right of the check mark's place.
+    ink[action->data().toString()] = lightInk(shot, area.adjusted(34, 0, 0, 0));
+    weight[action->data().toString()] = widget->font().weight();
+  }
+  EXPECT_EQ(weight.at(QStringLiteral("out+-100")), QFont::Normal);
+  EXPECT_EQ(weight.at(QStringLiteral("in+-100")), AppConfig::fontWeightBold);
+  EXPECT_EQ(weight.at(QStringLiteral("out+speaker-0")), AppConfig::fontWeightBold);
+  EXPECT_EQ(weight.at(QStringLiteral("in+microphone-0")), QFont::Normal);
+  // The same words, chosen and not: the chosen ones carry visibly more ink.
+  EXPECT_GT(ink.at(QStringLiteral("in+-100")), 1.15 * ink.at(QStringLiteral("out+-100")));
+  dismissMenu();
 }
 
 TEST_F(BarsTest, LessonClockRunsWhileLiveAndKeepsCounting) {

@@ -53,6 +53,9 @@ TEST_F(ContentTest, GridFollowsTheStreamList) {
   for (int i = 2; i <= 5; ++i) {
     room.addCameraStream(QString::number(2000 + i), QStringLiteral("学生%1").arg(i), QStringLiteral("cam-%1").arg(i));
   }
+  // A burst of changes is laid out once, in a later turn of the loop.
+  EXPECT_TRUE(content.cameraTiles().empty());
+  ScreenHost::settle();
   ASSERT_EQ(content.cameraTiles().size(), 5u);
   const GridLayout expected = gridLayout(5, content.size());
   for (std::size_t i = 0; i < 5; ++i) {
@@ -62,6 +65,7 @@ TEST_F(ContentTest, GridFollowsTheStreamList) {
   // Tiles are kept across rebuilds: the third stream's tile is the same widget after the first guest leaves.
   RoomCanvas* third = content.cameraTiles()[2];
   room.cameraStreams().removeWhere([](const classroom::StreamRef& s) { return s->value()->streamName == "cam-2"; });
+  ScreenHost::settle();
   ASSERT_EQ(content.cameraTiles().size(), 4u);
   EXPECT_EQ(content.cameraTiles()[1], third);
 }

@@ -48,7 +48,10 @@ protected:
       stream.streamType = *camera;
       streams.push_back(classroom::makeStreamRef(stream));
     }
-    return room.addUser(id, name, streams);
+    classroom::RoomUserRef user = room.addUser(id, name, streams);
+    // The rows follow the user list once per turn of the loop.
+    ScreenHost::settle();
+    return user;
   }
   MemberManagerDialog* manager() { return topDialog<MemberManagerDialog>(); }
 

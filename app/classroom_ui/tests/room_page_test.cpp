@@ -259,6 +259,33 @@ TEST_F(RoomPageTest, PushToTalkKeySequences) {
   }
 }
 
+TEST_F(RoomPageTest, SpaceNeverSticksWhileTheEnginesMuteAnswerIsLate) {
+  room.engineLoaded = true;
+  room.publishOwnStream(StreamType::videoOnly);
+  room.muteLocalAudioStream(true);
+  Room* page = openRoom();
+  ASSERT_TRUE(page->isVisible());
+  room.holdMuteAnswers = true;
+  room.takeCalls();
+  // Hold and release twice before the engine answers anything.
+  for (int i = 0; i < 2; ++i) {
+    QTest::keyPress(page, Qt::Key_Space);
+    QTest::keyRelease(page, Qt::Key_Space);
+  }
+  EXPECT_EQ(room.takeCalls(), QStringList({"muteLocalAudioStream(false)", "muteLocalAudioStream(true)",
+                                           "muteLocalAudioStream(false)", "muteLocalAudioStream(true)"}));
+  room.holdMuteAnswers = false;
+  room.releaseHeldAnswers();
+  EXPECT_TRUE(room.isMuteLocalAudioStream());
+  EXPECT_EQ(room.localCameraStream().value()->streamType, StreamType::videoOnly);
+  // Space still opens the microphone, and its release closes it.
+  QTest::keyPress(page, Qt::Key_Space);
+  EXPECT_FALSE(room.isMuteLocalAudioStream());
+  QTest::keyRelease(page, Qt::Key_Space);
+  EXPECT_TRUE(room.isMuteLocalAudioStream());
+  EXPECT_EQ(room.takeCalls(), QStringList({"muteLocalAudioStream(false)", "muteLocalAudioStream(true)"}));
+}
+
 TEST_F(RoomPageTest, SpaceIsHandledAndTheHintShowsOnceOnRelease) {
   room.engineLoaded = true;
   room.publishOwnStream(StreamType::videoOnly);

@@ -41,10 +41,7 @@ void readAll(const kelvo::Json& json) {
     (void)LocalModel::fromJson(json).functionType();
   } catch (const JsonTypeError&) {
   }
-  try {
-    (void)CacheModel::fromJson(json).toJson().dump();
-  } catch (const std::runtime_error&) {
-  }
+  (void)CacheModel::fromJson(json).toJson().dump();
   (void)displayText(json);
 }
 

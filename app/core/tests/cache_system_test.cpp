@@ -82,25 +82,26 @@ TEST_F(CacheSystemTest, KeepsAFileOfThisVersion) {
   EXPECT_EQ(QByteArray::fromStdString(model.toJson().dump()), stored);
 }
 
-TEST_F(CacheSystemTest, ReplacesOtherVersionsAndUnreadableFilesWithDefaults) {
-  const QByteArray valid =
-      "{\"version\":\"1.7.0\",\"user\":{\"userId\":5,\"presonalRoomId\":6,\"nickname\":\"5\"},"
-      "\"setting\":{\"enableCamera\":true,\"enableMic\":true,\"enableLoudSpeaker\":true,\"enableCameraFlipX\":true},"
-      "\"debugParam\":{\"liveResolution\":0,\"screenCaptureResolution\":0,\"videoProfile\":9,\"environment\":0,"
-      "\"sdkLogLevel\":2,\"vendorLogLevel\":2,\"vendor\":1,\"isShowStreamStatus\":false,\"enableFec\":false,"
-      "\"enablePushRTMP\":true,\"enableCameraTimeStamp\":false,\"decoder\":0,\"encoder\":0}}";
-  auto variant = [&](const char* from, const char* to) { return QByteArray(valid).replace(from, to); };
+namespace {
+
+const QByteArray validFile =
+    "{\"version\":\"1.7.0\",\"user\":{\"userId\":5,\"presonalRoomId\":6,\"nickname\":\"Ann\"},"
+    "\"setting\":{\"enableCamera\":true,\"enableMic\":false,\"enableLoudSpeaker\":true,\"enableCameraFlipX\":true},"
+    "\"debugParam\":{\"liveResolution\":1,\"screenCaptureResolution\":0,\"videoProfile\":9,\"environment\":1,"
+    "\"sdkLogLevel\":2,\"vendorLogLevel\":2,\"vendor\":1,\"isShowStreamStatus\":false,\"enableFec\":false,"
+    "\"enablePushRTMP\":true,\"enableCameraTimeStamp\":false,\"decoder\":0,\"encoder\":0}}";
+
+QByteArray variant(const char* from, const char* to) { return QByteArray(validFile).replace(from, to); }
+
+}  // namespace
+
+TEST_F(CacheSystemTest, ReplacesOtherVersionsAndUndecodableFilesWithDefaults) {
   const std::vector<std::pair<const char*, QByteArray>> cases = {
       {"other version", variant("\"1.7.0\"", "\"1.6.9\"")},
       {"no version", variant("\"version\":\"1.7.0\",", "")},
       {"not json", "{\"version\":\"1.7.0\",\"user\":"},
       {"empty", ""},
-      {"environment out of range", variant("\"environment\":0", "\"environment\":2")},
-      {"negative log level", variant("\"sdkLogLevel\":2", "\"sdkLogLevel\":-1")},
-      {"profile out of range", variant("\"videoProfile\":9", "\"videoProfile\":16")},
-      {"missing debug object", variant(",\"debugParam\":{", ",\"other\":{")},
-      {"text for a switch", variant("\"enableMic\":true", "\"enableMic\":\"true\"")},
-      {"double for an index", variant("\"vendor\":1", "\"vendor\":1.0")},
+      {"not an object", "[1,2]"},
   };
   for (const auto& [name, bytes] : cases) {
     kelvo::testing::resetAppState();
@@ -110,6 +111,44 @@ TEST_F(CacheSystemTest, ReplacesOtherVersionsAndUnreadableFilesWithDefaults) {
     EXPECT_TRUE(defaultsPattern.match(QString::fromUtf8(readFile(path()))).hasMatch()) << name;
     EXPECT_NE(CacheSystem::_getInstance().cacheModel().user.userId, 5) << name;
   }
+}
+
+TEST_F(CacheSystemTest, AnUnreadableValueTakesItsDefaultAloneAndTheFileIsMended) {
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    QByteArray mended;  // the file as written back
+  };
+  const std::vector<Case> cases = {
+      {"environment out of range", variant("\"environment\":1", "\"environment\":2"),
+       variant("\"environment\":1", "\"environment\":0")},
+      {"negative log level", variant("\"sdkLogLevel\":2", "\"sdkLogLevel\":-1"), validFile},
+      {"profile out of range", variant("\"videoProfile\":9", "\"videoProfile\":16"), validFile},
+      {"text for a switch", variant("\"enableMic\":false", "\"enableMic\":\"false\""),
+       variant("\"enableMic\":false", "\"enableMic\":true")},
+      {"double for an index", variant("\"vendor\":1", "\"vendor\":1.0"), validFile},
+      {"missing key", variant("\"enableFec\":false,", ""), validFile},
+      {"integer beyond 32 bits", variant("\"decoder\":0", "\"decoder\":4294967296"), validFile},
+      {"missing nickname", variant(",\"nickname\":\"Ann\"", ""), variant("\"Ann\"", "\"5\"")},
+      {"missing debug object", variant(",\"debugParam\":{", ",\"other\":{"),
+       variant("\"liveResolution\":1", "\"liveResolution\":0").replace("\"environment\":1", "\"environment\":0")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    kelvo::testing::resetAppState();
+    writeFile(path(), c.bytes);
+    load();
+    const CacheModel& model = CacheSystem::_getInstance().cacheModel();
+    EXPECT_EQ(model.user.userId, 5);
+    EXPECT_EQ(model.user.presonalRoomId, 6);
+    EXPECT_EQ(readFile(path()), c.mended);
+  }
+  // The environment chosen survives a bad value elsewhere.
+  kelvo::testing::resetAppState();
+  writeFile(path(), variant("\"vendor\":1", "\"vendor\":9"));
+  load();
+  EXPECT_EQ(CacheSystem::_getInstance().cacheModel().debugParam.environment, EnvironmentType::test);
+  EXPECT_EQ(CacheSystem::_getInstance().cacheModel().user.nickname, "Ann");
 }
 
 TEST_F(CacheSystemTest, SaveBeforeLoadWritesNothing) {

@@ -8,6 +8,7 @@
 #include "core/services/platform.h"
 #include "core/services/app_config.h"
 #include "core/services/app_paths.h"
+#include "core/services/clock.h"
 
 #include <QDir>
 #include <QFile>
@@ -139,6 +140,52 @@ TEST_F(LogTest, RecoversFromARemovedFileOrFolder) {
   logI("t", "three");
   EXPECT_EQ(readAll(second).count('\n'), 1);
   EXPECT_TRUE(readAll(second).endsWith(" I/ t three\n"));
+}
+
+TEST_F(LogTest, AFilePastItsLimitContinuesInTheNextDatedFileAndTheNewestFiveStay) {
+  const QString folder = AppPaths::dataDir();
+  const QString logs = folder + "/vantro_log/";
+  ASSERT_TRUE(QDir().mkpath(logs));
+  for (const QString& name : {"2023-05-01_08-00-00.log", "2023-05-02_08-00-00.log", "2023-05-03_08-00-00.log",
+                              "2023-05-03_09-00-00.log"}) {
+    touch(logs + name);
+  }
+  LogStorage::instance().setFileSizeLimit(1000);
+  Logger::setLogLevel(LogLevel::info);
+  startLogging(folder);
+  // The folder was made beforehand: wait for this run's own file.
+  ASSERT_TRUE(kelvo::testing::spinUntil([] {
+    return QFileInfo(LogStorage::instance().currentFile()).fileName() == LogUtils::fileName(Clock::instance().now());
+  }));
+  const QString first = LogStorage::instance().currentFile();
+  const QString line(60, QLatin1Char('x'));
+  // Past the limit within one second, the file grows on: no second name yet.
+  for (int i = 0; i < 20; ++i) logI("t", line);
+  EXPECT_EQ(LogStorage::instance().currentFile(), first);
+  time.clock.advance(1s);
+  logI("t", "last of the first file");
+  const QString second = LogStorage::instance().currentFile();
+  EXPECT_NE(second, first);
+  logI("t", "first of the second file");
+  EXPECT_TRUE(readAll(first).endsWith("last of the first file\n"));
+  EXPECT_TRUE(readAll(second).endsWith(" I/ t first of the second file\n"));
+  EXPECT_EQ(readAll(second).count('\n'), 1);
+  EXPECT_EQ(QDir(logs).entryList(QDir::Files, QDir::Name),
+            QStringList({"2023-05-02_08-00-00.log", "2023-05-03_08-00-00.log", "2023-05-03_09-00-00.log",
+                         QFileInfo(first).fileName(), QFileInfo(second).fileName()}));
+
+  // Each further file past the limit keeps the folder at five.
+  for (int file = 0; file < 4; ++file) {
+    for (int i = 0; i < 20; ++i) logI("t", line);
+    time.clock.advance(1s);
+    logI("t", line);
+  }
+  logI("t", "in the newest file");
+  const QStringList left = QDir(logs).entryList(QDir::Files, QDir::Name);
+  EXPECT_EQ(left.size(), 5);
+  EXPECT_FALSE(left.contains(QFileInfo(first).fileName()));
+  EXPECT_EQ(left.last(), QFileInfo(LogStorage::instance().currentFile()).fileName());
+  LogStorage::instance().setFileSizeLimit(LogStorage::defaultFileSizeLimit);
 }
 
 TEST_F(LogTest, SetLogLevelOpensTheFolderAndLogsIt) {

@@ -45,6 +45,10 @@ bool VirtualDevices::Unplug(Kind kind, const std::string& id) {
 
 bool VirtualDevices::Choose(Kind kind, const std::string& id) {
   std::vector<VirtualDevice>& list = devices_[Index(kind)];
+  if (kind != Kind::kCamera && id == kSystemDefaultId && !list.empty()) {
+    chosen_[Index(kind)] = list.front().id;
+    return true;
+  }
   if (FindById(list, id) == list.end()) return false;
   chosen_[Index(kind)] = id;
   return true;

@@ -37,8 +37,12 @@ class VirtualDevices {
   // False when there is none; a chosen device gives way to the first one left.
   bool Unplug(Kind kind, const std::string& id);
   const std::string& Chosen(Kind kind) const { return chosen_[Index(kind)]; }
-  // False, and no change, for a device that is not in the list.
+  // False, and no change, for a device that is not in the list. For a
+  // microphone or a speaker, kSystemDefaultId chooses the system's default
+  // device, the first of the list.
   bool Choose(Kind kind, const std::string& id);
+
+  static constexpr const char* kSystemDefaultId = "-100";
 
   const std::vector<CaptureSource>& screens() const { return screens_; }
   const std::vector<CaptureSource>& windows() const { return windows_; }

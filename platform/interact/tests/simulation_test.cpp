@@ -289,6 +289,21 @@ TEST_F(Simulation, DeviceListsAndChoicesFollowPluggedAndUnpluggedDevices) {
   EXPECT_STREQ(chosen, "camera-0") << "the unplugged camera's place goes to the first one left";
 }
 
+TEST_F(Simulation, TheSystemDefaultIdChoosesTheDefaultMicrophoneOrSpeaker) {
+  Load();
+  // The default speaker is now the first one; choosing another and then the
+  // default moves the choice back, which its unplugging shows.
+  EXPECT_EQ(ZEVOInteract::SetAudioDevice(1, "speaker-1"), 0);
+  EXPECT_EQ(ZEVOInteract::SetAudioDevice(1, "-100"), 0);
+  EXPECT_EQ(ZEVOInteract::SetAudioDevice(0, "-100"), 0);
+  EXPECT_EQ(ZEVOInteract::SetAudioDevice(0, "microphone-9"), -3);
+  EXPECT_EQ(ZEVOInteract::SetVideoDevice("-100"), -3) << "cameras have no default id";
+  EXPECT_TRUE(sim::UnplugDevice(sim::DeviceKind::kSpeaker, "speaker-0"));
+  sim::Advance(40ms);
+  EXPECT_EQ(recorder.TakeEvents(),
+            (Events{"OnAudioDeviceStateChanged(speaker-0, 1, 8)", "OnAudioDefaultDeviceChanged(speaker-1, 1)"}));
+}
+
 TEST_F(Simulation, StatisticsAndSpeakersComeWithTheirTextsWhileJoined) {
   sim::SetStatisticsInterval(2s);
   Load();

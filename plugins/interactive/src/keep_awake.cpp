@@ -1,4 +1,4 @@
-// The screen saver's inhibition over the session bus.
+// The screen saver's inhibition over the session bus, asked for on a worker thread.
 #include "keep_awake.h"
 
 #include <dbus/dbus.h>
@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "log_text.h"
 
@@ -17,7 +18,7 @@ constexpr const char* kPath = "/org/freedesktop/ScreenSaver";
 constexpr const char* kInterface = "org.freedesktop.ScreenSaver";
 constexpr const char* kApplication = "Kelvo";
 constexpr const char* kReason = "A live lesson is in progress";
-// The platform thread waits this long at most for the screen saver's answer.
+// The worker waits this long at most for the screen saver's answer.
 constexpr int kTimeoutMs = 2000;
 
 class ScopedError {
@@ -45,17 +46,63 @@ void CloseConnection(DBusConnection* connection) {
 
 }  // namespace
 
-KeepAwake::~KeepAwake() { Release(); }
+KeepAwake::~KeepAwake() {
+  if (!worker_.joinable()) return;
+  Release();
+  Post({Request::Kind::kStop, {}});
+  worker_.join();
+}
 
 void KeepAwake::Hold() {
-  if (connection_ != nullptr) return;
+  if (wanted_) return;
   const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
   if (address == nullptr || *address == '\0') {
     std::printf("[Plugin] keep-awake: no session bus, the screen may dim during the lesson\n");
     return;
   }
+  wanted_ = true;
+  Post({Request::Kind::kInhibit, address});
+}
+
+void KeepAwake::Release() {
+  if (!wanted_) return;
+  wanted_ = false;
+  Post({Request::Kind::kUnInhibit, {}});
+}
+
+void KeepAwake::Post(Request request) {
+  {
+    std::lock_guard lock(mutex_);
+    requests_.push_back(std::move(request));
+  }
+  posted_.notify_one();
+  if (worker_.joinable()) return;
+  dbus_threads_init_default();
+  // The worker: started here on the platform thread, joined by the destructor.
+  worker_ = std::thread([this] { Serve(); });
+}
+
+void KeepAwake::Serve() {
+  while (true) {
+    Request request{Request::Kind::kStop, {}};
+    {
+      std::unique_lock lock(mutex_);
+      posted_.wait(lock, [this] { return !requests_.empty(); });
+      request = std::move(requests_.front());
+      requests_.pop_front();
+    }
+    switch (request.kind) {
+      case Request::Kind::kInhibit: Inhibit(request.address); break;
+      case Request::Kind::kUnInhibit: UnInhibit(); break;
+      case Request::Kind::kStop: return;
+    }
+  }
+}
+
+void KeepAwake::Inhibit(const std::string& address) {
+  if (connection_ != nullptr) return;
   ScopedError error;
-  DBusConnection* connection = dbus_connection_open_private(address, error.get());
+  DBusConnection* connection = dbus_connection_open_private(address.c_str(), error.get());
   if (connection == nullptr) {
     std::printf("[Plugin] keep-awake: the session bus cannot be reached (%s)\n", error.Text().c_str());
     return;
@@ -88,7 +135,7 @@ void KeepAwake::Hold() {
   cookie_ = cookie;
 }
 
-void KeepAwake::Release() {
+void KeepAwake::UnInhibit() {
   if (connection_ == nullptr) return;
   DBusMessage* call = dbus_message_new_method_call(kService, kPath, kInterface, "UnInhibit");
   dbus_uint32_t cookie = cookie_;

@@ -1,12 +1,17 @@
-// Keeps the display and the system awake while the teacher is in the
-// channel. The Windows build asks SetThreadExecutionState; on Linux the
-// desktop's screen saver is asked over the session D-Bus
-// (org.freedesktop.ScreenSaver Inhibit / UnInhibit). The inhibition lasts
-// while the connection that asked for it is open, so it is kept until Release.
-// Platform thread only.
+// Keeps the display and the system awake while the teacher is in the channel,
+// by inhibiting the desktop's screen saver over the session D-Bus
+// (org.freedesktop.ScreenSaver Inhibit / UnInhibit); the inhibition lasts while
+// the connection that asked for it is open, so it is kept until Release.
+// Hold and Release are called on the platform thread and never wait for the
+// bus: the calls go, in order, to a worker thread that this object owns.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
 
 struct DBusConnection;
 
@@ -15,21 +20,37 @@ namespace zevo_interact_plugin {
 class KeepAwake {
  public:
   KeepAwake() = default;
-  // Releases a held inhibition.
+  // Gives a held inhibition back, then joins the worker.
   ~KeepAwake();
   KeepAwake(const KeepAwake&) = delete;
   KeepAwake& operator=(const KeepAwake&) = delete;
 
-  // Asks for the inhibition unless it is held. Without a session bus
-  // (DBUS_SESSION_BUS_ADDRESS unset), or when the request fails, one log line
-  // and nothing else.
+  // Asks for the inhibition unless it is asked for already. Without a session
+  // bus (DBUS_SESSION_BUS_ADDRESS unset) one log line and nothing else; when
+  // the bus or the screen saver refuses, one log line from the worker.
   void Hold();
-  // Gives a held inhibition back; nothing otherwise.
+  // Gives the inhibition back; nothing when it is not asked for.
   void Release();
-  bool held() const { return connection_ != nullptr; }
 
  private:
+  struct Request {
+    enum class Kind { kInhibit, kUnInhibit, kStop } kind;
+    std::string address;  // the session bus, for kInhibit
+  };
+
+  void Post(Request request);
+  // The worker's loop; the members below it are the worker's alone.
+  void Serve();
+  void Inhibit(const std::string& address);
+  void UnInhibit();
   void Disconnect();
+
+  bool wanted_ = false;  // platform thread
+  std::mutex mutex_;
+  std::condition_variable posted_;
+  std::deque<Request> requests_;
+  // Started by the first request, joined by the destructor.
+  std::thread worker_;
 
   DBusConnection* connection_ = nullptr;
   uint32_t cookie_ = 0;

@@ -1,10 +1,12 @@
 // Keep-awake between joining and leaving the channel, against a session bus of
-// the test's own with a fake desktop screen saver; without a session bus one
-// log line and nothing else.
+// the test's own with a fake desktop screen saver, also a slow one; without a
+// session bus one log line and nothing else.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "interactive_harness.h"
 #include "plugin_testing/stdout_capture.h"
@@ -22,6 +24,17 @@ class KeepAwake : public InteractiveTest {
   void UseBus() {
     ASSERT_TRUE(bus.ready()) << bus.output();
     setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
+  }
+
+  // The screen saver is asked on the plug-in's worker thread: its log line
+  // comes when the answer has.
+  static bool WaitForOutput(plugin_testing::StdoutCapture& capture, const std::string& part) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (capture.Text().find(part) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
   }
 
   PrivateSessionBus bus;
@@ -53,6 +66,21 @@ TEST_F(KeepAwake, ThePluginsEndGivesTheInhibitionBack) {
   EXPECT_EQ(saver.calls(), (Calls{"Inhibit(Kelvo) -> 1", "UnInhibit(1)"}));
 }
 
+TEST_F(KeepAwake, ASlowScreenSaverHoldsUpNeitherTheJoinNorTheLeave) {
+  UseBus();
+  FakeScreenSaver saver(bus.address());
+  ASSERT_TRUE(saver.ready());
+  saver.holdAnswers();
+  Call("joinChannel");
+  ASSERT_TRUE(saver.waitForCalls(1));
+  // Both calls came back while the screen saver still owes its answer.
+  Call("leaveChannel");
+  EXPECT_EQ(saver.calls(), Calls{"Inhibit(Kelvo) held"});
+  saver.releaseAnswers();
+  ASSERT_TRUE(saver.waitForCalls(3));
+  EXPECT_EQ(saver.calls(), (Calls{"Inhibit(Kelvo) held", "Inhibit(Kelvo) -> 1", "UnInhibit(1)"}));
+}
+
 TEST_F(KeepAwake, WithoutASessionBusThereIsOneLogLineAndTheLessonGoesOn) {
   unsetenv("DBUS_SESSION_BUS_ADDRESS");
   plugin_testing::StdoutCapture capture;
@@ -71,6 +99,7 @@ TEST_F(KeepAwake, AScreenSaverThatRefusesOrIsMissingGivesOneLogLine) {
     // No screen saver on the bus: the bus itself answers, in words of its own.
     plugin_testing::StdoutCapture capture;
     Call("joinChannel");
+    ASSERT_TRUE(WaitForOutput(capture, "keep-awake"));
     Call("leaveChannel");
     const std::string output = capture.Text();
     EXPECT_EQ(output.rfind("[Plugin] joinChannel: {} \n"
@@ -85,6 +114,7 @@ TEST_F(KeepAwake, AScreenSaverThatRefusesOrIsMissingGivesOneLogLine) {
   ASSERT_TRUE(saver.ready());
   plugin_testing::StdoutCapture capture;
   Call("joinChannel");
+  ASSERT_TRUE(WaitForOutput(capture, "keep-awake"));
   Call("leaveChannel");
   EXPECT_EQ(capture.Text(),
             "[Plugin] joinChannel: {} \n"

@@ -10,6 +10,7 @@
 #include "core/services/platform.h"
 #include "core/user/user_manager.h"
 
+#include <QSet>
 #include <algorithm>
 
 namespace kelvo::classroom {
@@ -150,8 +151,8 @@ void RoomSystem::joinRoom() {
   logI(tag, QStringLiteral("join room, roomId: ") + _roomModel->roomId + QStringLiteral(", nickname: ") +
                 _roomModel->nickname + QStringLiteral(", userId: ") + _roomModel->userId);
   if (!_isReconnecting) {
-    _joinTimer = singleShotTimer(joinTimeout,
-                                 [this] { emitEvent(RoomSystemListenerType::onError, QStringLiteral("连接超时")); });
+    _joinFailureReported = false;
+    _joinTimer = singleShotTimer(joinTimeout, [this] { failJoin(QStringLiteral("连接超时")); });
   }
   if (!_localCameraStream->value()) {
     makeLocalCameraStream();
@@ -194,15 +195,35 @@ void RoomSystem::socketOnError() {
   if (_isReconnecting || _didLoadRtcEngine) {
     reconnect();
   } else {
-    emitEvent(RoomSystemListenerType::onError, QStringLiteral("房间服务器连接失败"));
+    failJoin(QStringLiteral("房间服务器连接失败"));
   }
+}
+
+void RoomSystem::failJoin(const QString& reason) {
+  // A join that failed is reported once, though the join timer and the
+  // signalling client's own timer may both run out.
+  if (_joinFailureReported) {
+    logI(tag, QStringLiteral("join already failed: ") + reason);
+    return;
+  }
+  _joinFailureReported = true;
+  _joinTimer.reset();
+  emitEvent(RoomSystemListenerType::onError, reason);
 }
 
 void RoomSystem::socketOnJoinRoom(const std::vector<RoomUserPtr>& users) {
   logI(tag, QStringLiteral("_socketOnJoinRoom, isReconnecting: ") + flag(_isReconnecting) +
                 QStringLiteral("，didLoadRtcEngine:") + flag(_didLoadRtcEngine));
   if (!_isReconnecting && _didLoadRtcEngine) return;
+  QSet<QString> listed;
+  int skipped = 0;
   for (const RoomUserPtr& user : users) {
+    // One user id is one user, and the teacher is never a remote user.
+    if (listed.contains(user->userId) || remoteUserRefusal(user->userId)) {
+      ++skipped;
+      continue;
+    }
+    listed.insert(user->userId);
     _remoteUsers.add(std::make_shared<ObservableRoomUser>(user));
     for (const StreamRef& stream : user->streams) {
       if (stream->value()->streamMode != StreamMode::camera) {
@@ -211,6 +232,11 @@ void RoomSystem::socketOnJoinRoom(const std::vector<RoomUserPtr>& users) {
         placeCameraStream(stream);
       }
     }
+  }
+  if (skipped > 0) {
+    logW(tag, QStringLiteral("join reply: %1 users left out (the own user id, a repeated one, or beyond %2)")
+                  .arg(skipped)
+                  .arg(maxRemoteUsers));
   }
   _rtcSystem.loadEngine(*_roomModel);
 }
@@ -236,7 +262,9 @@ void RoomSystem::rtcListener(RtcListenerType type, const RtcEventPayload& payloa
       if (!_isReconnecting) reconnect();
       break;
     case T::didOccurError:
-      if (!_isReconnecting) {
+      if (!_didLoadRtcEngine) {
+        failJoin(QStringLiteral("errorCode ") + errorCodeText(payload));
+      } else if (!_isReconnecting) {
         emitEvent(RoomSystemListenerType::onError, QStringLiteral("errorCode ") + errorCodeText(payload));
       }
       break;
@@ -277,6 +305,12 @@ void RoomSystem::rtcOnDidLoadEngine() {
 
 void RoomSystem::rtcOnDidJoinChannel() {
   if (_isReconnecting) {
+    // A signalling failure after the rejoin's channel join was sent has
+    // scheduled the next retry: the reconnection has not succeeded.
+    if (!_socketSystem || !_socketSystem->isConnected()) {
+      logI(tag, QStringLiteral("channel joined again without the room server; the reconnection goes on"));
+      return;
+    }
     restoreAfterReconnect();
     return;
   }

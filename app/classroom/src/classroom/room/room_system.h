@@ -41,6 +41,9 @@ public:
   static RoomSystem& instance();
   // The device id that stands for the system's default device.
   static inline const QString audioDeviceDefaultId = QStringLiteral("-100");
+  // The most remote users a room holds, far above any class; the signalling
+  // may not grow the room beyond it.
+  static constexpr std::size_t maxRemoteUsers = 1000;
 
   // --- Life cycle --------------------------------------------------------
   // Keeps the room for the coming join, resets the flags and the stream list,
@@ -147,6 +150,7 @@ private:
   void socketListener(SocketListenerType type, const SocketEventPayload& payload);
   void rtcListener(RtcListenerType type, const RtcEventPayload& payload);
   void socketOnError();
+  void failJoin(const QString& reason);
   void socketOnJoinRoom(const std::vector<RoomUserPtr>& users);
   void rtcOnDidLoadEngine();
   void rtcOnDidJoinChannel();
@@ -165,6 +169,8 @@ private:
   void updateUserStreamContext();
   void sendUserStreamContext(bool withShare);
   void placeCameraStream(const StreamRef& stream);
+  // Why the user may not join the remote users, or nothing when it may.
+  std::optional<QString> remoteUserRefusal(const QString& userId) const;
   void onUserContext(const RoomUserPtr& user);
   void onKnownUserContext(RoomUserModel& known, const RoomUserModel& update);
   void onUserLeave(const QString& userId);
@@ -194,6 +200,7 @@ private:
   RtcSystem& _rtcSystem = RtcSystem::instance();
   bool _didLoadRtcEngine = false;
   std::unique_ptr<Timer> _joinTimer;
+  bool _joinFailureReported = false;
   bool _isReconnecting = false;
   double _reconnectStartTime = 0;
   bool _reconnectFailureReported = false;

@@ -235,10 +235,21 @@ RoomUserRef RoomSystem::findUser(const QString& userId) const {
   return nullptr;
 }
 
+std::optional<QString> RoomSystem::remoteUserRefusal(const QString& userId) const {
+  if (userId == _roomModel->userId) return QStringLiteral("it is the own user id");
+  if (_remoteUsers.size() >= maxRemoteUsers) {
+    return QStringLiteral("the room is full (%1 remote users)").arg(maxRemoteUsers);
+  }
+  return std::nullopt;
+}
+
 void RoomSystem::onUserContext(const RoomUserPtr& user) {
   if (!user || !_roomModel) return;
   if (const RoomUserRef known = findUser(user->userId)) {
     onKnownUserContext(*known->value(), *user);
+  } else if (const auto refusal = remoteUserRefusal(user->userId)) {
+    logW(tag, QStringLiteral("context of user ") + user->userId + QStringLiteral(" refused: ") + *refusal);
+    return;
   } else {
     _remoteUsers.add(std::make_shared<ObservableRoomUser>(user));
     emitEvent(RoomSystemListenerType::onRemoteUserJoin, user);

@@ -1,5 +1,6 @@
 #include "classroom/signalling/signalling_reader.h"
 
+#include "classroom/signalling/bounded_json.h"
 #include "classroom/signalling/socket_key.h"
 #include "core/log/log.h"
 
@@ -13,9 +14,7 @@ using Json = nlohmann::json;
 
 const QString tag = QStringLiteral("[SocketSystem] ");
 
-Json parse(const QByteArray& text) {
-  return Json::parse(text.constBegin(), text.constEnd(), nullptr, false);
-}
+Json parse(const QByteArray& text) { return parseBounded<Json>(text); }
 
 QString textOf(const Json& json) { return QString::fromStdString(json.get<std::string>()); }
 
@@ -135,7 +134,11 @@ RoomUserPtr readUserContext(const QString& userId, const QString& contextBase64)
 }
 
 IncomingFrame readFrame(const QByteArray& text) {
-  const Json frame = parse(text);
+  JsonProblem problem = JsonProblem::none;
+  const Json frame = parseBounded<Json>(text, &problem);
+  if (problem == JsonProblem::tooDeep) {
+    return invalid(QStringLiteral("nested deeper than %1 levels").arg(maxNestingDepth));
+  }
   if (frame.is_discarded()) return invalid(QStringLiteral("not JSON"));
   if (frame.is_null()) {
     IncomingFrame result;

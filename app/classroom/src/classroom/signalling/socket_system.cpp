@@ -30,7 +30,10 @@ int liveClients = 0;
 SocketSystem::SocketSystem() : _channel(new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this)) {
   ++liveClients;
   connect(_channel, &QWebSocket::connected, this, &SocketSystem::onConnected);
+  _channel->setMaxAllowedIncomingFrameSize(maxIncomingBytes);
+  _channel->setMaxAllowedIncomingMessageSize(maxIncomingBytes);
   connect(_channel, &QWebSocket::textMessageReceived, this, &SocketSystem::onData);
+  connect(_channel, &QWebSocket::binaryMessageReceived, this, &SocketSystem::onBinaryData);
   connect(_channel, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, &SocketSystem::onError);
   connect(_channel, &QWebSocket::disconnected, this, &SocketSystem::onClose);
 }
@@ -38,6 +41,10 @@ SocketSystem::SocketSystem() : _channel(new QWebSocket(QString(), QWebSocketProt
 SocketSystem::~SocketSystem() { --liveClients; }
 
 int SocketSystem::instanceCount() { return liveClients; }
+
+bool SocketSystem::isConnected() const {
+  return _status == SocketStatus::connectSuccess && _channel->state() == QAbstractSocket::ConnectedState;
+}
 
 QString SocketSystem::serverAddress() {
   return cachedSettings().debugParam.environment == EnvironmentType::test ? AppConfig::testRoomServer()
@@ -55,13 +62,14 @@ void SocketSystem::open() {
 void SocketSystem::joinRoom(const RoomModel& room) {
   logI(tag, QStringLiteral("joinRoom, roomId: ") + room.roomId);
   _roomModel = room;
+  _joinAnswered = false;
   sendMsg(signalling::joinMessage(room.userId, room.roomId));
   _connectTimer = Clock::instance().createTimer();
   _connectTimer->setSingleShot(true);
   _connectTimer->setCallback([this] {
     if (_status != SocketStatus::connectSuccess) {
       logW(tag, QStringLiteral("no answer from the room server"));
-      tell(SocketListenerType::error);
+      fail();
     }
   });
   _connectTimer->start(connectTimeout);
@@ -161,7 +169,9 @@ void SocketSystem::onData(const QString& text) {
   const signalling::IncomingFrame frame = signalling::readFrame(bytes);
   using Kind = signalling::IncomingFrame::Kind;
   switch (frame.kind) {
-    case Kind::nullMessage: logE(tag, QStringLiteral("receive null message: ") + text); return;
+    case Kind::nullMessage:
+      logE(tag, QStringLiteral("receive null message: ") + signalling::frameLogForm(bytes));
+      return;
     case Kind::errorMessage:
       logE(tag, QStringLiteral("receive error message: ") + signalling::frameLogForm(bytes));
       return;
@@ -181,6 +191,11 @@ void SocketSystem::act(const signalling::IncomingFrame& frame) {
   switch (frame.kind) {
     case Kind::create: tell(SocketListenerType::createRoom, frame.created); break;
     case Kind::join:
+      if (_joinAnswered) {
+        logW(tag, QStringLiteral("a further join reply, ignored"));
+        break;
+      }
+      _joinAnswered = true;
       startKeepAlive();
       tell(SocketListenerType::joinRoom, frame.users);
       break;
@@ -228,19 +243,37 @@ void SocketSystem::onError(QAbstractSocket::SocketError error) {
   if (_status != SocketStatus::connecting) return;
   _status = SocketStatus::connectFailed;
   _connectTimer.reset();
-  tell(SocketListenerType::error);
+  fail();
+}
+
+void SocketSystem::onBinaryData(const QByteArray& data) {
+  logW(tag, QStringLiteral("binary frame of %1 bytes not supported, dropped").arg(data.size()));
 }
 
 void SocketSystem::onClose() {
   logD(tag, QStringLiteral("onClose"));
   _connectTimer.reset();
   _keepAliveTimer.reset();
+  if (_channel->closeCode() == QWebSocketProtocol::CloseCodeTooMuchData) {
+    logW(tag, QStringLiteral("refused a message of more than %1 bytes (%2); the connection is closed")
+                  .arg(maxIncomingBytes)
+                  .arg(_channel->closeReason()));
+  }
   if (_isClosedByUser || _status == SocketStatus::closed) {
     _status = SocketStatus::closed;
     return;
   }
   _status = SocketStatus::connectFailed;
-  tell(SocketListenerType::error, SocketStatus::connectFailed);
+  fail(SocketStatus::connectFailed);
+}
+
+void SocketSystem::fail(const SocketEventPayload& payload) {
+  if (_failureReported) {
+    logD(tag, QStringLiteral("connection already reported as failed"));
+    return;
+  }
+  _failureReported = true;
+  tell(SocketListenerType::error, payload);
 }
 
 void SocketSystem::tell(SocketListenerType type, const SocketEventPayload& payload) {

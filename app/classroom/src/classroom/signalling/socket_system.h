@@ -43,13 +43,21 @@ public:
 
   void setListener(Listener listener) { _listener = std::move(listener); }
   SocketStatus status() const { return _status; }
+  // The server has answered and the connection stands.
+  bool isConnected() const;
+
+  // The largest frame, and the largest message, taken from the server; the
+  // protocol's messages are far smaller. A larger one closes the connection
+  // as a failed one.
+  static constexpr quint64 maxIncomingBytes = 1024 * 1024;
 
   // "wss://" + the room server of the cached environment + "/rtc".
   static QString serverAddress();
 
   // Connects; frames sent before the connection stands go out once it does.
   void open();
-  // Sends the join and arms the 30 s connection timer.
+  // Sends the join and arms the 30 s connection timer. Its first reply is
+  // handed on; later ones are logged and dropped.
   void joinRoom(const RoomModel& room);
   // Sends the leave; the server's close that follows is expected.
   void leaveRoom();
@@ -76,8 +84,12 @@ private:
   void sendHostCommand(const char* operation, const QString& userId, HostCommand command);
   void onConnected();
   void onData(const QString& text);
+  void onBinaryData(const QByteArray& data);
   void onError(QAbstractSocket::SocketError error);
   void onClose();
+  // Tells the listener of a failed connection once; later failures of the same
+  // connection are only logged.
+  void fail(const SocketEventPayload& payload = {});
   void act(const signalling::IncomingFrame& frame);
   void actOnHostMessage(const signalling::IncomingFrame& frame);
   void tell(SocketListenerType type, const SocketEventPayload& payload = {});
@@ -90,6 +102,8 @@ private:
   std::unique_ptr<Timer> _keepAliveTimer;
   std::unique_ptr<Timer> _connectTimer;
   bool _isClosedByUser = false;
+  bool _joinAnswered = false;
+  bool _failureReported = false;
   bool _disposing = false;
   QStringList _unsent;
 };

@@ -5,6 +5,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <optional>
 
 namespace kelvo::classroom_ui {
@@ -220,11 +221,7 @@ void drawGlyph(QPainter& p, const GlyphOf& of, double s, const QColor& color) {
   }
 }
 
-}  // namespace
-
-QPixmap roomImage(const QString& asset, int size) { return roomImage(asset, size, glyphOf(asset).color); }
-
-QPixmap roomImage(const QString& asset, int size, const QColor& color) {
+QPixmap drawnImage(const QString& asset, int size, const QColor& color) {
   // The application's asset table first: monochrome icons take the colour the
   // control asks for (red when off, dark on the light drawer), coloured ones
   // keep their own. A missing theme file falls through to the drawn shape.
@@ -237,6 +234,20 @@ QPixmap roomImage(const QString& asset, int size, const QColor& color) {
   QPainter painter(&pixmap);
   painter.setRenderHint(QPainter::Antialiasing);
   drawGlyph(painter, glyphOf(asset), size, color);
+  return pixmap;
+}
+
+}  // namespace
+
+QPixmap roomImage(const QString& asset, int size) { return roomImage(asset, size, glyphOf(asset).color); }
+
+QPixmap roomImage(const QString& asset, int size, const QColor& color) {
+  // Every tile shows the same few images: each is drawn once.
+  const QString key = QStringLiteral("room:%1:%2:%3").arg(asset).arg(size).arg(color.rgba());
+  QPixmap pixmap;
+  if (QPixmapCache::find(key, &pixmap)) return pixmap;
+  pixmap = drawnImage(asset, size, color);
+  QPixmapCache::insert(key, pixmap);
   return pixmap;
 }
 

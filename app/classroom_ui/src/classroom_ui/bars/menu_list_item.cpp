@@ -2,6 +2,7 @@
 
 #include "classroom_ui/assets/room_assets.h"
 #include "classroom_ui/assets/room_images.h"
+#include "core/services/app_config.h"
 
 #include <QMenu>
 #include <QMouseEvent>
@@ -16,13 +17,16 @@ constexpr int menuWidth = 220;
 
 class MenuRow : public QWidget {
 public:
-  MenuRow(QWidgetAction* action, int height, QString icon, int iconGap, QString text, double textOpacity)
+  MenuRow(QWidgetAction* action, int height, QString icon, int iconGap, QString text, double textOpacity,
+          bool bold = false)
       : _action(action), _icon(std::move(icon)), _iconGap(iconGap), _text(std::move(text)), _textOpacity(textOpacity) {
     setFixedSize(menuWidth, height);
     setMouseTracking(true);
     setAttribute(Qt::WA_Hover);
     QFont rowFont = font();
     rowFont.setPixelSize(12);
+    // The bold weight marks the chosen device alone.
+    rowFont.setWeight(bold ? QFont::Weight(AppConfig::fontWeightBold) : QFont::Normal);
     setFont(rowFont);
   }
 
@@ -90,7 +94,7 @@ QWidgetAction* titleMenuItem(QMenu* menu, const QString& icon, const QString& ti
 QWidgetAction* checkMenuItem(QMenu* menu, bool mark, const QString& label, const QString& value) {
   QWidgetAction* action = addRow(menu, true);
   action->setDefaultWidget(
-      new MenuRow(action, 30, mark ? QString(assets::checked) : QString(), mark ? 10 : 24, label, 0.85));
+      new MenuRow(action, 30, mark ? QString(assets::checked) : QString(), mark ? 10 : 24, label, 0.85, mark));
   action->setText(label);
   action->setData(value);
   action->setCheckable(true);

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QString>
-#include <QString>
 
 class QMenu;
 class QWidgetAction;
@@ -14,8 +13,8 @@ namespace kelvo::classroom_ui {
 // empty, then the title.
 QWidgetAction* titleMenuItem(QMenu* menu, const QString& icon, const QString& title);
 // Enabled, 30 high: the check mark and a 10-pixel gap when `mark`, else a
-// 24-pixel gap, then the label cut at 160 pixels. Choosing it triggers the
-// action, whose data is `value`.
+// 24-pixel gap, then the label cut at 160 pixels, in the bold weight only
+// when marked. Choosing it triggers the action, whose data is `value`.
 QWidgetAction* checkMenuItem(QMenu* menu, bool mark, const QString& label, const QString& value);
 // Disabled, 1 high: a one-pixel line.
 QWidgetAction* dividerMenuItem(QMenu* menu);

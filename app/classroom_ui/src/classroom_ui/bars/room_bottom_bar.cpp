@@ -181,7 +181,7 @@ void RoomBottomBar::buildMobile() {
     if (_scope.openMemberDrawer) _scope.openMemberDrawer();
   });
   connect(&_scope.control, &ControlModel::changed, this, [this] { setVisible(_scope.control.isShow()); });
-  _subscriptions.watch(_scope.room.remoteUsers(), [this] { rebuildToggles(); });
+  _subscriptions.watchCoalesced(_scope.room.remoteUsers(), this, [this] { rebuildToggles(); });
 }
 
 void RoomBottomBar::rebuildToggles() {

@@ -32,7 +32,7 @@ RoomCanvas::RoomCanvas(classroom::ObservableStream& stream, std::shared_ptr<clas
                        bool share, QWidget* parent)
     : QWidget(parent), _stream(stream), _owner(std::move(owner)), _share(share),
       _maxZoom(share ? shareMaxZoom : 1.0), _cover(new QWidget(this)), _label(new QWidget(this)),
-      _labelIcon(new QLabel(_label)), _labelText(new QLabel(_label)), _stats(new QPlainTextEdit(this)) {
+      _labelIcon(new QLabel(_label)), _labelText(new QLabel(_label)) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   _cover->setAttribute(Qt::WA_StyledBackground);
   _cover->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -55,15 +55,6 @@ RoomCanvas::RoomCanvas(classroom::ObservableStream& stream, std::shared_ptr<clas
   labelLayout->addWidget(_labelIcon);
   labelLayout->addWidget(_labelText);
 
-  _stats->setReadOnly(true);
-  _stats->setFocusPolicy(Qt::NoFocus);
-  _stats->setFrameShape(QFrame::NoFrame);
-  _stats->setStyleSheet(
-      QStringLiteral("QPlainTextEdit { color: red; font-size: 12px; background: transparent; }"));
-  _stats->viewport()->setAutoFillBackground(false);
-  _stats->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  _stats->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-
   _subscriptions.watch(_stream, [this] { rebuild(); });
   rebuild();
 }
@@ -72,7 +63,20 @@ bool RoomCanvas::coverShown() const { return !_cover->isHidden(); }
 
 QString RoomCanvas::labelText() const { return _label->isHidden() ? QString() : _labelFull; }
 
-QString RoomCanvas::statsText() const { return _stats->isHidden() ? QString() : _stats->toPlainText(); }
+QString RoomCanvas::statsText() const {
+  return _stats && !_stats->isHidden() ? _stats->toPlainText() : QString();
+}
+
+void RoomCanvas::makeStats() {
+  _stats = new QPlainTextEdit(this);
+  _stats->setReadOnly(true);
+  _stats->setFocusPolicy(Qt::NoFocus);
+  _stats->setFrameShape(QFrame::NoFrame);
+  _stats->setStyleSheet(QStringLiteral("QPlainTextEdit { color: red; font-size: 12px; background: transparent; }"));
+  _stats->viewport()->setAutoFillBackground(false);
+  _stats->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  _stats->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
 
 void RoomCanvas::rebuild() {
   const classroom::StreamPtr stream = _stream.value();
@@ -100,7 +104,9 @@ void RoomCanvas::rebuild() {
 
   // The tile must work before the settings cache has loaded: the defaults then.
   const bool showStats = stream && classroom::cachedSettings().debugParam.isShowStreamStatus;
-  _stats->setVisible(showStats);
+  // Made when first shown: a room of many tiles that show none stays light.
+  if (showStats && !_stats) makeStats();
+  if (_stats) _stats->setVisible(showStats);
   if (showStats) _stats->setPlainText(streamStatsText(stream->stats));
 
   _label->setVisible(!screen);
@@ -134,14 +140,14 @@ QRectF RoomCanvas::videoRect() const {
 void RoomCanvas::place() {
   if (_video) _video->setGeometry(videoRect().toAlignedRect());
   _cover->setGeometry(rect());
-  _stats->setGeometry(2, 2, std::max(0, width() - 4), std::min(100, std::max(0, height() - 4)));
+  if (_stats) _stats->setGeometry(2, 2, std::max(0, width() - 4), std::min(100, std::max(0, height() - 4)));
   const QFontMetrics metrics(_labelText->font());
   const int available = std::max(0, width() - 16 - 16 - 2 - 4);
   _labelText->setText(metrics.elidedText(_labelFull, Qt::ElideRight, available));
   _label->adjustSize();
   _label->setGeometry(0, height() - labelHeight, std::min(_label->sizeHint().width(), width()), labelHeight);
   _label->raise();
-  _stats->raise();
+  if (_stats) _stats->raise();
 }
 
 void RoomCanvas::resizeEvent(QResizeEvent*) {

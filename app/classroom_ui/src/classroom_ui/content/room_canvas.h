@@ -51,6 +51,7 @@ protected:
 
 private:
   void rebuild();
+  void makeStats();
   void place();
   void clampPan();
 
@@ -68,7 +69,8 @@ private:
   QLabel* _labelIcon;
   QLabel* _labelText;
   QString _labelFull;
-  QPlainTextEdit* _stats;
+  // The statistics overlay, made when first shown.
+  QPlainTextEdit* _stats = nullptr;
   Subscriptions _subscriptions;
 };
 

@@ -48,7 +48,7 @@ RoomContent::RoomContent(RoomScope& scope, QWidget* parent)
   _fullScreen->hide();
   connect(_fullScreen, &QPushButton::clicked, this, &RoomContent::toggleFullScreen);
 
-  _subscriptions.watch(_scope.room.cameraStreams(), [this] { rebuild(); });
+  _subscriptions.watchCoalesced(_scope.room.cameraStreams(), this, [this] { rebuild(); });
   _subscriptions.watch(_scope.room.shareStream(), [this] { rebuild(); });
   if (!_desktop) {
     connect(&_scope.control, &ControlModel::changed, this, [this] { rebuildBanner(); });

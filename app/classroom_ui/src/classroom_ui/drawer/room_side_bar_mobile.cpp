@@ -91,7 +91,7 @@ RoomSideBarMobile::RoomSideBarMobile(RoomScope& scope, QWidget* parent)
   connect(_muteAll, &QPushButton::clicked, this, [this] { muteAll(true); });
   connect(_unmuteAll, &QPushButton::clicked, this, [this] { muteAll(false); });
 
-  _subscriptions.watch(_scope.room.remoteUsers(), [this] { rebuildRows(); });
+  _subscriptions.watchCoalesced(_scope.room.remoteUsers(), this, [this] { rebuildRows(); });
   if (const auto& room = _scope.room.roomModel()) {
     std::shared_ptr<classroom::RoomInfoModel> info = room->roomInfo;
     _subscriptions.watch(info, info->allAudioMute, [this] { rebuildRoomButtons(); });

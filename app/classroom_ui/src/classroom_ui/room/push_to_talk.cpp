@@ -4,23 +4,23 @@
 
 namespace kelvo::classroom_ui {
 
-PushToTalk::PushToTalk(std::function<bool()> microphoneClosed, std::function<void()> toggle)
-    : _microphoneClosed(std::move(microphoneClosed)), _toggle(std::move(toggle)) {}
+PushToTalk::PushToTalk(std::function<bool()> microphoneClosed, std::function<void(bool open)> setMicrophoneOpen)
+    : _microphoneClosed(std::move(microphoneClosed)), _setMicrophoneOpen(std::move(setMicrophoneOpen)) {}
 
 bool PushToTalk::keyPressed(int key, bool autoRepeat) {
   if (key != Qt::Key_Space) return false;
   if (!autoRepeat && !_spaceHeld && _microphoneClosed()) {
     _spaceHeld = true;
-    _toggle();
+    _setMicrophoneOpen(true);
   }
   return true;
 }
 
 bool PushToTalk::keyReleased(bool autoRepeat) {
-  if (!autoRepeat && _spaceHeld && !_microphoneClosed()) {
-    _spaceHeld = false;
-    _toggle();
-  }
+  if (autoRepeat || !_spaceHeld) return false;
+  _spaceHeld = false;
+  // Closed meanwhile (the host's mute): nothing to close.
+  if (!_microphoneClosed()) _setMicrophoneOpen(false);
   return false;
 }
 

@@ -1,7 +1,8 @@
 // Push-to-talk with the space key: holding space opens a closed microphone,
 // releasing it (or any other key while it is held) closes it again. Repeats
 // of a held key, which the platform sends as press and release pairs, change
-// nothing.
+// nothing. A release always ends the hold, even while the engine has not yet
+// answered the request that opened the microphone.
 #pragma once
 
 #include <functional>
@@ -12,9 +13,9 @@ namespace kelvo::classroom_ui {
 
 class PushToTalk {
 public:
-  // `microphoneClosed` reads the room's own-microphone mute; `toggle` runs
-  // the page's microphone toggle.
-  PushToTalk(std::function<bool()> microphoneClosed, std::function<void()> toggle);
+  // `microphoneClosed` reads the room's own-microphone mute (as last asked
+  // for); `setMicrophoneOpen` asks for the microphone open or closed.
+  PushToTalk(std::function<bool()> microphoneClosed, std::function<void(bool open)> setMicrophoneOpen);
 
   // True when the event is handled and goes no further: every space press.
   bool keyPressed(int key, bool autoRepeat);
@@ -27,7 +28,7 @@ public:
 
 private:
   std::function<bool()> _microphoneClosed;
-  std::function<void()> _toggle;
+  std::function<void(bool open)> _setMicrophoneOpen;
   bool _spaceHeld = false;
 };
 

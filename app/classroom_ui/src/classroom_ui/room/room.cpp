@@ -60,7 +60,7 @@ QString lifecycleName(AppLifecycleState state) {
 Room::Room(const QString& title, const QString& tag, const QString& courseId, RoomSystemApi& room, QWidget* parent)
     : QWidget(parent), _title(title), _tag(tag), _courseId(courseId), _room(room), _control(new ControlModel(this)),
       _fold(new FoldModel(this)), _desktop(isDeskTop()),
-      _pushToTalk([&room] { return room.isMuteLocalAudioStream(); }, [this] { muteLocalAudio(); }) {
+      _pushToTalk([&room] { return room.isMuteLocalAudioStream(); }, [this](bool open) { setMicrophoneOpen(open); }) {
   setAttribute(Qt::WA_StyledBackground);
   setStyleSheet(QStringLiteral("kelvo--classroom_ui--Room { background: black; }"));
   _scope = std::make_unique<RoomScope>(RoomScope{this, _room, *_control, *_fold, _tag, {}, [this] { initLiveInfo(); }});
@@ -315,8 +315,8 @@ bool Room::localStreamCarriesAudio() const {
   return own && (own->streamType == StreamType::audioOnly || own->streamType == StreamType::audioAndVideo);
 }
 
-void Room::muteLocalAudio() {
-  const bool mute = localStreamCarriesAudio();
+void Room::setMicrophoneOpen(bool open) {
+  const bool mute = !open;
   if (mute && !_spaceHintShown) {
     _spaceHintShown = true;
     showNotice(assets::commonAlert, true, 2, QStringLiteral("按住空格键暂时解除静音"));

@@ -75,7 +75,7 @@ private:
   void onReconnectSuccess();
   void onReconnectFailed();
   void onUserKickout();
-  void muteLocalAudio();
+  void setMicrophoneOpen(bool open);
   void closePageLater();
   void showNotice(const QString& icon, bool centred, int seconds, const QString& text);
   bool localStreamCarriesAudio() const;

@@ -49,12 +49,22 @@ void LogStorage::prepareFile() {
   _currentFile = _logDir + LogUtils::fileName(Clock::instance().now());
 }
 
+void LogStorage::startNextFile() {
+  // Names go by the second: within the same second the file grows on a little.
+  const QString next = _logDir + LogUtils::fileName(Clock::instance().now());
+  if (next == _currentFile) return;
+  _currentFile = next;
+  // The folder keeps the newest files, as at start-up.
+  cleanUp();
+}
+
 void LogStorage::writeToFile(const QString& line) {
   if (_currentFile.isEmpty()) return;
   QFile file(_currentFile);
   const bool existed = file.exists();
   if (file.open(QIODevice::Append) && file.write(line.toUtf8()) >= 0 && file.flush()) {
     if (!existed) file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (file.size() >= _fileSizeLimit) startNextFile();
     return;
   }
   // The line is lost; a vanished file (its folder removed) gets a new one.

@@ -1,4 +1,5 @@
-// The log folder, the clean-up of old files and the current log file.
+// The log folder, the clean-up of old files and the current log file, which a
+// run continues in the next dated file once it has grown past its limit.
 #pragma once
 
 #include <QFuture>
@@ -20,13 +21,19 @@ public:
 
   // How many dated log files the clean-up keeps.
   static constexpr int keptFiles = 4;
+  // Far above a day of classes; only a flood of lines reaches it.
+  static constexpr qint64 defaultFileSizeLimit = 32 * 1024 * 1024;
+  // Tests use a small limit.
+  void setFileSizeLimit(qint64 bytes) { _fileSizeLimit = bytes; }
 
 private:
   void cleanUp();
   void prepareFile();
+  void startNextFile();
 
   QString _logDir;
   QString _currentFile;
+  qint64 _fileSizeLimit = defaultFileSizeLimit;
 };
 
 }  // namespace kelvo

@@ -3,7 +3,7 @@
 #include "core/services/app_config.h"
 
 #include <QRandomGenerator>
-#include <stdexcept>
+#include <limits>
 #include <string>
 
 namespace kelvo {
@@ -12,40 +12,71 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-const Json& member(const Json& object, const char* key) {
-  if (!object.is_object() || !object.contains(key)) {
-    throw std::runtime_error(std::string("settings cache: missing \"") + key + "\"");
+// Reads the values of one object of the file; what cannot be read keeps the
+// value it had (the default) and is noted by its key.
+class ObjectReader {
+public:
+  ObjectReader(const Json& root, const char* name, QStringList* unreadable)
+      : _name(name), _unreadable(unreadable) {
+    const auto found = root.is_object() ? root.find(name) : root.end();
+    if (root.is_object() && found != root.end() && found->is_object()) _object = &*found;
   }
-  return object.at(key);
-}
 
-bool boolean(const Json& object, const char* key) {
-  const Json& value = member(object, key);
-  if (!value.is_boolean()) throw std::runtime_error(std::string("settings cache: \"") + key + "\" is not a boolean");
-  return value.get<bool>();
-}
-
-qint64 integer(const Json& object, const char* key) {
-  const Json& value = member(object, key);
-  if (!value.is_number_integer()) {
-    throw std::runtime_error(std::string("settings cache: \"") + key + "\" is not an integer");
+  void boolean(const char* key, bool& value) {
+    if (const Json* found = member(key); found && found->is_boolean()) {
+      value = found->get<bool>();
+    } else {
+      note(key);
+    }
   }
-  return value.get<qint64>();
-}
-
-int index(const Json& object, const char* key, int count) {
-  const qint64 value = integer(object, key);
-  if (value < 0 || value >= count) {
-    throw std::runtime_error(std::string("settings cache: \"") + key + "\" is out of range");
+  void integer(const char* key, qint64& value) {
+    if (const Json* found = member(key); found && found->is_number_integer()) {
+      value = found->get<qint64>();
+    } else {
+      note(key);
+    }
   }
-  return static_cast<int>(value);
-}
+  void integer(const char* key, int& value) {
+    qint64 read = value;
+    integer(key, read);
+    if (read >= std::numeric_limits<int>::min() && read <= std::numeric_limits<int>::max()) {
+      value = static_cast<int>(read);
+    } else {
+      note(key);
+    }
+  }
+  // An enumeration index from 0 up to, not including, `count`.
+  template<class Enum>
+  void index(const char* key, int count, Enum& value) {
+    if (const Json* found = member(key);
+        found && found->is_number_integer() && found->get<qint64>() >= 0 && found->get<qint64>() < count) {
+      value = static_cast<Enum>(found->get<qint64>());
+    } else {
+      note(key);
+    }
+  }
+  void text(const char* key, QString& value) {
+    if (const Json* found = member(key); found && found->is_string()) {
+      value = QString::fromStdString(found->get<std::string>());
+    } else {
+      note(key);
+    }
+  }
 
-QString text(const Json& object, const char* key) {
-  const Json& value = member(object, key);
-  if (!value.is_string()) throw std::runtime_error(std::string("settings cache: \"") + key + "\" is not a text");
-  return QString::fromStdString(value.get<std::string>());
-}
+private:
+  const Json* member(const char* key) const {
+    if (!_object) return nullptr;
+    const auto found = _object->find(key);
+    return found == _object->end() ? nullptr : &*found;
+  }
+  void note(const char* key) {
+    if (_unreadable) _unreadable->append(QLatin1String(_name) + QLatin1Char('.') + QLatin1String(key));
+  }
+
+  const char* _name;
+  QStringList* _unreadable;
+  const Json* _object = nullptr;
+};
 
 qint64 randomId() { return QRandomGenerator::securelySeeded().bounded(qint64(99999999)); }
 
@@ -60,35 +91,36 @@ CacheModel CacheModel::defaults() {
   return model;
 }
 
-CacheModel CacheModel::fromJson(const Json& json) {
-  CacheModel model;
+CacheModel CacheModel::fromJson(const Json& json, QStringList* unreadable) {
+  CacheModel model = defaults();
   model.version = json.is_object() && json.contains("version") && json["version"].is_string()
                       ? QString::fromStdString(json["version"].get<std::string>())
                       : QString();
-  const Json& user = member(json, "user");
-  model.user.userId = integer(user, "userId");
-  model.user.presonalRoomId = integer(user, "presonalRoomId");
-  model.user.nickname = text(user, "nickname");
-  const Json& setting = member(json, "setting");
-  model.setting.enableCamera = boolean(setting, "enableCamera");
-  model.setting.enableMic = boolean(setting, "enableMic");
-  model.setting.enableLoudSpeaker = boolean(setting, "enableLoudSpeaker");
-  model.setting.enableCameraFlipX = boolean(setting, "enableCameraFlipX");
-  const Json& debug = member(json, "debugParam");
+  ObjectReader user(json, "user", unreadable);
+  user.integer("userId", model.user.userId);
+  user.integer("presonalRoomId", model.user.presonalRoomId);
+  model.user.nickname = QString::number(model.user.userId);
+  user.text("nickname", model.user.nickname);
+  ObjectReader setting(json, "setting", unreadable);
+  setting.boolean("enableCamera", model.setting.enableCamera);
+  setting.boolean("enableMic", model.setting.enableMic);
+  setting.boolean("enableLoudSpeaker", model.setting.enableLoudSpeaker);
+  setting.boolean("enableCameraFlipX", model.setting.enableCameraFlipX);
+  ObjectReader debug(json, "debugParam", unreadable);
   DebugParamModel& d = model.debugParam;
-  d.liveResolution = index(debug, "liveResolution", DebugParamModel::videoResolutionCount);
-  d.screenCaptureResolution = index(debug, "screenCaptureResolution", DebugParamModel::videoResolutionCount);
-  d.videoProfile = index(debug, "videoProfile", DebugParamModel::videoProfileCount);
-  d.environment = static_cast<EnvironmentType>(index(debug, "environment", 2));
-  d.sdkLogLevel = static_cast<SDKLogLevelType>(index(debug, "sdkLogLevel", 4));
-  d.vendorLogLevel = static_cast<SDKLogLevelType>(index(debug, "vendorLogLevel", 4));
-  d.vendor = static_cast<VendorType>(index(debug, "vendor", 4));
-  d.isShowStreamStatus = boolean(debug, "isShowStreamStatus");
-  d.enableFec = boolean(debug, "enableFec");
-  d.enablePushRTMP = boolean(debug, "enablePushRTMP");
-  d.enableCameraTimeStamp = boolean(debug, "enableCameraTimeStamp");
-  d.decoder = static_cast<int>(integer(debug, "decoder"));
-  d.encoder = static_cast<int>(integer(debug, "encoder"));
+  debug.index("liveResolution", DebugParamModel::videoResolutionCount, d.liveResolution);
+  debug.index("screenCaptureResolution", DebugParamModel::videoResolutionCount, d.screenCaptureResolution);
+  debug.index("videoProfile", DebugParamModel::videoProfileCount, d.videoProfile);
+  debug.index("environment", 2, d.environment);
+  debug.index("sdkLogLevel", 4, d.sdkLogLevel);
+  debug.index("vendorLogLevel", 4, d.vendorLogLevel);
+  debug.index("vendor", 4, d.vendor);
+  debug.boolean("isShowStreamStatus", d.isShowStreamStatus);
+  debug.boolean("enableFec", d.enableFec);
+  debug.boolean("enablePushRTMP", d.enablePushRTMP);
+  debug.boolean("enableCameraTimeStamp", d.enableCameraTimeStamp);
+  debug.integer("decoder", d.decoder);
+  debug.integer("encoder", d.encoder);
   return model;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <nlohmann/json.hpp>
 
 namespace kelvo {
@@ -53,9 +54,10 @@ struct CacheModel {
 
   // Defaults of this application version, with a freshly generated user.
   static CacheModel defaults();
-  // Throws std::exception on a missing key, a wrong type or an enumeration
-  // index out of range.
-  static CacheModel fromJson(const nlohmann::ordered_json& json);
+  // A value that is missing, of the wrong type or an enumeration index out of
+  // range takes its default, and its key ("debugParam.environment") is added
+  // to `unreadable`; every other value is read as it stands.
+  static CacheModel fromJson(const nlohmann::ordered_json& json, QStringList* unreadable = nullptr);
   nlohmann::ordered_json toJson() const;
 };
 

@@ -51,22 +51,30 @@ void CacheSystem::loadFrom(const QString& path) {
     saveCacheInfo();
     return;
   }
-  std::optional<CacheModel> loaded;
+  nlohmann::ordered_json json;
   if (file.open(QIODevice::ReadOnly)) {
     const QByteArray bytes = file.readAll();
-    try {
-      loaded = CacheModel::fromJson(nlohmann::ordered_json::parse(bytes.constData(), bytes.constData() + bytes.size()));
-    } catch (const std::exception& error) {
-      // Treated like a missing file, so every reader finds a complete model.
-      logW(tag, QStringLiteral("unreadable settings cache, using defaults: ") + QString::fromUtf8(error.what()));
-    }
+    json = nlohmann::ordered_json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
   }
-  if (!loaded || loaded->version != AppConfig::appVersion()) {
+  if (!json.is_object()) {
+    // Treated like a missing file, so every reader finds a complete model.
+    logW(tag, QStringLiteral("unreadable settings cache, using defaults"));
+  }
+  QStringList unreadable;
+  CacheModel loaded = CacheModel::fromJson(json, &unreadable);
+  if (!json.is_object() || loaded.version != AppConfig::appVersion()) {
     _cacheModel = CacheModel::defaults();
     saveCacheInfo();
     return;
   }
   _cacheModel = std::move(loaded);
+  if (!unreadable.isEmpty()) {
+    // Only those values take their defaults; the generated user and the
+    // chosen environment stay as they were. The file is mended.
+    logW(tag,
+         QStringLiteral("settings cache values unreadable, defaults used: ") + unreadable.join(QStringLiteral(", ")));
+    saveCacheInfo();
+  }
 }
 
 void CacheSystem::saveCacheInfo() {

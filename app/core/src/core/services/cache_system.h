@@ -14,7 +14,8 @@ public:
   static CacheSystem& _getInstance();
 
   // Loads once; a missing, undecodable or other-version file gives defaults,
-  // which are written back.
+  // which are written back. A value that cannot be read takes its default
+  // alone, and the mended file is written back.
   QFuture<void> loadCacheInfo();
   // Writes the model to the stored path, replacing the file atomically.
   void saveCacheInfo();

@@ -71,7 +71,7 @@ const Entry table[] = {
     {"teacher_id.png", "actions/22/user-identity.svg", 0xFF35C28F, noColour},
     {"teacher_school.png", "actions/22/view-institution.svg", blue, noColour},
     {"icon_school.png", "actions/22/view-institution.svg", grey, noColour},
-    {"icon_info.png", "status/22/dialog-information.svg", noColour, noColour},
+    {"icon_info.png", "status/22/dialog-information.svg", white, noColour},
     {"mine_password.png", "actions/22/lock.svg", blue, noColour},
     {"mine_clean.png", "actions/22/edit-clear-all.svg", blue, noColour},
     {"mine_report.png", "actions/22/mail-message.svg", blue, noColour},
