@@ -93,6 +93,27 @@ TEST_F(MobileLoginTest, SeveralIdentitiesOpenTheChoiceAndAFailureSignsOut) {
   EXPECT_TRUE(toasts.contains("账号不存在"));
 }
 
+TEST_F(MobileLoginTest, AGivenUpSignInSignsOutQuietlyAndAFailedOneSaysSo) {
+  struct Case {
+    const char* code;
+    QStringList toasts;
+  };
+  for (const Case& c : {Case{LoginChannel::cancelledCode, {}}, Case{"closed", {"登录失败,请重试"}}}) {
+    SCOPED_TRACE(c.code);
+    native->answerError(LoginChannel::channelName, "login", c.code);
+    int signedOut = 0;
+    EventSubscriptions subscriptions;
+    subscriptions.on(EventNames::logout, this, "out", [&](const QVariant&) { ++signedOut; });
+    startTabShell();
+    time.clock.advance(1000ms);
+    ASSERT_TRUE(spinUntil([&] { return signedOut > 0; }));
+    EXPECT_EQ(toasts, c.toasts);
+    EXPECT_FALSE(UserManager::instance().isLogin());
+    app.reset();
+    toasts.clear();
+  }
+}
+
 TEST_F(MobileLoginTest, PasswordChangeSignsOut) {
   signIn();
   native->answer(LoginChannel::channelName, "password", "changed");

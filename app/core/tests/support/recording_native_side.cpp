@@ -23,6 +23,10 @@ void RecordingNativeSide::serve(const std::string& channel) {
       _held[key].push_back(std::move(result));
       return;
     }
+    if (const auto error = _errors.find(key); error != _errors.end()) {
+      result->Error(error->second, "refused by the test");
+      return;
+    }
     const auto answer = _answers.find(key);
     result->Success(answer == _answers.end() ? toolkit::EncodableValue() : answer->second);
   });
@@ -43,6 +47,10 @@ void RecordingNativeSide::release(const std::string& channel, const std::string&
 
 void RecordingNativeSide::answer(const std::string& channel, const std::string& method, toolkit::EncodableValue reply) {
   _answers[channel + "/" + method] = std::move(reply);
+}
+
+void RecordingNativeSide::answerError(const std::string& channel, const std::string& method, const std::string& code) {
+  _errors[channel + "/" + method] = code;
 }
 
 std::vector<std::string> RecordingNativeSide::callNames() const {

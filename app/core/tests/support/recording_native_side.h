@@ -33,6 +33,8 @@ public:
   void release(const std::string& channel, const std::string& method, const toolkit::EncodableValue& reply = {});
   // Answers `method` with this success value from now on.
   void answer(const std::string& channel, const std::string& method, toolkit::EncodableValue reply);
+  // Answers `method` with an error of this code from now on.
+  void answerError(const std::string& channel, const std::string& method, const std::string& code);
 
   const std::vector<Call>& calls() const { return _calls; }
   std::vector<std::string> callNames() const;  // "channel/method"
@@ -47,6 +49,7 @@ private:
   std::map<std::string, std::vector<std::unique_ptr<toolkit::MethodResult>>> _held;
   std::map<std::string, bool> _holding;
   std::map<std::string, toolkit::EncodableValue> _answers;
+  std::map<std::string, std::string> _errors;
 };
 
 }  // namespace kelvo::testing

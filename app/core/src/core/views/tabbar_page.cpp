@@ -11,10 +11,12 @@
 #include "core/services/volume_controller.h"
 #include "core/startup/my_app.h"
 #include "core/startup/pages.h"
+#include "core/user/login_channel.h"
 #include "core/user/user_manager.h"
 #include "core/views/navigator.h"
 #include "core/views/tabbar_tab.h"
 #include "core/views/toast.h"
+#include "toolkit_qt/platform_exception.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -148,6 +150,12 @@ void TabbarPage::loginIfNeeded() {
       .onFailed(qApp, [self](const ResponseData& error) {
         logW(tag, QStringLiteral("sign-in failed: ") + error.msg);
         Toast::show(error.msg);
+        signOutAfterFailedSignIn(self);
+      })
+      .onFailed(qApp, [self](const toolkit::app::PlatformException& error) {
+        logW(tag, QStringLiteral("sign-in ended by the native side: ") + error.code());
+        // Giving the sign-in up is the user's own choice: nothing to tell them.
+        if (error.code() != LoginChannel::cancelledCode) Toast::show(QStringLiteral("登录失败,请重试"));
         signOutAfterFailedSignIn(self);
       })
       .onFailed(qApp, [self] {
