@@ -415,12 +415,12 @@ bool VideoManager::onDecodedFrame(const VelVideoFrame& decoded, const FrameColou
     if (frame.width != lastWidth_ || frame.height != lastHeight_) {
         lastWidth_ = frame.width;
         lastHeight_ = frame.height;
-        postMessage(VEL_MSG_PICTURE_SIZE_CHANGED, frame.sarNum, frame.sarDen);
+        holdMessage(VEL_MSG_PICTURE_SIZE_CHANGED, frame.sarNum, frame.sarDen);
         int32_t displayWidth = halfDisplay_ ? frame.width / 2 : frame.width;
         int32_t displayHeight = frame.height;
         if (rotated_)
             std::swap(displayWidth, displayHeight);
-        postMessage(VEL_MSG_DISPLAY_SIZE, displayWidth, displayHeight);
+        holdMessage(VEL_MSG_DISPLAY_SIZE, displayWidth, displayHeight);
         player_.setVideoSize(frame.width, frame.height);
         if (!ownsExternalBuffer(frame.kind) && !growPoolFor(frame))
             return false;
@@ -442,9 +442,32 @@ bool VideoManager::onDecodedFrame(const VelVideoFrame& decoded, const FrameColou
                !player_.closed())
             sleepMs(10);
     }
-    postMessage(VEL_MSG_VIDEO_FRAME_QUEUED, frame.pts, 0);
+    holdMessage(VEL_MSG_VIDEO_FRAME_QUEUED, frame.pts, 0);
     player_.setCurrentVideoTime(frame.pts);
     return true;
+}
+
+void VideoManager::holdMessage(int64_t code, int64_t a1, int64_t a2)
+{
+    std::lock_guard lock(heldMessagesMutex_);
+    heldMessages_.push_back({code, a1, a2});
+}
+
+void VideoManager::onDecodeFinished()
+{
+    std::unique_lock lock(heldMessagesMutex_);
+    // Whoever sends already sends what was queued meanwhile, after its own.
+    if (sendingHeld_)
+        return;
+    sendingHeld_ = true;
+    while (!heldMessages_.empty()) {
+        const HeldMessage message = heldMessages_.front();
+        heldMessages_.pop_front();
+        lock.unlock();
+        postMessage(message.code, message.a1, message.a2);
+        lock.lock();
+    }
+    sendingHeld_ = false;
 }
 
 }  // namespace vel
