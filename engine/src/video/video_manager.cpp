@@ -133,6 +133,10 @@ bool VideoManager::hasAudioSync()
 {
     if (player_.noAudioStream() || player_.streamType() == kStreamVideoOnly)
         return false;
+    // The input ended and its sound was all taken: the clock stops with the
+    // sound, so the last pictures keep their own pace.
+    if (streamEnded_.load(std::memory_order_acquire) && player_.audioQueueEmpty())
+        return false;
     if ((player_.previewDurationMs() > 0 || player_.rtsp() || player_.audioQueueEmpty()) && packets_.span() > 199)
         return false;
     return (player_.playMode() & kPlayModeVideoClock) == 0;
@@ -236,8 +240,10 @@ void VideoManager::setStreamEnded(bool on)
 void VideoManager::reportEndWhenDrained()
 {
     // Once per end: the queue may already be empty when the end is set (a live
-    // input read at its edge), and stays empty for every later look.
-    if (streamEnded_.load(std::memory_order_acquire) && packets_.count() == 0 &&
+    // input read at its edge), and stays empty for every later look. The end
+    // comes after the last picture was handed on and the sound was taken.
+    if (streamEnded_.load(std::memory_order_acquire) && packets_.count() == 0 && frames_.size() == 0 &&
+        !pacer_.frameInHand() && player_.audioQueueEmpty() &&
         !endReported_.exchange(true, std::memory_order_acq_rel))
         player_.notify(VEL_MSG_END_OF_STREAM, 0, 0);
 }
