@@ -1,8 +1,6 @@
 // Media and process helpers of the engine benchmarks.
 #include "engine_bench_media.h"
 
-#include <kelvo_testing/fixtures.h>
-
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -78,18 +76,34 @@ std::filesystem::path flashAndBeepHls(int seconds)
     return folder;
 }
 
+std::filesystem::path madeHls(const std::string& name, const std::vector<std::string>& ffmpegArgs)
+{
+    const std::filesystem::path folder = std::filesystem::path(KELVO_BENCH_MEDIA_DIR) / name;
+    if (std::filesystem::exists(folder / "index.m3u8"))
+        return folder / "index.m3u8";
+    const std::filesystem::path partial = folder.string() + ".part";
+    std::filesystem::remove_all(partial);
+    std::filesystem::create_directories(partial);
+    std::vector<std::string> argv{"ffmpeg", "-v", "error", "-y"};
+    argv.insert(argv.end(), ffmpegArgs.begin(), ffmpegArgs.end());
+    argv.insert(argv.end(), {"-f", "hls", "-hls_playlist_type", "vod", (partial / "index.m3u8").string()});
+    if (runProcess(argv).exitCode != 0)
+        throw std::runtime_error("ffmpeg could not make " + folder.string());
+    std::filesystem::remove_all(folder);
+    std::filesystem::rename(partial, folder);
+    return folder / "index.m3u8";
+}
+
 ServedLesson::ServedLesson()
 {
-    const auto playlist = kelvo::testing::fixture(
-        {"lesson-10min", "m3u8",
-         {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25:duration=600", "-f", "lavfi", "-i",
-          "sine=frequency=440:sample_rate=44100:duration=600", "-c:v", "libx264", "-preset", "veryfast", "-g", "50",
-          "-sc_threshold", "0", "-c:a", "aac", "-ac", "2", "-f", "hls", "-hls_time", "6", "-hls_playlist_type",
-          "vod"}});
+    // Encoded at full speed: a benchmark needs the same content, not the same bytes.
+    const auto playlist =
+        madeHls("lesson-10min-hls", {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25:duration=600", "-f", "lavfi",
+                                     "-i", "sine=frequency=440:sample_rate=44100:duration=600", "-c:v", "libx264",
+                                     "-preset", "veryfast", "-g", "50", "-sc_threshold", "0", "-c:a", "aac", "-ac", "2",
+                                     "-hls_time", "6"});
     nginx = std::make_unique<kelvo::testing::NginxServer>(playlist.parent_path());
-    std::string path = "/";
-    path += playlist.filename().string();
-    url = nginx->url(path);
+    url = nginx->url("/index.m3u8");
 }
 
 std::vector<Packet> readPackets(const std::filesystem::path& file)

@@ -15,6 +15,11 @@ namespace engine_bench {
 // kept under the benchmarks' media folder as `name`.
 std::filesystem::path madeFile(const std::string& name, const std::vector<std::string>& ffmpegArgs);
 
+// An HLS VOD made by `ffmpeg -v error -y <args> -f hls <folder>/index.m3u8` once
+// per build tree, its segments beside the playlist under the media folder's
+// `name`; returns the playlist.
+std::filesystem::path madeHls(const std::string& name, const std::vector<std::string>& ffmpegArgs);
+
 // 1920x1080 25 fps H.264 (one key frame per second) with 44.1 kHz stereo AAC,
 // `seconds` long, as MPEG-TS.
 std::filesystem::path fullHdFile(int seconds);
@@ -39,7 +44,7 @@ struct Packet {
 std::vector<Packet> readPackets(const std::filesystem::path& file);
 
 // A 10-minute 640x360 25 fps H.264 + AAC lesson as an HLS VOD (6 s segments),
-// made with the ffmpeg command once per build tree, served by a local nginx for
+// made with the ffmpeg command at full speed once per build tree, served by a local nginx for
 // as long as the object lives.
 struct ServedLesson {
     ServedLesson();

@@ -22,7 +22,6 @@
 #include "engine_bench_media.h"
 #include "fake_backend.h"
 #include "fake_backend_data.h"
-#include "kelvo_testing/fixtures.h"
 #include "kelvo_testing/nginx_server.h"
 #include "kelvo_testing/test_certificates.h"
 #include "core/net/trusted_authorities.h"
@@ -70,12 +69,11 @@ void runEventLoopFor(int milliseconds) {
 
 // 1920x1080 25 fps H.264 with AAC as 2 s HLS segments, 20 s.
 std::filesystem::path fullHdLesson() {
-  return kelvo::testing::fixture(
-      {"bench-1080p-lesson", "m3u8",
-       {"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=25:duration=20", "-f", "lavfi", "-i",
-        "sine=frequency=440:sample_rate=44100:duration=20", "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt",
-        "yuv420p", "-g", "50", "-keyint_min", "50", "-sc_threshold", "0", "-c:a", "aac", "-ac", "2", "-f", "hls",
-        "-hls_time", "2", "-hls_playlist_type", "vod"}});
+  return engine_bench::madeHls(
+      "bench-1080p-lesson-hls",
+      {"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=25:duration=20", "-f", "lavfi", "-i",
+       "sine=frequency=440:sample_rate=44100:duration=20", "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt",
+       "yuv420p", "-g", "50", "-keyint_min", "50", "-sc_threshold", "0", "-c:a", "aac", "-ac", "2", "-hls_time", "2"});
 }
 
 // The application's world: its folders, the player plug-in on the host, the

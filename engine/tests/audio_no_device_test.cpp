@@ -1,5 +1,6 @@
-// Without an audio device the audio path still takes packets and keeps the clock,
-// so a player's reader and video are never held up by its audio.
+// Without an audio device the audio path still takes packets and keeps the clock
+// (the output opens silent and plays on the wall clock), so a player's reader
+// and video are never held up by its audio.
 #include "audio_pipeline_fixture.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,7 @@ TEST(AudioWithoutDevice, PacketsAreTakenAndTheClockRuns)
     ASSERT_TRUE(f.messages().waitFor(-949));
     f.waitUntilPlayedTo(last);
     EXPECT_EQ(f.player().sync().audioClock(), last);
-    EXPECT_FALSE(f.audio().outputOpen());
+    EXPECT_TRUE(f.audio().outputOpen());
     // Once it has run dry the path reports buffering like any other.
     ASSERT_TRUE(f.messages().waitFor(-950, 2));
 }

@@ -259,16 +259,16 @@ TEST_F(RecordedEngineTest, AnEarlyEndIsReportedOncePerEndAndAgainAfterASeek)
     EXPECT_EQ(probe.count(vel::hls::kEventEndedEarly), 2);
 }
 
-TEST_F(RecordedEngineTest, AnInputOfUnknownDurationReportsItsEndOnce)
+TEST_F(RecordedEngineTest, AnInputOfUnknownDurationEndsWithoutAnEarlyEnd)
 {
     RecordedEngineProbe probe;
     ASSERT_TRUE(probe.open(url("/live.mkv")));
     ASSERT_TRUE(probe.waitForEvent(vel::hls::kEventInputReady));
     EXPECT_EQ(durationOf(probe.handle()), -1);
-    ASSERT_TRUE(probe.waitForEvent(vel::hls::kEventEndedEarly));
     const ReadOutcome all = readToEnd(probe, 30);
     EXPECT_EQ(all.video.size(), 75u);
-    EXPECT_EQ(probe.count(vel::hls::kEventEndedEarly), 1);
+    // Read whole: nothing tells that it ended before its time.
+    EXPECT_EQ(probe.count(vel::hls::kEventEndedEarly), 0);
     EXPECT_EQ(hls_seek(probe.handle(), 0, 0), -1) << "nothing to seek in without a duration";
 }
 

@@ -274,6 +274,8 @@ void ZEVOPlayerImpl::HandleMessage(int64_t code, int64_t a1, int64_t a2) {
       ZEVO_SDK_LOG(kFunction, "onPlayerFinish:%lld", AsLong(handle_));
       break;
     case VEL_MSG_RECORDED_ENDED_EARLY:
+      // The playback's one ending when its input ended early: no progress follows it either.
+      progress_.Stop();
       callback->onPlayerError(2, VEL_MSG_RECORDED_ENDED_EARLY, user);
       break;
     case VEL_MSG_RECORDED_OPEN_FAILED:

@@ -139,25 +139,36 @@ TEST_F(PlayerMessages, FailedPositionQueryIsNotTakenForADuration) {
 }
 
 TEST_F(PlayerMessages, ProgressRunsFromPlayUntilTheEndAndAgainAfterPlay) {
-  Open(1);
-  fake_engine::SetPositionWord(handle, PositionWord(45000, 90000));
-  BufferingInfo buffering{1, 0, 1000, 0, 0};
-  FromEngineThread(-996, reinterpret_cast<int64_t>(&buffering));
-  listener.Take();
+  // A playback ends with -974, or with -975 when its input ended early.
+  const struct {
+    int64_t code, a1;
+    const char* last;
+  } endings[] = {{-974, 0, "finish"}, {-975, 1, "error 2 -975"}};
+  for (const auto& ending : endings) {
+    SCOPED_TRACE(ending.code);
+    Open(1);
+    fake_engine::SetPositionWord(handle, PositionWord(45000, 90000));
+    BufferingInfo buffering{1, 0, 1000, 0, 0};
+    FromEngineThread(-996, reinterpret_cast<int64_t>(&buffering));
+    listener.Take();
 
-  player->play();
-  player->play();
-  ASSERT_TRUE(listener.WaitFor("progress 500"));
-  FromEngineThread(-974);
-  const Lines after_end = listener.Take();
-  ASSERT_FALSE(after_end.empty());
-  EXPECT_EQ(after_end.back(), "finish") << "the progress thread is joined before finish";
-  std::this_thread::sleep_for(std::chrono::milliseconds(250));
-  EXPECT_EQ(listener.Take(), Lines{}) << "no progress after the end";
+    player->play();
+    player->play();
+    ASSERT_TRUE(listener.WaitFor("progress 500"));
+    FromEngineThread(ending.code, ending.a1);
+    const Lines after_end = listener.Take();
+    ASSERT_FALSE(after_end.empty());
+    EXPECT_EQ(after_end.back(), ending.last) << "the progress thread is joined before the ending";
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    EXPECT_EQ(listener.Take(), Lines{}) << "no progress after the end";
 
-  fake_engine::SetPositionWord(handle, PositionWord(9000, 90000));
-  player->play();
-  EXPECT_TRUE(listener.WaitFor("progress 100"));
+    fake_engine::SetPositionWord(handle, PositionWord(9000, 90000));
+    player->play();
+    EXPECT_TRUE(listener.WaitFor("progress 100"));
+    player->releasePlayer();
+    player = nullptr;
+    listener.Take();
+  }
 }
 
 TEST_F(PlayerMessages, ProgressWaitsForAPositionAndADuration) {

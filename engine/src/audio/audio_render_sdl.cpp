@@ -14,6 +14,8 @@ namespace {
 constexpr const char* kTag = "AudioRenderSDL";
 // The legacy SDL audio API always names its one device 1.
 constexpr SDL_AudioDeviceID kLegacyDevice = 1;
+// Plays nothing and pulls the sources at the pace a sound card would.
+constexpr const char* kSilentDriver = "dummy";
 
 }  // namespace
 
@@ -28,9 +30,22 @@ AudioRenderSdl::AudioRenderSdl()
     // Windows names "directsound" when SDL_AUDIODRIVER is unset; on Linux SDL's
     // own choice is the right one, and a driver set in the environment always wins.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    audioReady_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    useDriver(nullptr);
     if (!audioReady_)
         engineLog(4, "%s SDL audio init failed, %s \n", kTag, SDL_GetError());
+}
+
+void AudioRenderSdl::useDriver(const char* name)
+{
+    if (audioReady_)
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (name)
+        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, name, SDL_HINT_OVERRIDE);
+    audioReady_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    // Only this start names the driver: the next one takes the environment's again.
+    if (name)
+        SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    silent_ = name != nullptr;
 }
 
 AudioRenderSdl::~AudioRenderSdl()
@@ -85,10 +100,29 @@ int AudioRenderSdl::open(int32_t sampleRate, int32_t channels)
     std::lock_guard lock(deviceMutex_);
     if (opened_)
         return 0;
-    if (!audioReady_) {
-        engineLog(4, "%s SDL_OpenAudio FAILED , %s \n", kTag, "no audio subsystem");
+    // No player plays now: a sound device that came since the last silent run is used.
+    if (silent_)
+        useDriver(nullptr);
+    if (openDevice(sampleRate, channels) == 0)
+        return 0;
+    engineLog(4, "%s SDL_OpenAudio FAILED , %s \n", kTag, audioReady_ ? SDL_GetError() : "no audio subsystem");
+    // Without a sound device the players still need an output that takes their
+    // sound at its own pace, or their clocks and pictures stop: SDL's dummy
+    // driver runs the same pull callback on the wall clock.
+    useDriver(kSilentDriver);
+    if (openDevice(sampleRate, channels) < 0) {
+        engineLog(4, "%s the silent output cannot open either, %s \n", kTag,
+                  audioReady_ ? SDL_GetError() : "no audio subsystem");
         return -1;
     }
+    engineLog(3, "%s no audio device: playing without sound, on the wall clock \n", kTag);
+    return 0;
+}
+
+int AudioRenderSdl::openDevice(int32_t sampleRate, int32_t channels)
+{
+    if (!audioReady_)
+        return -1;
     spec_ = SDL_AudioSpec{};
     spec_.freq = sampleRate;
     spec_.format = AUDIO_S16SYS;
@@ -97,10 +131,8 @@ int AudioRenderSdl::open(int32_t sampleRate, int32_t channels)
     spec_.samples = 1024;
     spec_.callback = &AudioRenderSdl::pull;
     spec_.userdata = this;
-    if (SDL_OpenAudio(&spec_, nullptr) < 0) {
-        engineLog(4, "%s SDL_OpenAudio FAILED , %s \n", kTag, SDL_GetError());
+    if (SDL_OpenAudio(&spec_, nullptr) < 0)
         return -1;
-    }
     device_ = kLegacyDevice;
     opened_ = true;
     pauseState_ = kPaused;

@@ -23,6 +23,9 @@ public:
     // outside the sources mutex that the pull callback takes.
     void removeSource(AudioOutputSource* source);
 
+    // Opens the device when none is open; without a sound device the output
+    // opens silent and pulls the sources on the wall clock. Negative when
+    // neither can open.
     int open(int32_t sampleRate, int32_t channels);
     // Pausing one player silences every player of the process.
     int pauseAll();
@@ -41,6 +44,9 @@ private:
     static void pull(void* self, Uint8* stream, int length);
     void mixInto(Uint8* stream, int length);
     void closeLocked();
+    int openDevice(int32_t sampleRate, int32_t channels);
+    // (Re)starts SDL's audio with the named driver, or the environment's choice.
+    void useDriver(const char* name);
 
     std::mutex sourcesMutex_;
     std::vector<AudioOutputSource*> sources_;
@@ -52,6 +58,7 @@ private:
     bool opened_ = false;
     PauseState pauseState_ = kNeverOpened;
     bool audioReady_ = false;
+    bool silent_ = false;
 };
 
 }  // namespace vel

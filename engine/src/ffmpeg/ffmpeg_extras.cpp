@@ -253,6 +253,8 @@ int InputExtras::takePlaylist(AVFormatContext* ctx, AVIOContext** pb, const char
         return AVERROR_INVALIDDATA;
     }
     const CleanedPlaylist cleaned = cleanPlaylist(body, url, location);
+    if (cleaned.clampedDurations)
+        durationsClamped_.store(true, std::memory_order_release);
     if (cleaned.droppedEntries || cleaned.clampedDurations || cleaned.markedEnded)
         engineLog(3, "%s playlist %s: %d entries left out, %d durations clamped%s\n", kTag,
                   addressForLog(url).c_str(), cleaned.droppedEntries, cleaned.clampedDurations,

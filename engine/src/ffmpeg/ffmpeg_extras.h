@@ -61,6 +61,9 @@ public:
     // True once something the input opened (a segment, a key, a playlist) could
     // not be opened or broke off while it was read: media is missing.
     bool lostData() const { return lostData_.load(std::memory_order_acquire); }
+    // True once a playlist of this input had absurd segment durations cut down:
+    // its total duration says nothing about where the media ends.
+    bool durationsClamped() const { return durationsClamped_.load(std::memory_order_acquire); }
     // kUnrecoverableIoError when a read failure of ctx will not recover, else readResult.
     int classify(const AVFormatContext* ctx, int readResult) const;
 
@@ -84,6 +87,7 @@ private:
     std::vector<std::pair<std::string, std::string>> nestedOptions_;
     std::atomic<bool> unrecoverable_{false};
     std::atomic<bool> lostData_{false};
+    std::atomic<bool> durationsClamped_{false};
     std::atomic<int> playlistsWithoutMedia_{0};
     OpenFn defaultOpen_ = nullptr;
     CloseFn defaultClose_ = nullptr;

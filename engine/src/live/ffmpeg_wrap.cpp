@@ -257,8 +257,10 @@ void FfmpegWrap::afterRead(Velplayer& player, int result)
         return;
     }
     if (!player.appFlag() && result == AVERROR_EOF) {
+        // The end is reported once what was read has played out.
         engineLog(2, "%s receive eof msg \n", kTag);
-        player.notify(VEL_MSG_END_OF_STREAM, 0, 0);
+        player.video().setStreamEnded(true);
+        player.audio().setStreamEnded(true);
         idle_ = true;
         return;
     }

@@ -484,7 +484,8 @@ int64_t Velplayer::pause(uint32_t pause, uint32_t withAudio)
 
 int64_t Velplayer::seekTo(uint32_t, uint32_t)
 {
-    std::lock_guard lock(lock_);
+    // Without the player lock: a host that answers a message of the decode
+    // thread takes it, and the flush waits for the decode thread.
     video_->flushDecoder();
     audio_->queue().clear();
     engineLog(2, "%s clear all audio buffers \n", "[AudioManager]");

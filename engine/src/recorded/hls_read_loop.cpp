@@ -375,7 +375,6 @@ void handleEndOfInput(Context* ctx, int result)
 {
     bool downloaded = false;
     bool bufferingEnded = false;
-    bool unknownDuration = false;
     const bool running = ctx->state.load(std::memory_order_acquire) == kRunning;
     const bool seeking = ctx->seekRequested.load(std::memory_order_acquire);
     {
@@ -399,16 +398,15 @@ void handleEndOfInput(Context* ctx, int result)
             ctx->buffering.buffering = 0;
             bufferingEnded = true;
         }
-        unknownDuration = record.durationMs == -1;
     }
     if (downloaded) {
         engineLog(2, "%s video download complete \n", kTag);
         emit(ctx, kEventDownloaded, nullptr);
     }
+    // An input of unknown duration (a recording without its end mark) that
+    // reached its end has played whole: its end is the playback's normal end.
     if (bufferingEnded)
         emitBuffering(ctx);
-    if (unknownDuration)
-        reportEarlyEnd(ctx);
 }
 
 }  // namespace

@@ -66,6 +66,13 @@ bool startBuffering(Context* ctx, const char* kind)
     return true;
 }
 
+// The input ended more than 5 s before a duration that can be believed: an
+// unknown one, or one made of absurd segment lengths, does not tell.
+bool endedBeforeDuration(const Context* ctx, const BufferingInfo& record)
+{
+    return record.durationMs > 0 && !ctx->extras.durationsClamped() && record.durationMs - record.positionMs > 5000;
+}
+
 // Event 5 once per end; shared with the read loop through the same mark.
 bool takeEndReport(Context* ctx)
 {
@@ -111,8 +118,7 @@ int readVideo(Context* ctx, StreamQueue* queue, bool isMaster, MediaBuffer* out)
                 sendBuffering = startBuffering(ctx, "video");
             }
         }
-        if (ctx->downloadComplete && empty && ctx->audioEnded && record.durationMs > 0 &&
-            record.durationMs - record.positionMs > 5000) {
+        if (ctx->downloadComplete && empty && ctx->audioEnded && endedBeforeDuration(ctx, record)) {
             engineLog(3, "%s stream_read_video return error \n", kTag);
             sendEnd = takeEndReport(ctx);
         }
@@ -159,7 +165,7 @@ int readAudio(Context* ctx, StreamQueue* queue, bool isMaster, int64_t wantedMs,
         BufferingInfo& record = ctx->buffering;
         if (isMaster) {
             if (ctx->downloadComplete && empty) {
-                if (record.durationMs > 0 && record.durationMs - record.positionMs > 5000 && ctx->videoEnded) {
+                if (endedBeforeDuration(ctx, record) && ctx->videoEnded) {
                     engineLog(3, "%s stream_read_audio return error \n", kTag);
                     sendEnd = takeEndReport(ctx);
                 }

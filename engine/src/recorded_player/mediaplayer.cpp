@@ -10,6 +10,7 @@
 #include "recorded_player/recorded_events.h"
 #include "recorded_player/recorded_video_thread.h"
 #include "recorded_player/vel_packet_hook.h"
+#include "video/annexb_codec_probe.h"
 #include "video/video_manager.h"
 
 extern "C" {
@@ -117,7 +118,7 @@ void mediaplayer::releaseEngineContextRef()
 void mediaplayer::openVideoDecoder(PlayerContext& context)
 {
     std::lock_guard lock(decoderLock_);
-    if (video().decoder().isOpen())
+    if (video().decoder().isOpen() || videoUndecodable_.load(std::memory_order_acquire))
         return;
     AnnouncedStream stream;
     if (!context.stream(true, stream))
@@ -126,6 +127,29 @@ void mediaplayer::openVideoDecoder(PlayerContext& context)
         stream.decoderInput && stream.decoderInput->nb_streams > 0 ? stream.decoderInput->streams[0]->codecpar : nullptr;
     video().setVideoCodec(stream.info.codecId, parameters);
     stream.ops->release(stream.info.stream);
+}
+
+int mediaplayer::followVideoCodec(PlayerContext& context, const MediaPacket& packet)
+{
+    if (videoUndecodable_.load(std::memory_order_acquire))
+        return -1;
+    const int32_t current = video().codecId();
+    if (current != AV_CODEC_ID_H264 && current != AV_CODEC_ID_HEVC)
+        return 0;
+    const int32_t found = probeAnnexBCodec(packet);
+    if (found == AV_CODEC_ID_NONE || found == current)
+        return 0;
+    engineLog(2, "%s the video changes from %s to %s at %lld \n", kTag, avcodec_get_name(static_cast<AVCodecID>(current)),
+              avcodec_get_name(static_cast<AVCodecID>(found)), static_cast<long long>(packet.pts));
+    std::lock_guard lock(decoderLock_);
+    video().decoder().close();
+    video().setVideoCodec(found);
+    if (video().decoder().openDecoder(found))
+        return 1;
+    engineLog(4, "%s the video's new codec cannot be decoded \n", kTag);
+    videoUndecodable_.store(true, std::memory_order_release);
+    context.send(VEL_MSG_RECORDED_PROBE_FAILED, hls::kUndecodableVideo, hls::kUndecodableVideo);
+    return -1;
 }
 
 void mediaplayer::runPacketHook(AVPacket* packet, const AVFormatContext* demuxer)
@@ -318,6 +342,7 @@ int64_t mediaplayer::seekTo(uint32_t positionMs, uint32_t accurate)
             context.videoEnded.store(false, std::memory_order_release);
         // Playing on from the new place ends once more, with its last pictures drained.
         context.endSent.store(false, std::memory_order_release);
+        context.endedEarly.store(false, std::memory_order_release);
         context.firstKeyPts.store(-1, std::memory_order_release);
         context.flushPending.store(true, std::memory_order_release);
     });
@@ -347,13 +372,16 @@ int64_t mediaplayer::position()
         bothEnded =
             context.videoEnded.load(std::memory_order_acquire) && context.audioEnded.load(std::memory_order_acquire);
     });
-    // An unknown duration (-1) bounds nothing.
+    // An unknown duration (-1) bounds nothing and reads as 0: neither half of
+    // the packed value may read as all ones.
     if (duration > 0)
         position = std::min(position, duration);
-    if (bothEnded) {
+    if (bothEnded && duration > 0) {
         engineLog(1, "%s video play complete \n", kTag);
         position = duration;
     }
+    position = std::max<int64_t>(position, 0);
+    duration = std::max<int64_t>(duration, 0);
     return static_cast<int64_t>((static_cast<uint64_t>(position) << 32) | (static_cast<uint64_t>(duration) & 0xFFFFFFFFu));
 }
 

@@ -97,6 +97,12 @@ public:
     void runPacketHook(AVPacket* packet, const AVFormatContext* demuxer);
     // Opens the video decoder from the announced video stream unless it is open.
     void openVideoDecoder(PlayerContext& context);
+    // After the decoder refused a packet: a key frame of the other of H.264 and
+    // HEVC (a lesson that changed its codec at a discontinuity its container
+    // does not announce) reopens the decoder for it. 1 when it was reopened
+    // (decode the packet again), 0 when nothing changed, -1 once the video
+    // cannot be decoded (-930 was sent).
+    int followVideoCodec(PlayerContext& context, const MediaPacket& packet);
 
 private:
     // Closing without the play lock: the caller holds it.
@@ -123,6 +129,8 @@ private:
     // The engine's ref on the player context handle: dropped by event 3 or after the engine closed.
     std::atomic<HlsHandle*> engineContextRef_{nullptr};
     CriticalSection decoderLock_;
+    // Set when the video changed to a codec that has no decoder.
+    std::atomic<bool> videoUndecodable_{false};
     std::atomic<int32_t> audioSampleRate_{0};
     std::atomic<int32_t> audioChannels_{0};
 

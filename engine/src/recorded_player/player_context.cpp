@@ -130,6 +130,16 @@ void PlayerContext::send(int64_t code, int64_t a1, int64_t a2)
     messages_.send(code, a1, a2);
 }
 
+void PlayerContext::endPlayback()
+{
+    if (endSent.exchange(true, std::memory_order_acq_rel))
+        return;
+    if (endedEarly.load(std::memory_order_acquire))
+        send(VEL_MSG_RECORDED_ENDED_EARLY, 1, 0);
+    else
+        player->notify(VEL_MSG_END_OF_STREAM, 0, 0);
+}
+
 HlsHandle* makePlayerContextHandle(mediaplayer* player)
 {
     auto* context = new (std::nothrow) PlayerContext(player);

@@ -53,6 +53,9 @@ struct PlayerContext {
     // The copies of the player's message callback the events send with.
     void setMessageTarget(VelMsgCallback callback, int64_t user);
     void send(int64_t code, int64_t a1, int64_t a2);
+    // The playback ends once, with one message: -975 when the input ended
+    // early, else -974; later calls until a seek send nothing.
+    void endPlayback();
 
     std::atomic<int64_t> closing{0};
     // Monotonic ms until which the threads do not play; kPausedUntilResumed pauses for good.
@@ -71,8 +74,10 @@ struct PlayerContext {
     std::atomic<bool> bufferingShown{false};
     std::atomic<bool> videoEnded{false};
     std::atomic<bool> audioEnded{false};
-    // -974 goes out once per end of playback; a seek re-arms it.
+    // The playback's one ending goes out once (endPlayback); a seek re-arms it.
     std::atomic<bool> endSent{false};
+    // The input ended early (engine event 5): the ending is -975, not -974.
+    std::atomic<bool> endedEarly{false};
     std::atomic<bool> flushPending{true};
     std::atomic<int32_t> rotation{0};
     std::atomic<int32_t> cacheStopped{0};

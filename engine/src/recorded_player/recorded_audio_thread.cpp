@@ -268,9 +268,8 @@ void RecordedAudioThread::audioEnded(PlayerContext& context)
         engineLog(2, "%s audio stream closed last audio pts %lld \n", kTag, static_cast<long long>(sync.audioClock()));
     }
     const bool wasEnded = context.audioEnded.exchange(true, std::memory_order_acq_rel);
-    if (!wasEnded && context.videoEnded.load(std::memory_order_acquire) &&
-        !context.endSent.exchange(true, std::memory_order_acq_rel))
-        player_.notify(VEL_MSG_END_OF_STREAM, 0, 0);
+    if (!wasEnded && context.videoEnded.load(std::memory_order_acquire))
+        context.endPlayback();
     const int64_t audioClock = sync.audioClock();
     const int64_t videoClock = sync.currentVideoTime();
     int64_t oldest = 0;

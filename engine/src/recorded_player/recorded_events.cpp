@@ -112,8 +112,9 @@ void handle(PlayerContext& context, mediaplayer& player, int event, void* data)
         bufferingRecord(context, player, static_cast<BufferingInfo*>(data));
         break;
     case hls::kEventEndedEarly:
-        if (!context.closing.load(std::memory_order_acquire))
-            context.send(VEL_MSG_RECORDED_ENDED_EARLY, 1, 0);
+        // Told once what was read has played out, as the playback's one ending.
+        engineLog(2, "%s the input ended early \n", kTag);
+        context.endedEarly.store(true, std::memory_order_release);
         break;
     case hls::kEventProbeFailed: {
         const int32_t code = *static_cast<int32_t*>(data);

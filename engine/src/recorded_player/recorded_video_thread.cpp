@@ -77,19 +77,21 @@ int RecordedVideoThread::step(PlayerContext& context, const AnnouncedStream& str
     list.next = list.prev = &list;
     const int result = stream.ops->read(stream.info.stream, 0, &list);
     VideoManager& video = player_.video();
-    const int32_t codecId = stream.info.codecId;
-    const bool seiCodec = codecId == AV_CODEC_ID_H264 || codecId == AV_CODEC_ID_HEVC;
     while (list.next != &list) {
         MediaBuffer* buffer = list.next;
         buffer->prev->next = buffer->next;
         buffer->next->prev = buffer->prev;
         context.videoEnded.store(false, std::memory_order_release);
         const MediaPacket& packet = *hls::packetOf(buffer);
+        // The codec the decoder has, which a key frame of another may change.
+        const int32_t codecId = video.codecId();
+        const bool seiCodec = codecId == AV_CODEC_ID_H264 || codecId == AV_CODEC_ID_HEVC;
         // The in-band units are looked at only when the host asked for them; an
         // end-of-stream unit is not a picture.
         const bool decode = !(seiCodec && player_.analyzeSei() &&
                               video.metadata().checkPacket(packet, codecId, video.decoder().framing()) < 0);
-        if (decode)
+        // A packet that gives no picture may be one of another codec.
+        if (decode && video.decoder().decode(packet) <= 0 && player_.followVideoCodec(context, packet) == 1)
             video.decoder().decode(packet);
         buffer->ops->free(buffer);
     }
@@ -112,8 +114,7 @@ void RecordedVideoThread::videoEnded(PlayerContext& context)
         return;
     // Marked first: a host asking for the position on hearing the end gets the duration.
     context.videoEnded.store(true, std::memory_order_release);
-    if (!context.endSent.exchange(true, std::memory_order_acq_rel))
-        player_.notify(VEL_MSG_END_OF_STREAM, 0, 0);
+    context.endPlayback();
 }
 
 }  // namespace vel

@@ -28,6 +28,11 @@ constexpr int64_t kRangeToleranceMs = 1000;
 // Sound runs without holes; one longer than this is media that never arrived
 // (a segment answered with something else). Pictures may legitimately pause.
 constexpr int64_t kAudioHoleMs = 1000;
+// A damaged input: packets the demuxer marks corrupt beyond one in this many,
+// or a time stamp outside the input's announced duration by more than the range
+// tolerance plus this share of it (playlists round their segment lengths).
+constexpr int64_t kCorruptShareDivisor = 100;
+constexpr int64_t kDurationShareDivisor = 20;
 
 struct InterruptState {
     const std::atomic<int32_t>* cancel;
@@ -200,6 +205,9 @@ int Transcode::process()
     int64_t writtenEndMs = 0;
     bool reachedEnd = false;
     bool audioHole = false;
+    bool timeOutsideInput = false;
+    int64_t packetsCopied = 0;
+    int64_t packetsCorrupt = 0;
     int64_t inputDurationMs = -1;
     vel::engineLog(2, "%s remux %s from %lld to %lld ms\n", kTag, vel::ffx::addressForLog(request_.url.c_str()).c_str(),
                    static_cast<long long>(request_.startMs), static_cast<long long>(request_.endMs));
@@ -235,6 +243,10 @@ int Transcode::process()
         int64_t totalMs = request_.endMs - request_.startMs;
         if (request_.endMs == 0)
             totalMs = inputDurationMs > 0 ? inputDurationMs : 0;
+        // Where the copy's time stamps (from the range's start) may lie at most.
+        const int64_t announcedMs = inputDurationMs > 0 ? inputDurationMs - request_.startMs : -1;
+        const int64_t outsideMarginMs =
+            kRangeToleranceMs + (inputDurationMs > 0 ? inputDurationMs / kDurationShareDivisor : 0);
         av_dump_format(input, 0, "input", 0);
 
         result = avformat_alloc_output_context2(&output, nullptr, nullptr, request_.outputPath.c_str());
@@ -348,6 +360,17 @@ int Transcode::process()
                 break;
             }
             const int64_t ptsMs = packet->pts != AV_NOPTS_VALUE ? av_rescale_q(packet->pts, out->time_base, kMs) : 0;
+            if (announcedMs > 0 && packet->pts != AV_NOPTS_VALUE &&
+                (ptsMs < -outsideMarginMs || ptsMs > announcedMs + outsideMarginMs)) {
+                vel::engineLog(4, "%s stream %d jumps to %lld ms, outside the input's %lld ms: the input is damaged \n",
+                               kTag, outIndex, static_cast<long long>(ptsMs), static_cast<long long>(announcedMs));
+                av_packet_unref(packet);
+                timeOutsideInput = true;
+                break;
+            }
+            ++packetsCopied;
+            if (packet->flags & AV_PKT_FLAG_CORRUPT)
+                ++packetsCorrupt;
             const int32_t progress =
                 totalMs > 0 ? static_cast<int32_t>(std::min<int64_t>(99, std::max<int64_t>(0, ptsMs * 100 / totalMs)))
                             : 0;
@@ -412,6 +435,11 @@ int Transcode::process()
     bool done = !cancelled && (result >= 0 || result == AVERROR_EOF);
     if (done && (extras.lostData() || audioHole)) {
         vel::engineLog(4, "%s part of the input could not be read, the copy is not whole \n", kTag);
+        done = false;
+    }
+    if (done && (timeOutsideInput || packetsCorrupt * kCorruptShareDivisor > packetsCopied)) {
+        vel::engineLog(4, "%s the input is damaged (%lld of %lld packets marked corrupt), the copy is not whole \n",
+                       kTag, static_cast<long long>(packetsCorrupt), static_cast<long long>(packetsCopied));
         done = false;
     }
     if (done && !reachedEnd) {

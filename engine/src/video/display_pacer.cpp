@@ -52,6 +52,8 @@ void DisplayPacer::hold(const QueuedFrame& frame)
 
 int32_t DisplayPacer::fetch(VelVideoFrame& out, FrameColour* colour)
 {
+    // The frame of the previous fetch has been handed on by now.
+    inHand_.store(false, std::memory_order_release);
     if (manager_.exiting_)
         return kFetchStopping;
     QueuedFrame frame;
@@ -78,6 +80,8 @@ bool DisplayPacer::paceNextFrame(QueuedFrame& frame)
             engineLog(2, "%s yuv realloced \n", kTag);
     }
     for (;;) {
+        // A frame dropped on the last round is out of hand.
+        inHand_.store(false, std::memory_order_release);
         // A paused player shows nothing new, except the first picture after a
         // flush: a seek while paused shows where it landed.
         if (player_.paused() && !manager_.firstFrame_)
@@ -87,6 +91,7 @@ bool DisplayPacer::paceNextFrame(QueuedFrame& frame)
             maxDelay = 20000;
         if (!manager_.frames_.pop(frame, kPaceStepMs))
             return false;
+        inHand_.store(true, std::memory_order_release);
         engineLog(0, "%s video frame pts = %lld left= %d \n", kTag, static_cast<long long>(frame.frame.pts),
                   static_cast<int>(manager_.frames_.size()));
         const int64_t takenAt = wallClockMs();
@@ -97,6 +102,7 @@ bool DisplayPacer::paceNextFrame(QueuedFrame& frame)
         for (;;) {
             if (manager_.exiting_) {
                 manager_.frames_.release(frame);
+                inHand_.store(false, std::memory_order_release);
                 return false;
             }
             delay = lastShownPts_ ? frame.frame.pts - lastShownPts_ : 0;
@@ -143,6 +149,7 @@ bool DisplayPacer::paceNextFrame(QueuedFrame& frame)
                 engineLog(0, "%s push frame back start \n", kTag);
                 manager_.frames_.pushFront(frame);
                 engineLog(0, "%s push frame back end \n", kTag);
+                inHand_.store(false, std::memory_order_release);
                 return false;
             }
             sleepMs(kPaceStepMs);

@@ -5,6 +5,7 @@
 #include "video/video_frame_queue.h"
 
 #include <cstdint>
+#include <atomic>
 #include <mutex>
 
 namespace vel {
@@ -34,6 +35,9 @@ public:
     int64_t currentStreamTime();
     int32_t syncLevel() const { return syncLevel_; }
     int64_t renderCount() const { return renderCount_; }
+    // True from taking a frame off the queue until it was given back, dropped,
+    // or handed on (the next fetch comes only after that).
+    bool frameInHand() const { return inHand_.load(std::memory_order_acquire); }
 
 private:
     bool paceNextFrame(QueuedFrame& frame);
@@ -49,6 +53,8 @@ private:
     int64_t lastDelay_ = 0;
     int32_t syncLevel_ = 0;
     int64_t renderCount_ = 0;
+    // Written by the display side, read by the decode thread for the end of the stream.
+    std::atomic<bool> inHand_{false};
 
     // The frame last handed out, with a copy of its pixels: its pool block goes
     // back at once, so a pool rebuild can never pull pixels from under a reader.

@@ -203,6 +203,16 @@ void FFmpeg_VideoDecoder::applySkipLevel(const MediaPacket& packet)
 
 int FFmpeg_VideoDecoder::decode(const MediaPacket& packet)
 {
+    const int result = decodePacket(packet);
+    // Without the decoder's lock: the host may answer a message with a call (a
+    // pause) whose lock a seek holds while it flushes this decoder.
+    if (VideoFrameSink* sink = sink_.load(std::memory_order_acquire))
+        sink->onDecodeFinished();
+    return result;
+}
+
+int FFmpeg_VideoDecoder::decodePacket(const MediaPacket& packet)
+{
     applySkipLevel(packet);
     {
         std::lock_guard lock(levelLock_);

@@ -37,7 +37,8 @@ public:
     NalFraming framing() const { return {framingLengthSize_.load(std::memory_order_acquire)}; }
 
     // -1 without a context or on a decoding error, 0 for a packet held back by
-    // the drop mark, else the number of frames it produced.
+    // the drop mark, else the number of frames it produced. The sink gets the
+    // frames under the decoder's lock, then its onDecodeFinished without it.
     int decode(const MediaPacket& packet);
     // Drops what the decoder holds and resets the counters (seeks and flushes).
     void flush();
@@ -55,6 +56,7 @@ public:
     int64_t frameCount() const { return frameCount_; }
 
 private:
+    int decodePacket(const MediaPacket& packet);
     void applySkipLevel(const MediaPacket& packet);
     int receiveFrames();
     void outputFrame(AVFrame* frame);

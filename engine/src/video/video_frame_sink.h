@@ -19,6 +19,9 @@ public:
     virtual ~VideoFrameSink() = default;
     // The planes belong to the caller and are valid only during the call.
     virtual bool onDecodedFrame(const VelVideoFrame& frame, const FrameColour& colour) = 0;
+    // After each decode call, on the decoding thread with no decoder lock held:
+    // what the frames of that call have to tell the host goes out here.
+    virtual void onDecodeFinished() {}
 };
 
 }  // namespace vel

@@ -133,6 +133,10 @@ bool VideoManager::hasAudioSync()
 {
     if (player_.noAudioStream() || player_.streamType() == kStreamVideoOnly)
         return false;
+    // The input ended and its sound was all taken: the clock stops with the
+    // sound, so the last pictures keep their own pace.
+    if (streamEnded_.load(std::memory_order_acquire) && player_.audioQueueEmpty())
+        return false;
     if ((player_.previewDurationMs() > 0 || player_.rtsp() || player_.audioQueueEmpty()) && packets_.span() > 199)
         return false;
     return (player_.playMode() & kPlayModeVideoClock) == 0;
@@ -236,8 +240,10 @@ void VideoManager::setStreamEnded(bool on)
 void VideoManager::reportEndWhenDrained()
 {
     // Once per end: the queue may already be empty when the end is set (a live
-    // input read at its edge), and stays empty for every later look.
-    if (streamEnded_.load(std::memory_order_acquire) && packets_.count() == 0 &&
+    // input read at its edge), and stays empty for every later look. The end
+    // comes after the last picture was handed on and the sound was taken.
+    if (streamEnded_.load(std::memory_order_acquire) && packets_.count() == 0 && frames_.size() == 0 &&
+        !pacer_.frameInHand() && player_.audioQueueEmpty() &&
         !endReported_.exchange(true, std::memory_order_acq_rel))
         player_.notify(VEL_MSG_END_OF_STREAM, 0, 0);
 }
@@ -415,12 +421,12 @@ bool VideoManager::onDecodedFrame(const VelVideoFrame& decoded, const FrameColou
     if (frame.width != lastWidth_ || frame.height != lastHeight_) {
         lastWidth_ = frame.width;
         lastHeight_ = frame.height;
-        postMessage(VEL_MSG_PICTURE_SIZE_CHANGED, frame.sarNum, frame.sarDen);
+        holdMessage(VEL_MSG_PICTURE_SIZE_CHANGED, frame.sarNum, frame.sarDen);
         int32_t displayWidth = halfDisplay_ ? frame.width / 2 : frame.width;
         int32_t displayHeight = frame.height;
         if (rotated_)
             std::swap(displayWidth, displayHeight);
-        postMessage(VEL_MSG_DISPLAY_SIZE, displayWidth, displayHeight);
+        holdMessage(VEL_MSG_DISPLAY_SIZE, displayWidth, displayHeight);
         player_.setVideoSize(frame.width, frame.height);
         if (!ownsExternalBuffer(frame.kind) && !growPoolFor(frame))
             return false;
@@ -442,9 +448,32 @@ bool VideoManager::onDecodedFrame(const VelVideoFrame& decoded, const FrameColou
                !player_.closed())
             sleepMs(10);
     }
-    postMessage(VEL_MSG_VIDEO_FRAME_QUEUED, frame.pts, 0);
+    holdMessage(VEL_MSG_VIDEO_FRAME_QUEUED, frame.pts, 0);
     player_.setCurrentVideoTime(frame.pts);
     return true;
+}
+
+void VideoManager::holdMessage(int64_t code, int64_t a1, int64_t a2)
+{
+    std::lock_guard lock(heldMessagesMutex_);
+    heldMessages_.push_back({code, a1, a2});
+}
+
+void VideoManager::onDecodeFinished()
+{
+    std::unique_lock lock(heldMessagesMutex_);
+    // Whoever sends already sends what was queued meanwhile, after its own.
+    if (sendingHeld_)
+        return;
+    sendingHeld_ = true;
+    while (!heldMessages_.empty()) {
+        const HeldMessage message = heldMessages_.front();
+        heldMessages_.pop_front();
+        lock.unlock();
+        postMessage(message.code, message.a1, message.a2);
+        lock.lock();
+    }
+    sendingHeld_ = false;
 }
 
 }  // namespace vel

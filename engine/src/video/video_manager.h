@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 
 struct AVCodecParameters;
@@ -38,6 +39,7 @@ public:
     // 0; a refused packet is logged and dropped.
     int pushPacket(const MediaPacket& packet);
     bool onDecodedFrame(const VelVideoFrame& frame, const FrameColour& colour) override;
+    void onDecodeFinished() override;
     void postMessage(int64_t code, int64_t a1, int64_t a2);
 
     // Sets the codec; with the demuxed stream's parameters the decoder opens now.
@@ -96,6 +98,8 @@ private:
     bool rebuildPool();
     void sendBufferingEnded();
     void sendBufferingStarted();
+    // Queues a message of a decoded frame (the decoder's lock is held) for onDecodeFinished.
+    void holdMessage(int64_t code, int64_t a1, int64_t a2);
 
     VideoPlayerLink& player_;
     comn::CMemQueue packets_;
@@ -130,6 +134,17 @@ private:
 
     std::atomic<int32_t> lastWidth_{0};
     std::atomic<int32_t> lastHeight_{0};
+
+    // The messages of decoded frames, sent in order by one decoding thread at a
+    // time once its decode call released the decoder's lock.
+    struct HeldMessage {
+        int64_t code;
+        int64_t a1;
+        int64_t a2;
+    };
+    std::mutex heldMessagesMutex_;
+    std::deque<HeldMessage> heldMessages_;
+    bool sendingHeld_ = false;
 
     // Preview replay: packets stay queued and are read by index.
     int32_t previewIndex_ = 0;

@@ -61,6 +61,16 @@ std::pair<int64_t, int64_t> FaultMedia::lessonChunkOffsets() const
     return {static_cast<int64_t>(box) - 4, static_cast<int64_t>(box) - 4 + size};
 }
 
+int64_t FaultMedia::lessonSampleDuration() const
+{
+    const std::string bytes = kelvo::testing::readFile(root() / (kLesson + 1));
+    const size_t box = bytes.find("stts");
+    // Box type, version and flags, entry count, then the first entry's sample count and duration.
+    if (box == std::string::npos || box + 20 > bytes.size())
+        throw std::runtime_error("the lesson has no sample duration box");
+    return static_cast<int64_t>(box) + 16;
+}
+
 int processThreads()
 {
     int count = 0;

@@ -40,6 +40,9 @@ public:
     static std::string playlist(const std::vector<std::string>& extinf, const std::string& headLines, bool ended);
     // Where the lesson's index keeps the chunk offsets of its first track ("stco" box), as a byte range.
     std::pair<int64_t, int64_t> lessonChunkOffsets() const;
+    // Where the lesson's index keeps the sample duration of its first track's
+    // first run ("stts" box, first entry): the offset of its 4 bytes.
+    int64_t lessonSampleDuration() const;
 
 private:
     kelvo::testing::TemporaryDirectory dir_{"engine-faults"};

@@ -68,6 +68,12 @@ public:
     {
         return eventually([&] { return count(code) >= times; }, limit);
     }
+    // The playback's endings: -974, or -975 for one that ended early; one per playback.
+    int endings() { return count(VEL_MSG_END_OF_STREAM) + count(VEL_MSG_RECORDED_ENDED_EARLY); }
+    bool waitForEnding(std::chrono::seconds limit = 120s)
+    {
+        return eventually([&] { return endings() > 0; }, limit);
+    }
     // The codes received, for a failure's message.
     std::string codes()
     {
@@ -201,13 +207,14 @@ TEST_F(RecordedFaults, AReadThatStallsFailsAndPlaybackGoesOnOrEnds)
         server().setRule(c.path, c.rule);
         const int laterSegment = server().requests(FaultMedia::segment(3));
         Player player(url(c.input));
-        ASSERT_TRUE(player.messages().waitFor(VEL_MSG_END_OF_STREAM, 1, 180s));
+        ASSERT_TRUE(player.messages().waitForEnding(180s));
         EXPECT_GT(player.frames(), 0);
         if (c.input == FaultMedia::kVod) {
             EXPECT_GT(server().requests(FaultMedia::segment(3)), laterSegment) << "the next segment was read";
+            EXPECT_EQ(player.messages().count(VEL_MSG_END_OF_STREAM), 1) << "it played on to its end";
         }
         std::this_thread::sleep_for(500ms);
-        EXPECT_EQ(player.messages().count(VEL_MSG_END_OF_STREAM), 1);
+        EXPECT_EQ(player.messages().endings(), 1) << player.messages().codes();
         server().setRule(c.path, {});
     }
 }
@@ -253,16 +260,17 @@ TEST_F(RecordedFaults, AClientErrorMidLessonStopsWithoutBufferingAndRefusesSeeks
         SCOPED_TRACE(status);
         server().setRule(FaultMedia::segment(2), FaultRule::withStatus(status));
         Player player(url(FaultMedia::kVod));
+        // What was read plays out, and the playback ends once, as ended early.
         ASSERT_TRUE(player.messages().waitFor(VEL_MSG_RECORDED_ENDED_EARLY)) << player.messages().codes();
+        EXPECT_GT(player.frames(), 0);
         // A seek beyond the gap has nothing to read from: it is answered as failed.
         EXPECT_EQ(ZU_ROVAR_Velplayer_SeekTo(player.handle(), 8000, 0), 0);
         ASSERT_TRUE(player.messages().waitFor(VEL_MSG_SEEK_DONE));
         EXPECT_EQ(player.messages().first(VEL_MSG_SEEK_DONE).a1, -1);
-        ASSERT_TRUE(player.messages().waitFor(VEL_MSG_END_OF_STREAM)) << "what was read plays out and ends";
         std::this_thread::sleep_for(1s);
         EXPECT_EQ(player.messages().bufferingStartsAfter(VEL_MSG_RECORDED_ENDED_EARLY), 0);
         EXPECT_EQ(player.messages().count(VEL_MSG_RECORDED_ENDED_EARLY), 1);
-        EXPECT_EQ(player.messages().count(VEL_MSG_END_OF_STREAM), 1);
+        EXPECT_EQ(player.messages().count(VEL_MSG_END_OF_STREAM), 0);
         server().setRule(FaultMedia::segment(2), {});
     }
 }
@@ -312,11 +320,11 @@ TEST_F(RecordedFaults, ADamagedIndexEndsPlaybackOnceWhereReadingEnds)
             rule.bytes = static_cast<int64_t>(std::filesystem::file_size(media().root() / (FaultMedia::kLesson + 1))) * 6 / 10;
         server().setRule(FaultMedia::kLesson, rule);
         Player player(url(FaultMedia::kLesson));
-        ASSERT_TRUE(player.messages().waitFor(VEL_MSG_END_OF_STREAM, 1, 180s));
+        ASSERT_TRUE(player.messages().waitForEnding(180s));
         EXPECT_GT(player.frames(), 0);
         const int reports = player.messages().count(VEL_MSG_RECORDED_BUFFERING);
         std::this_thread::sleep_for(1s);
-        EXPECT_EQ(player.messages().count(VEL_MSG_END_OF_STREAM), 1);
+        EXPECT_EQ(player.messages().endings(), 1) << player.messages().codes();
         EXPECT_LE(player.messages().count(VEL_MSG_RECORDED_BUFFERING), reports + 1) << "the end state is held";
         server().setRule(FaultMedia::kLesson, {});
     }
@@ -336,6 +344,46 @@ TEST_F(RecordedFaults, ASeekPastTheEndIsClampedAndTheEndComesOnce)
         EXPECT_EQ(player.messages().count(VEL_MSG_END_OF_STREAM), 1);
         const PackedPosition at = player.position();
         EXPECT_EQ(at.positionMs, at.durationMs);
+    }
+}
+
+TEST_F(RecordedFaults, APlaybackEndsOnceWithOneMessageAndNoAllOnesPosition)
+{
+    const std::vector<std::string> twoSeconds(FaultMedia::kSegments, "2.000000");
+    const struct {
+        const char* name;
+        std::string playlist;
+    } cases[] = {
+        {"one duration 1e12 s", FaultMedia::playlist({"2", "2", "2", "2", "1e12"}, "#EXT-X-PLAYLIST-TYPE:VOD\n", true)},
+        {"every duration 1e12 s",
+         FaultMedia::playlist({"1e12", "1e12", "1e12", "1e12", "1e12"}, "#EXT-X-PLAYLIST-TYPE:VOD\n", true)},
+        {"no end mark", FaultMedia::playlist(twoSeconds, "#EXT-X-PLAYLIST-TYPE:EVENT\n", false)},
+    };
+    constexpr int64_t kAllOnes = 0xFFFFFFFF;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = std::string("/one-ending-") + std::to_string(&c - cases) + ".m3u8";
+        server().setText(path, c.playlist);
+        Player player(url(path));
+        PackedPosition seen{0, 0};
+        const auto ended = [&] {
+            const PackedPosition at = player.position();
+            if (at.positionMs == kAllOnes || at.durationMs == kAllOnes)
+                seen = at;
+            return player.messages().count(VEL_MSG_END_OF_STREAM) + player.messages().count(VEL_MSG_RECORDED_ENDED_EARLY) >
+                   0;
+        };
+        ASSERT_TRUE(eventually(ended, 180s)) << player.messages().codes();
+        EXPECT_GT(player.frames(), 100) << "all 10 s at 25 fps";
+        std::this_thread::sleep_for(1s);
+        const PackedPosition atEnd = player.position();
+        EXPECT_NE(atEnd.positionMs, kAllOnes);
+        EXPECT_NE(atEnd.durationMs, kAllOnes);
+        EXPECT_EQ(seen.positionMs, 0) << "position read as all ones while playing";
+        EXPECT_EQ(seen.durationMs, 0) << "duration read as all ones while playing";
+        // The whole lesson played: its end is the normal one, told once.
+        EXPECT_EQ(player.messages().count(VEL_MSG_END_OF_STREAM), 1) << player.messages().codes();
+        EXPECT_EQ(player.messages().count(VEL_MSG_RECORDED_ENDED_EARLY), 0) << player.messages().codes();
     }
 }
 

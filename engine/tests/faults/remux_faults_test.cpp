@@ -198,6 +198,54 @@ TEST_F(RemuxFaults, ADamagedAudioPacketIsSkipped)
     EXPECT_NEAR(copy.durationSeconds, 10.0, 0.2) << "the whole lesson, less one audio frame";
 }
 
+// The segment's transport packets with the error indicator set on every
+// `every`-th one from `first` on: the demuxer marks what they carry corrupt.
+std::string withTransportErrors(std::string segment, size_t first, size_t every)
+{
+    constexpr size_t kTransportPacket = 188;
+    for (size_t i = first * kTransportPacket + 1; i < segment.size(); i += every * kTransportPacket)
+        segment[i] = static_cast<char>(static_cast<uint8_t>(segment[i]) | 0x80);
+    return segment;
+}
+
+TEST_F(RemuxFaults, ADamagedInputFailsAndItsFileIsRemoved)
+{
+    const std::string middleSegment = kelvo::testing::readFile(media().root() / "index2.ts");
+    kelvo::testing::writeFile(media().root() / "errors2.ts", withTransportErrors(middleSegment, 0, 1));
+    kelvo::testing::writeFile(media().root() / "one-error2.ts", withTransportErrors(middleSegment, 40, 1000000));
+    const std::string vod = FaultMedia::playlist(std::vector<std::string>(FaultMedia::kSegments, "2.000000"), "", true);
+    const auto withSegment = [&vod](const std::string& name) {
+        std::string text = vod;
+        text.replace(text.find("index2.ts"), 9, name);
+        return text;
+    };
+    server().setText("/errors.m3u8", withSegment("errors2.ts"));
+    server().setText("/one-error.m3u8", withSegment("one-error2.ts"));
+    const int64_t sampleDuration = media().lessonSampleDuration();
+    const struct {
+        const char* name;
+        std::string input;
+        FaultRule rule;
+        bool done;
+    } cases[] = {
+        // 512 ticks a picture become 64768: time stamps run far past the announced 12 s.
+        {"a file whose picture durations are damaged", FaultMedia::kLesson, FaultRule::corrupt(sampleDuration + 2, 1),
+         false},
+        {"a segment whose every transport packet is marked in error", "/errors.m3u8", {}, false},
+        {"one transport packet marked in error", "/one-error.m3u8", {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server().setRule(c.input, c.rule);
+        const std::string output = out("damaged.mp4");
+        EXPECT_EQ(remuxHere(url(c.input), output), c.done ? 0 : -1);
+        EXPECT_EQ(std::filesystem::exists(output), c.done);
+        if (c.done)
+            EXPECT_NEAR(kelvo::testing::probeMedia(output).durationSeconds, 10.0, 0.2);
+        server().setRule(c.input, {});
+    }
+}
+
 // Stops or closes its job from inside the job's own callback, on the first
 // event of its trigger kind, and notes what comes after.
 struct SelfStoppingHost {

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -145,6 +146,42 @@ TEST(LiveReader, EndOfAFileIsReportedWithoutTheAppFlagAndReopenedWithIt)
             EXPECT_EQ(EngineLog::count("set reconnect start"), 0);
         }
     }
+}
+
+// Counts the pictures handed over and notes how many had come when the end arrived.
+struct EndAfterPictures {
+    static void onFrame(const VelVideoFrame*, int64_t user) { ++reinterpret_cast<EndAfterPictures*>(user)->pictures; }
+    static void onMessage(int64_t, int64_t code, int64_t, int64_t, int64_t user)
+    {
+        auto* self = reinterpret_cast<EndAfterPictures*>(user);
+        if (code != VEL_MSG_END_OF_STREAM)
+            return;
+        self->picturesAtEnd = self->pictures.load();
+        ++self->ends;
+    }
+    std::atomic<int64_t> pictures{0};
+    std::atomic<int64_t> picturesAtEnd{-1};
+    std::atomic<int> ends{0};
+};
+
+TEST(LiveReader, APlainFileEndsAfterItsLastPictureWasShown)
+{
+    NginxServer nginx(kelvo::testing::h264AacMp4().parent_path());
+    const std::string url = nginx.url("/" + kelvo::testing::h264AacMp4().filename().string());
+    EndAfterPictures seen;
+    const int64_t h = ZU_ROVAR_Velplayer_OpenVideoUrl(url.c_str(), "sid-live", 0);
+    ASSERT_NE(h, 0);
+    ZU_ROVAR_Velplayer_setStreamType(h, 2);
+    ZU_ROVAR_Velplayer_SetMsgCallBack(&EndAfterPictures::onMessage, reinterpret_cast<int64_t>(&seen), h);
+    ZU_ROVAR_Velplayer_SetVelVideoFrameCallBack(h, &EndAfterPictures::onFrame, reinterpret_cast<int64_t>(&seen));
+    ASSERT_EQ(ZU_ROVAR_Velplayer_Play_Live(h), 0);
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (seen.ends == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(ZU_ROVAR_Velplayer_Close(h, 0), 0);
+    ASSERT_EQ(seen.ends, 1);
+    EXPECT_GT(seen.picturesAtEnd, 50) << "the end came before the pictures of the 4 s file";
+    EXPECT_EQ(seen.picturesAtEnd, seen.pictures) << "pictures were shown after the end";
 }
 
 TEST(LiveReader, LiveHlsPlaylistThatEndsMarksTheEndWithoutReconnecting)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -117,6 +118,64 @@ TEST(PlayerRace, PlayersOpenAndCloseSideBySide)
     }
     for (auto& t : threads)
         t.join();
+}
+
+
+// A host that answers every queued picture as the player SDK answers the first
+// one: pausing (and here resuming) from inside the message.
+struct PausingHost {
+    static void callback(int64_t handle, int64_t code, int64_t, int64_t, int64_t user)
+    {
+        if (code != VEL_MSG_VIDEO_FRAME_QUEUED)
+            return;
+        // Counted first: the seeker starts its seek while this answer is under way.
+        ++reinterpret_cast<PausingHost*>(user)->pictures;
+        ZU_ROVAR_Velplayer_Pause(handle, 1, 1);
+        ZU_ROVAR_Velplayer_Pause(handle, 0, 1);
+    }
+    std::atomic<int> pictures{0};
+};
+
+TEST(PlayerRace, SeeksWhileTheFirstPicturesAreAnsweredFromTheirMessages)
+{
+    const test::StreamFrames stream = test::readStreamFrames(test::avTransportStream(2));
+    for (int round = 0; round < 8; ++round) {
+        test::StreamInputPlayer player;
+        const int64_t h = player.handle();
+        PausingHost host;
+        ZU_ROVAR_Velplayer_SetMsgCallBack(&PausingHost::callback, reinterpret_cast<int64_t>(&host), h);
+        std::atomic<bool> stop{false};
+        // The writer and the seeker: owned and joined by this test.
+        std::thread writer([&] {
+            for (int64_t offset = 0; !stop; offset += 2000) {
+                if (test::writeAll(h, stream, offset) != 0)
+                    return;
+            }
+        });
+        std::atomic<int> seeksOnPictures{0};
+        std::thread seeker([&] {
+            int seen = 0;
+            while (!stop) {
+                if (host.pictures == seen) {
+                    std::this_thread::yield();
+                    continue;
+                }
+                seen = host.pictures;
+                ZU_ROVAR_Velplayer_SeekTo(h, 0, 0);
+                ++seeksOnPictures;
+            }
+        });
+        // A decode thread and a seeking thread that wait for each other never
+        // get here; the wait fails instead of hanging.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (seeksOnPictures == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_GT(seeksOnPictures, 0) << "no seek answered while pictures came";
+        stop = true;
+        seeker.join();
+        EXPECT_EQ(player.close(), 0);
+        writer.join();
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "recorded_player/recorded_player_fixture.h"
 
 #include <gtest/gtest.h>
+#include <kelvo_testing/files.h>
 #include <kelvo_testing/fixtures.h>
 #include <kelvo_testing/media_probe.h>
 #include <kelvo_testing/nginx_server.h>
@@ -49,6 +50,7 @@ protected:
                  std::string("rotate=") + angle, (playlists_->root() / ("rotated-" + std::string(angle) + ".mp4")).string()});
             ASSERT_TRUE(result.ok()) << result.describe();
         }
+        writeCodecChangeLesson(playlists_->root());
         NginxOptions options;
         // Below the VOD's bit rate (about 50 KB/s): playing drains the cache faster than it fills.
         options.slowLocations.push_back({"/slow/", 30 * 1024});
@@ -61,6 +63,32 @@ protected:
     }
 
     static std::string url(const std::string& path) { return nginx_->url(path); }
+
+    // "/codec-change.m3u8": the VOD's first two H.264 segments (4 s), then at a
+    // discontinuity two HEVC segments that go on from there.
+    static void writeCodecChangeLesson(const std::filesystem::path& root)
+    {
+        const auto hevc = kelvo::testing::fixture(
+            {"hevc-hls-after-4s", "m3u8",
+             {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=4", "-f", "lavfi", "-i",
+              "sine=frequency=440:sample_rate=44100:duration=4", "-c:v", "libx265", "-preset", "ultrafast",
+              "-x265-params", "keyint=50:min-keyint=50:scenecut=0", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2",
+              "-output_ts_offset", "4", "-f", "hls", "-hls_time", "2", "-hls_playlist_type", "vod"}});
+        const auto h264 = kelvo::testing::hlsVod().parent_path();
+        std::string playlist = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n#EXT-X-PLAYLIST-TYPE:VOD\n";
+        for (int i = 0; i < 2; ++i) {
+            const std::string index = std::to_string(i);
+            std::filesystem::copy_file(h264 / ("index" + index + ".ts"), root / ("h264-" + index + ".ts"));
+            playlist += "#EXTINF:2.000000,\nh264-" + index + ".ts\n";
+        }
+        playlist += "#EXT-X-DISCONTINUITY\n";
+        for (int i = 0; i < 2; ++i) {
+            const std::string index = std::to_string(i);
+            std::filesystem::copy_file(hevc.parent_path() / (hevc.stem().string() + index + ".ts"), root / ("hevc-" + index + ".ts"));
+            playlist += "#EXTINF:2.000000,\nhevc-" + index + ".ts\n";
+        }
+        kelvo::testing::writeFile(root / "codec-change.m3u8", playlist + "#EXT-X-ENDLIST\n");
+    }
 
     static HlsPlaylists* playlists_;
     static NginxServer* nginx_;
@@ -370,6 +398,16 @@ TEST_F(RecordedPlayerTest, PlaysFromAStartPositionAtTwiceTheRateToTheEnd)
     EXPECT_EQ(at.positionMs, at.durationMs);
     player.close();
     EXPECT_EQ(countOf(player.messages(), VEL_MSG_END_OF_STREAM), 1);
+}
+
+TEST_F(RecordedPlayerTest, ALessonThatChangesFromH264ToHevcPlaysOnToItsEnd)
+{
+    RecordedPlayer player(url("/codec-change.m3u8"));
+    ASSERT_EQ(player.startResult(), 0);
+    ASSERT_TRUE(player.messages().waitFor(VEL_MSG_END_OF_STREAM));
+    // 100 pictures a half: a decoder left at H.264 shows none of the second.
+    EXPECT_GT(player.frames().frames(), 120) << player.frames().frames();
+    EXPECT_EQ(countOf(player.messages(), VEL_MSG_RECORDED_PROBE_FAILED), 0);
 }
 
 TEST_F(RecordedPlayerTest, AForbiddenSegmentEndsPlaybackEarly)
