@@ -7,9 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -21,12 +19,9 @@
 #include <memory>
 
 #include "core/models/json_fields.h"
-#include "core/net/trusted_authorities.h"
-#include "core/net/url_helper.h"
-#include "core/services/preferences.h"
-#include "core/user/user_manager.h"
 #include "course_select/playback/course_play_back.h"
 #include "course_select/timetable/course_time_table.h"
+#include "app_bench_setup.h"
 #include "engine_bench_media.h"
 #include "fake_backend.h"
 #include "fake_backend_data.h"
@@ -69,32 +64,16 @@ private:
 
 struct Application {
   Application() {
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    kelvo::bench::usePrivateHome(home.path());
     app = std::make_unique<QApplication>(argc, argv);
+    kelvo::bench::trustTestAuthority();
     const auto& certs = kelvo::testing::TestCertificates::shared();
-    QFile ca(QString::fromStdString(certs.caCertificate.string()));
-    ca.open(QIODevice::ReadOnly);
-    kelvo::TrustedAuthorities::add(QSslCertificate::fromData(ca.readAll()));
     backend = kelvo::testing::FakeBackend::fromFiles(QString::fromStdString(certs.serverCertificate.string()),
                                                      QString::fromStdString(certs.serverKey.string()));
     backend->moveToThread(&serverThread);
     serverThread.start();
     onServerThread([this] { backend->listenOnLoopback(); });
-    kelvo::Preferences::reopen(QDir(home.path()).filePath(QStringLiteral("preferences.ini")));
-    kelvo::Preferences::instance().setString(QStringLiteral("network/baseUrl"), backend->baseUrl());
-    auto reset = kelvo::UrlHelper::resetBaseURL();
-    spinUntil([&] { return reset.isFinished(); });
-    auto initialised = kelvo::UserManager::instance().initialize();
-    spinUntil([&] { return initialised.isFinished(); });
-    kelvo::UserInfo user;
-    user.userTarn = kelvo::UserTarn::fromJson(kelvo::testing::fakeBackendAccount());
-    const Json list = kelvo::testing::fakeBackendData(QStringLiteral("/User/getUserList"));
-    for (const Json& edu : list["teacher_list"]) user.userEdus.push_back(kelvo::UserEdu::fromJson(edu));
-    user.selectUserEdu = user.userEdus.front();
-    kelvo::UserManager::instance().storeUserInfo(user);
+    kelvo::bench::signInFakeBackendTeacher(home.path(), backend->baseUrl());
   }
 
   ~Application() {

@@ -7,9 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -19,19 +17,16 @@
 #include <thread>
 
 #include "lessons/desktop/playback_desktop.h"
+#include "app_bench_setup.h"
 #include "engine_bench_media.h"
 #include "fake_backend.h"
 #include "fake_backend_data.h"
 #include "kelvo_testing/nginx_server.h"
 #include "kelvo_testing/test_certificates.h"
-#include "core/net/trusted_authorities.h"
-#include "core/net/url_helper.h"
 #include "core/services/app_channels.h"
 #include "core/services/app_textures.h"
-#include "core/services/preferences.h"
 #include "toolkit_qt/host.h"
 #include "toolkit_qt/texture_view.h"
-#include "core/user/user_manager.h"
 #include "velplayer_api.h"
 #include "core/views/navigator.h"
 #include "player_client/views/zevo_player.h"
@@ -80,10 +75,7 @@ std::filesystem::path fullHdLesson() {
 // fake backend with a signed-in teacher, and nginx with the lessons.
 struct Application {
   Application() {
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    kelvo::bench::usePrivateHome(home.path());
     if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER")) qputenv("SDL_AUDIODRIVER", "dummy");
     app = std::make_unique<QApplication>(argc, argv);
     host = std::make_unique<toolkit::app::Host>(*app);
@@ -91,25 +83,12 @@ struct Application {
     kelvo::AppChannels::setMessenger(&host->messenger());
     kelvo::AppTextures::setStore(&host->textures());
 
+    kelvo::bench::trustTestAuthority();
     const auto& certs = kelvo::testing::TestCertificates::shared();
-    QFile ca(QString::fromStdString(certs.caCertificate.string()));
-    ca.open(QIODevice::ReadOnly);
-    kelvo::TrustedAuthorities::add(QSslCertificate::fromData(ca.readAll()));
     backend.reset(kelvo::testing::FakeBackend::fromFiles(QString::fromStdString(certs.serverCertificate.string()),
                                                          QString::fromStdString(certs.serverKey.string())));
     backend->listenOnLoopback();
-    kelvo::Preferences::reopen(QDir(home.path()).filePath(QStringLiteral("preferences.ini")));
-    kelvo::Preferences::instance().setString(QStringLiteral("network/baseUrl"), backend->baseUrl());
-    auto reset = kelvo::UrlHelper::resetBaseURL();
-    spinUntil([&] { return reset.isFinished(); });
-    auto initialised = kelvo::UserManager::instance().initialize();
-    spinUntil([&] { return initialised.isFinished(); });
-    kelvo::UserInfo user;
-    user.userTarn = kelvo::UserTarn::fromJson(kelvo::testing::fakeBackendAccount());
-    const Json list = kelvo::testing::fakeBackendData(QStringLiteral("/User/getUserList"));
-    for (const Json& edu : list["teacher_list"]) user.userEdus.push_back(kelvo::UserEdu::fromJson(edu));
-    user.selectUserEdu = user.userEdus.front();
-    kelvo::UserManager::instance().storeUserInfo(user);
+    kelvo::bench::signInFakeBackendTeacher(home.path(), backend->baseUrl());
   }
 
   // Plays `url` on a desktop page; answers when its texture view first drew a
