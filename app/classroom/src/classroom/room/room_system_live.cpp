@@ -70,8 +70,8 @@ void RoomSystem::upFlowStatus(qint64 endOfStream) {
     logW(tag, QStringLiteral("push status not reported: no signed-in teacher identity"));
     return;
   }
-  // A continuation that takes the future: it sees failures, and a call that
-  // never ends (one answered by a sign-out) is simply dropped.
+  // A continuation that takes the future, so that it sees every failure (a
+  // sign-out code among them) and only logs it.
   NetWorkApiManager::upFlowStatus(_roomModel->course.course_id.value_or(QString()), endOfStream,
                                   identity->schoolId.value_or(QString()), identity->userNumber())
       .then(this, [](QFuture<QString> reply) {
