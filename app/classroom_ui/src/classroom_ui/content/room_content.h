@@ -29,7 +29,7 @@ class RoomContent : public QWidget {
 public:
   RoomContent(RoomScope& scope, QWidget* parent = nullptr);
 
-  // New tiles made in one turn of the loop (each costs the UI thread about a millisecond).
+  // New tiles made in one turn of the loop (a tile costs the UI thread a few tenths of a millisecond).
   static constexpr std::size_t tilesPerTurn = 24;
 
   // The camera tiles in list order, and the share tile (null without a share).
