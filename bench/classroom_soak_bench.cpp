@@ -8,6 +8,7 @@
 #include "classroom/room/room_system.h"
 #include "classroom/signalling/socket_system.h"
 #include "classroom_bench_setup.h"
+#include "classroom_ui/content/room_content.h"
 #include "classroom_ui/room/room.h"
 #include "fake_interactive_native.h"
 #include "core/log/logger.h"
@@ -100,6 +101,9 @@ struct FloodFigures {
   bool drained = false;
   double longestStallMs = 0;
   std::size_t kept = 0;
+  // The video area's tiles, and when the last of them was made after the flood began.
+  std::size_t tiles = 0;
+  double tilesMs = 0;
   double leaveMs = 0;
 };
 
@@ -129,6 +133,8 @@ FloodFigures flood(RoomSystem& system, Events& events, testing::FakeSignallingSe
     sinceTurn.restart();
   });
   turns.start();
+  QElapsedTimer sinceFlood;
+  sinceFlood.start();
   server.sendContextFlood(QStringLiteral("s"), users);
   // Frames are read in order: once the last user has taken the place of the
   // first, the flood has been read.
@@ -138,6 +144,10 @@ FloodFigures flood(RoomSystem& system, Events& events, testing::FakeSignallingSe
     const auto& list = system.remoteUsers().value();
     return !list.empty() && list.back()->value()->userId == QStringLiteral("last");
   });
+  // The tiles of a burst are made over several turns: the stalls until the last one count too.
+  spinUntil([&] { return page->content()->cameraTiles().size() == system.cameraStreams().size(); });
+  figures.tilesMs = sinceFlood.nsecsElapsed() / 1e6;
+  figures.tiles = page->content()->cameraTiles().size();
   spinUntil([] { return false; }, 200);
   turns.stop();
   figures.kept = system.remoteUsers().size();
@@ -216,9 +226,11 @@ int main(int argc, char** argv) {
 
   const int floodUsers = static_cast<int>(RoomSystem::maxRemoteUsers) + 500;
   const FloodFigures figures = flood(system, events, *server, floodUsers);
-  std::printf("context flood: %d new users sent back to back, %zu kept (the room's bound is %zu); longest UI-thread "
-              "stall %.1f ms; leaving the full room %.1f ms\n",
-              floodUsers, figures.kept, RoomSystem::maxRemoteUsers, figures.longestStallMs, figures.leaveMs);
+  std::printf("context flood: %d new users sent back to back, %zu kept (the room's bound is %zu); %zu video tiles, "
+              "the last made %.1f ms after the flood began; longest UI-thread stall %.1f ms; leaving the full room "
+              "%.1f ms\n",
+              floodUsers, figures.kept, RoomSystem::maxRemoteUsers, figures.tiles, figures.tilesMs,
+              figures.longestStallMs, figures.leaveMs);
   const bool flooded = figures.joined && figures.drained && figures.kept == RoomSystem::maxRemoteUsers;
   return clean && flooded ? 0 : 1;
 }

@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <optional>
+#include <set>
 
 namespace kelvo::classroom_ui {
 namespace {
@@ -68,6 +70,54 @@ TEST_F(ContentTest, GridFollowsTheStreamList) {
   ScreenHost::settle();
   ASSERT_EQ(content.cameraTiles().size(), 4u);
   EXPECT_EQ(content.cameraTiles()[1], third);
+}
+
+TEST_F(ContentTest, ABurstOfStreamsGetsItsTilesOverSeveralTurns) {
+  RoomContent& content = open();
+  constexpr int burst = 300;
+  // Posted behind the area's own update of the burst, so it runs right after the first turn's tiles: then
+  // the first user (with a tile) and the last 50 (without one yet) leave, and five more arrive.
+  std::optional<std::size_t> firstTurn;
+  bool probing = false;
+  const auto probe = room.cameraStreams().addListener([&] {
+    if (probing) return;
+    probing = true;
+    QMetaObject::invokeMethod(
+        &content,
+        [&] {
+          firstTurn = content.cameraTiles().size();
+          room.cameraStreams().removeWhere([](const classroom::StreamRef& s) {
+            const int id = s->value()->userId.toInt();
+            return id == 3000 || id >= 3000 + burst - 50;
+          });
+          for (int i = 0; i < 5; ++i) {
+            room.addCameraStream(QString::number(4000 + i), QStringLiteral("新生%1").arg(i),
+                                 QStringLiteral("late-%1").arg(i));
+          }
+        },
+        Qt::QueuedConnection);
+  });
+  for (int i = 0; i < burst; ++i) {
+    room.addCameraStream(QString::number(3000 + i), QStringLiteral("学生%1").arg(i), QStringLiteral("cam-%1").arg(i));
+  }
+  ASSERT_TRUE(kelvo::testing::spinUntil([&] { return firstTurn.has_value(); }));
+  room.cameraStreams().removeListener(probe);
+  EXPECT_EQ(*firstTurn, RoomContent::tilesPerTurn);
+
+  const std::size_t expected = burst - 1 - 50 + 5;
+  ASSERT_TRUE(kelvo::testing::spinUntil([&] { return content.cameraTiles().size() == expected; }))
+      << content.cameraTiles().size();
+  ScreenHost::settle();
+
+  // One tile per stream, in list order, and none left over for those who left.
+  const std::vector<classroom::StreamRef>& streams = room.cameraStreams().value();
+  const std::vector<RoomCanvas*> tiles = content.cameraTiles();
+  ASSERT_EQ(tiles.size(), streams.size());
+  for (std::size_t i = 0; i < tiles.size(); ++i) EXPECT_EQ(tiles[i]->stream(), streams[i]->value()) << i;
+  EXPECT_EQ(content.findChildren<RoomCanvas*>().size(), static_cast<qsizetype>(expected));
+  EXPECT_EQ(std::set<RoomCanvas*>(tiles.begin(), tiles.end()).size(), expected);
+  const GridLayout grid = gridLayout(static_cast<int>(expected), content.size());
+  EXPECT_LE((inArea(content, tiles.back()).topLeft() - grid.tiles.back().topLeft().toPoint()).manhattanLength(), 2);
 }
 
 TEST_F(ContentTest, ShareLayoutWithBannerAndFullScreen) {

@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QTimer>
 
 namespace kelvo::classroom_ui {
 
@@ -35,7 +36,10 @@ QRect snapped(const QRectF& rect) {
 
 RoomContent::RoomContent(RoomScope& scope, QWidget* parent)
     : QWidget(parent), _scope(scope), _desktop(isDeskTop()), _boxWidget(new QWidget(this)),
-      _fullScreen(new QPushButton(_boxWidget)) {
+      _nextTiles(new QTimer(this)), _fullScreen(new QPushButton(_boxWidget)) {
+  _nextTiles->setSingleShot(true);
+  _nextTiles->setInterval(0);
+  connect(_nextTiles, &QTimer::timeout, this, &RoomContent::rebuild);
   _boxWidget->setAttribute(Qt::WA_StyledBackground);
   _boxWidget->setStyleSheet(QStringLiteral("background: black;"));
   _fullScreen->setFocusPolicy(Qt::NoFocus);
@@ -68,19 +72,30 @@ std::vector<RoomCanvas*> RoomContent::cameraTiles() const {
 void RoomContent::rebuild() {
   const std::vector<classroom::StreamRef> streams = _scope.room.cameraStreams().value();
   std::map<classroom::ObservableStream*, RoomCanvas*> kept;
+  std::size_t made = 0;
+  bool unmade = false;
   for (const classroom::StreamRef& ref : streams) {
     if (!ref || kept.count(ref.get())) continue;
     const auto found = _cameraCanvases.find(ref.get());
     if (found != _cameraCanvases.end()) {
       kept.emplace(found->first, found->second);
       _cameraCanvases.erase(found);
-    } else {
+    } else if (made < tilesPerTurn) {
       kept.emplace(ref.get(), new RoomCanvas(*ref, ref, false, _boxWidget));
+      ++made;
+    } else {
+      unmade = true;
     }
   }
   for (auto& [ref, canvas] : _cameraCanvases) delete canvas;
   _cameraCanvases = std::move(kept);
   _cameraOrder = streams;
+  // The rest in the next turn, from the list as it then stands.
+  if (unmade) {
+    _nextTiles->start();
+  } else {
+    _nextTiles->stop();
+  }
 
   const classroom::StreamPtr share = _scope.room.shareStream().value();
   if (share && !_shareTile) {

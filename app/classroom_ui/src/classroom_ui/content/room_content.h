@@ -1,7 +1,9 @@
 // The classroom's video area: every camera stream as a tile in a centred grid
 // while nobody shares, the share as one large tile with the camera tiles in a
 // column beside it while a share runs, its full-screen button, and the banner
-// that names the sharer and offers to end or switch the share.
+// that names the sharer and offers to end or switch the share. A burst of new
+// streams gets its tiles over several turns of the loop, so that the page keeps
+// drawing while a crowd arrives.
 #pragma once
 
 #include "classroom/models/stream_model.h"
@@ -10,10 +12,12 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <cstddef>
 #include <map>
 #include <vector>
 
 class QPushButton;
+class QTimer;
 
 namespace kelvo::classroom_ui {
 
@@ -24,6 +28,9 @@ class RoomContent : public QWidget {
   Q_OBJECT
 public:
   RoomContent(RoomScope& scope, QWidget* parent = nullptr);
+
+  // New tiles made in one turn of the loop (a tile costs the UI thread a few tenths of a millisecond).
+  static constexpr std::size_t tilesPerTurn = 24;
 
   // The camera tiles in list order, and the share tile (null without a share).
   std::vector<RoomCanvas*> cameraTiles() const;
@@ -59,6 +66,8 @@ private:
   std::map<classroom::ObservableStream*, RoomCanvas*> _cameraCanvases;  // children of the box
   std::vector<classroom::StreamRef> _cameraOrder;
   RoomCanvas* _shareTile = nullptr;
+  // Owned by the area: rebuilds in the next turn while streams still lack their tile.
+  QTimer* _nextTiles;
   QPushButton* _fullScreen;
   RoomScreenSharingAlert* _banner = nullptr;
   classroom::StreamPtr _bannerFor;
