@@ -122,8 +122,14 @@ TEST_F(LiveEndToEnd, ALiveAddressWhereNothingListensShowsAnErrorInsteadOfTurning
   PlayerViewWidget* view = page->playerView();
   ASSERT_TRUE(spinUntil([&] { return view->showsMessage(); }, 60000)) << "still turning: " << view->message().toStdString();
   EXPECT_TRUE(view->message().startsWith(QStringLiteral("P-"))) << view->message().toStdString();
-  EXPECT_FALSE(view->controller()->isBuffering());
+  EXPECT_FALSE(view->showsBuffering());
   EXPECT_FALSE(view->isWatchdogRunning());
+  // A later layout (the phone turned) keeps the message without a spinner,
+  // whatever the stopped player's last value says.
+  window->resize(844, 390);
+  kelvo::testing::settleEvents();
+  EXPECT_TRUE(view->showsMessage());
+  EXPECT_FALSE(view->showsBuffering());
   kelvo::testing::saveScreenshot(window->grab().toImage(), "mobile_live_refused.png");
 }
 

@@ -140,6 +140,8 @@ void MobilePlayerFrame::openDeviceMenu(QWidget* button) {
 
 bool MobilePlayerFrame::showsMessage() const { return !_empty->isHidden(); }
 
+bool MobilePlayerFrame::showsBuffering() const { return !_buffering->isHidden(); }
+
 int MobilePlayerFrame::heightForWidth(int width) const { return int(width / _ratio); }
 
 void MobilePlayerFrame::setControlsVisible(bool visible) {
@@ -158,7 +160,8 @@ void MobilePlayerFrame::updateFrame(const std::shared_ptr<player_client::ZevoVid
   _player->setController(controller);
   _player->setVisible(showVideo);
   _empty->setVisible(!showVideo);
-  _buffering->setVisible(controller && controller->isBuffering());
+  // A stopped player's last value may still say buffering: a message stands alone.
+  _buffering->setVisible(showVideo && controller && controller->isBuffering());
   const double ratio = aspectRatio(controller ? controller->size() : std::nullopt);
   if (ratio != _ratio) {
     _ratio = ratio;

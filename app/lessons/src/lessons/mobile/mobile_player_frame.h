@@ -35,6 +35,8 @@ public:
   const QString& message() const { return _message; }
   // Whether the empty state with the message shows instead of the video.
   bool showsMessage() const;
+  // Whether the buffering spinner is up; never over a message.
+  bool showsBuffering() const;
   // The preferred height for a width, at the picture's aspect ratio.
   int heightForWidth(int width) const override;
   bool hasHeightForWidth() const override { return true; }
