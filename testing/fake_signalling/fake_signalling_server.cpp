@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QSslSocket>
 #include <QTcpServer>
+#include <QTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSslConfiguration>
@@ -149,6 +150,8 @@ void FakeSignallingServer::onFrame(QWebSocket* client, int connection, const QSt
     _userIds.insert(client, frame.json.value(QStringLiteral("userId")).toString());
     const QString reply = compact(joinReply(client));
     for (int i = 0; i < _joinReplies; ++i) client->sendTextMessage(reply);
+    const std::chrono::milliseconds closeAfter = connection == 1 ? _closeFirstAfterJoin : _closeLaterAfterJoin;
+    if (closeAfter.count() >= 0) QTimer::singleShot(closeAfter, client, [client] { client->close(); });
   } else if (subtype == QLatin1String("context") && _relay) {
     QJsonObject context = message("context");
     context.insert(QStringLiteral("userId"), _userIds.value(client));

@@ -3,8 +3,9 @@
 // script. It answers joins with the room's users, relays contexts and leaves
 // between the clients of a room, and can also close every connection, refuse
 // new ones, accept them and stay silent, close each one as its join arrives,
-// answer a join twice, and send what no real server sends (binary frames,
-// huge or fragmented messages, any text).
+// drop each one a while after answering its join, answer a join twice, and
+// send what no real server sends (binary frames, huge or fragmented messages,
+// any text).
 //
 //   auto* server = FakeSignallingServer::fromFiles(cert, key);
 //   server->listenOnLoopback();                       // host() is "localhost:<port>"
@@ -20,6 +21,7 @@
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QString>
+#include <chrono>
 
 class QTcpServer;
 class QWebSocket;
@@ -73,6 +75,13 @@ public:
   void setRelayBetweenClients(bool relay) { _relay = relay; }
   // How many join replies answer one join, written back to back.
   void setJoinRepliesPerJoin(int count) { _joinReplies = count; }
+  // Closes each connection this long (real time) after its join reply: the
+  // first connection after `first`, every later one after `later`; a negative
+  // time keeps the connection. A server that drops every rejoin.
+  void setCloseAfterJoinReply(std::chrono::milliseconds first, std::chrono::milliseconds later) {
+    _closeFirstAfterJoin = first;
+    _closeLaterAfterJoin = later;
+  }
   // Messages to clients are split into frames of at most this many bytes.
   void setOutgoingFrameSize(quint64 bytes);
 
@@ -120,6 +129,8 @@ private:
   Mode _mode = Mode::answer;
   bool _relay = false;
   int _joinReplies = 1;
+  std::chrono::milliseconds _closeFirstAfterJoin{-1};
+  std::chrono::milliseconds _closeLaterAfterJoin{-1};
   quint64 _outgoingFrameSize = 0;
   QList<User> _roomUsers;
   QList<Frame> _frames;

@@ -144,8 +144,11 @@ TEST_F(RoomHostileServerTest, AChannelJoinConfirmedAfterTheRejoinsSignallingFail
   EXPECT_TRUE(room().isReconnecting());
   EXPECT_TRUE(logged(QStringLiteral("channel joined again without the room server")));
 
-  // The retry goes on and succeeds on a third connection, which is kept alive.
+  // The retry goes on, after a longer pause, and succeeds on a third
+  // connection, which is kept alive.
   native->behaviour.joinsChannel = true;
+  advance(1s);
+  EXPECT_EQ(server->connectionsAccepted(), 2);
   advance(1s);
   ASSERT_TRUE(waitForEvent(Event::onReconnectSuccess));
   EXPECT_EQ(server->connectionsAccepted(), 3);

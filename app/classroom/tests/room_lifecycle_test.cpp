@@ -181,6 +181,82 @@ TEST_F(RoomLifecycleTest, AReconnectionThatCannotJoinGivesUpOnceAt30SecondsAndSt
   EXPECT_TRUE(native->calls().empty()) << ::testing::PrintToString(native->methods());
 }
 
+TEST_F(RoomLifecycleTest, AServerThatDropsEveryRejoinEndsInOneFailure30SecondsAfterTheFirstLossWithGrowingPauses) {
+  server->setRoomUsers({{"7", "学生", 0, {{"camera", "cam7", 1, "r7"}}}});
+  ASSERT_TRUE(enterClass());
+  // Every rejoin is answered and dropped again half a second later.
+  server->setCloseAfterJoinReply(-1ms, 500ms);
+  server->closeConnections();
+  ASSERT_TRUE(waitForEvent(Event::onLostConnect));
+  std::vector<std::chrono::milliseconds> rejoinedAt;
+  std::chrono::milliseconds failedAt{-1};
+  std::chrono::milliseconds elapsed{0};
+  // Whole seconds: every pause is, so each attempt falls on a step.
+  while (elapsed < 60s && failedAt < 0ms) {
+    advance(1s);
+    elapsed += 1s;
+    const int accepted = server->connectionsAccepted();
+    if (accepted > 1 + static_cast<int>(rejoinedAt.size())) {
+      rejoinedAt.push_back(elapsed);
+      // The room learns of the drop in real time; the fake clock waits for it.
+      ASSERT_TRUE(waitUntil([&] {
+        return logged(QStringLiteral("attempt %1 in").arg(accepted)) || events.count(Event::onReconnectFailed) > 0;
+      }));
+    }
+    if (events.count(Event::onReconnectFailed) > 0) failedAt = elapsed;
+  }
+  EXPECT_EQ(failedAt, 30s);
+  EXPECT_EQ(events.count(Event::onReconnectFailed), 1);
+  // Each success was told and followed by a loss; the pauses between the
+  // attempts grew instead of one attempt a second.
+  EXPECT_GE(events.count(Event::onReconnectSuccess), 1);
+  EXPECT_EQ(events.count(Event::onLostConnect), events.count(Event::onReconnectSuccess) + 1);
+  // Each pause starts when the room learns of a drop (the clock stood still
+  // meanwhile); a rejoin connects at once or a few steps after its pause.
+  const std::chrono::milliseconds pauses[] = {1s, 2s, 4s, 8s, 8s};
+  ASSERT_GE(rejoinedAt.size(), 4u);
+  ASSERT_LE(rejoinedAt.size(), std::size(pauses));
+  std::chrono::milliseconds previous{0};
+  for (std::size_t i = 0; i < rejoinedAt.size(); ++i) {
+    SCOPED_TRACE(::testing::Message() << "rejoin " << i + 1);
+    EXPECT_GE(rejoinedAt[i] - previous, pauses[i]);
+    EXPECT_LT(rejoinedAt[i] - previous, pauses[i] + 3s);
+    previous = rejoinedAt[i];
+  }
+
+  // Nothing is tried after the failure.
+  const int accepted = server->connectionsAccepted();
+  const std::size_t told = events.events().size();
+  for (int step = 0; step < 6; ++step) advance(5s);
+  EXPECT_EQ(server->connectionsAccepted(), accepted);
+  EXPECT_EQ(events.events().size(), told);
+}
+
+TEST_F(RoomLifecycleTest, ARejoinThatStood10SecondsEndsTheReconnectionsWindowAndItsPauses) {
+  ASSERT_TRUE(enterClass());
+  server->closeConnections();
+  ASSERT_TRUE(waitForEvent(Event::onLostConnect));
+  advance(1s);
+  ASSERT_TRUE(waitForEvent(Event::onReconnectSuccess));
+  advance(10s);
+  ASSERT_TRUE(logged(QStringLiteral("the rejoined connection has stood 10 s")));
+
+  // A later loss is a new reconnection: the first pause again, and 30 s of its own.
+  server->setMode(FakeSignallingServer::Mode::refuse);
+  server->closeConnections();
+  ASSERT_TRUE(waitForEvent(Event::onLostConnect, 2));
+  advance(999ms);
+  EXPECT_EQ(native->count("destory"), 1) << "the first reconnection's teardown only";
+  advance(1ms);
+  EXPECT_TRUE(waitForCall("destory", 2));
+  // 29 s after the second loss; the first one's window would have ended at 19 s.
+  for (int second = 1; second < 29; ++second) advance(1s);
+  EXPECT_EQ(events.count(Event::onReconnectFailed), 0);
+  advance(1s);
+  advance(1s);
+  EXPECT_EQ(events.count(Event::onReconnectFailed), 1);
+}
+
 TEST_F(RoomLifecycleTest, LeavingWhileARetryIsPendingStopsItForGood) {
   for (const bool duringTheLeaveWait : {false, true}) {
     SCOPED_TRACE(duringTheLeaveWait ? "during the wait for the engine to leave" : "before the 1 s retry");

@@ -140,9 +140,17 @@ TEST(SignallingReaderTest, FramesOfEveryKind) {
       {R"({"error":"denied","subtype":"join","users":[]})", Kind::errorMessage},
       {R"({"error":null,"subtype":"keepalive"})", Kind::keepAlive},
       {R"({"subtype":"create","retCode":0})", Kind::create},
-      {R"({"subtype":"join","users":[]})", Kind::join},
-      {R"({"subtype":"join"})", Kind::invalid},
-      {R"({"subtype":"join","users":"all"})", Kind::invalid},
+      {R"({"subtype":"create","retCode":3.5})", Kind::create},
+      {R"({"subtype":"create"})", Kind::invalid},
+      {R"({"subtype":"create","retCode":null})", Kind::invalid},
+      {R"({"subtype":"create","retCode":"0"})", Kind::invalid},
+      {R"({"subtype":"create","retCode":[0]})", Kind::invalid},
+      {R"({"subtype":"create","retCode":false})", Kind::invalid},
+      {R"({"subtype":"join","retCode":0,"users":[]})", Kind::join},
+      {R"({"subtype":"join","retCode":0})", Kind::invalid},
+      {R"({"subtype":"join","retCode":0,"users":"all"})", Kind::invalid},
+      {R"({"subtype":"join","users":[]})", Kind::invalid},
+      {R"({"subtype":"join","retCode":"0","users":[]})", Kind::invalid},
       {R"({"subtype":"leave","userId":"7"})", Kind::leave},
       {R"({"subtype":"leave","userId":7})", Kind::invalid},
       {R"({"subtype":"context","userId":"7","context":""})", Kind::context},
@@ -158,13 +166,13 @@ TEST(SignallingReaderTest, FramesOfEveryKind) {
   }
   EXPECT_TRUE(readFrame(R"({"subtype":"create","retCode":0})").created);
   EXPECT_FALSE(readFrame(R"({"subtype":"create","retCode":3})").created);
-  EXPECT_FALSE(readFrame(R"({"subtype":"create"})").created);
+
 }
 
 TEST(SignallingReaderTest, JoinRepliesKeepTheReadableUsersInOrder) {
   using testing::FakeSignallingServer;
   const QString good = FakeSignallingServer::contextOf({"8", "b", 0, {}});
-  const QByteArray frame = QStringLiteral(R"({"subtype":"join","users":[{"userId":"7","context":""},5,)"
+  const QByteArray frame = QStringLiteral(R"({"subtype":"join","retCode":0,"users":[{"userId":"7","context":""},5,)"
                                           R"({"userId":"8","context":"%1"},{"userId":"9","context":"%1"}]})")
                                .arg(good)
                                .toUtf8();

@@ -147,7 +147,7 @@ TEST_F(SocketSystemTest, StoppingTheMergeSendsTheEmptyTextAndContextsArriveWithT
   EXPECT_EQ(server->framesOf(QStringLiteral("mergecontext")).first().text,
             QStringLiteral(R"({"type":"mergecontext","subtype":"mergecontext","mergecontext":""})"));
 
-  server->sendText(QStringLiteral(R"({"subtype":"join","users":7})"));
+  server->sendText(QStringLiteral(R"({"subtype":"join","retCode":0,"users":7})"));
   server->sendText(QStringLiteral("[]"));
   server->sendText(QStringLiteral("null"));
   server->sendText(QStringLiteral(R"({"subtype":"context","userId":"9","context":"!!"})"));
@@ -211,6 +211,53 @@ TEST_F(SocketSystemTest, TwoJoinRepliesInOneReadAnswerTheJoinOnce) {
   ASSERT_TRUE(waitUntil([&] { return logged(QStringLiteral("a further join reply, ignored")); }));
   EXPECT_EQ(count(SocketListenerType::joinRoom), 1);
   EXPECT_EQ(std::get<std::vector<RoomUserPtr>>(events.front().second).size(), 1u);
+}
+
+TEST_F(SocketSystemTest, OnlyAJoinOrCreateReplyWithANumericRetCodeCountsAndTheRealReplyIsTakenAfterBadOnes) {
+  server->setMode(FakeSignallingServer::Mode::silent);
+  openAndJoin();
+  ASSERT_TRUE(waitForFrames("join", 1));
+  const QString longList = QStringLiteral("[") + QStringLiteral("1,").repeated(2000) + QStringLiteral("1]");
+  struct Case {
+    QString frame;
+    const char* problem;
+  };
+  const std::vector<Case> bad{
+      {R"({"type":"message","subtype":"join","users":[1,"a",null]})", "a join reply without a numeric retCode"},
+      {R"({"type":"message","subtype":"join","retCode":null,"users":[]})", "a join reply without a numeric retCode"},
+      {R"({"type":"message","subtype":"join","retCode":"0","users":[]})", "a join reply without a numeric retCode"},
+      {R"({"type":"message","subtype":"join","retCode":0,"users":{"7":{}}})", "a join reply without a user list"},
+      {R"({"type":"message","subtype":"create"})", "a create reply without a numeric retCode"},
+      {R"({"type":"message","subtype":"create","retCode":null})", "a create reply without a numeric retCode"},
+      {R"({"type":"message","subtype":"create","retCode":[0]})", "a create reply without a numeric retCode"},
+      {R"({"type":"message","subtype":"create","retCode":"ok"})", "a create reply without a numeric retCode"},
+      {R"({"type":"message","subtype":"create","retCode":)" + longList + "}",
+       "a create reply without a numeric retCode"},
+  };
+  for (const Case& c : bad) server->sendText(c.frame);
+  server->sendKeepAlive();
+  ASSERT_TRUE(waitUntil([&] { return client->status() == SocketStatus::connectSuccess; }));
+  // The keep-alive came after every bad reply: all of them have been read.
+  server->sendJoinReply({{"7", "学生", 0, {{"camera", "cam7", 1, ""}}}});
+  server->sendCreate(0);
+  ASSERT_TRUE(waitUntil([&] { return count(SocketListenerType::createRoom) == 1; }));
+  ASSERT_EQ(count(SocketListenerType::joinRoom), 1);
+  EXPECT_EQ(events.size(), 2u) << "no bad reply was handed on";
+  const auto& users = std::get<std::vector<RoomUserPtr>>(events.front().second);
+  ASSERT_EQ(users.size(), 1u);
+  EXPECT_EQ(users.front()->userId, QStringLiteral("7"));
+  EXPECT_TRUE(std::get<bool>(events.back().second));
+  EXPECT_FALSE(logged(QStringLiteral("a further join reply")));
+  for (const Case& c : bad) {
+    SCOPED_TRACE(c.frame.left(80).toStdString());
+    const QString line = QStringLiteral("dropped frame (%1): %2")
+                             .arg(QLatin1String(c.problem), signalling::frameLogForm(c.frame.toUtf8()));
+    EXPECT_EQ(logLines.filter(line).size(), 1);
+  }
+  EXPECT_TRUE(logged(QStringLiteral("... (%1 bytes)").arg(bad.back().frame.size())));
+  // The keep-alive started with the real reply.
+  time.clock.advance(std::chrono::seconds(2));
+  EXPECT_TRUE(waitForFrames("keepalive", 1));
 }
 
 TEST_F(SocketSystemTest, AMessageOverTheLimitClosesTheConnectionAsAFailedOneWhetherOneFrameOrMany) {

@@ -81,6 +81,8 @@ class InteractSimulation {
   void Advance(Duration step) { scheduler_.Advance(step); }
   void SetRemoteFrameRate(int32_t fps);
   void SetStatisticsInterval(Duration interval);
+  void HoldFrames(Simulation::FrameSource source);
+  void ReleaseHeldFrames();
   Simulation::FrameDeliveries Deliveries(Simulation::FrameSource source) const;
   bool EngineLoaded();
   bool ChannelJoined();
@@ -145,6 +147,8 @@ class InteractSimulation {
 
   void DeliverEvent(const Event& event);
   void DeliverFrame(Simulation::FrameSource source, PendingFrame frame);
+  // Calls the source's frame hook, if one is attached, and counts the delivery.
+  void HandOver(Simulation::FrameSource source, const char* uid, const char* stream_name, const VideoFrameInfo& frame);
 
   std::mutex lifecycle_mutex_;  // one LoadEngine, ReleaseEngine or Reset at a time
   std::mutex mutex_;            // everything below but the slots, the log and the counters
@@ -155,6 +159,8 @@ class InteractSimulation {
   std::optional<Engine> engine_;
   uint64_t last_engine_generation_ = 0;
   uint64_t last_stream_generation_ = 0;
+  std::array<bool, 3> holding_{};  // by FrameSource
+  std::vector<HeldFrame> held_;
 
   CallLog call_log_;
   CallbackSlot<IZEVOInteractCallback> events_;

@@ -19,6 +19,8 @@ void InteractSimulation::Reset() {
       camera_profile_ = CameraProfile{};
       capture_config_ = CaptureConfig{};
       devices_ = VirtualDevices();
+      holding_.fill(false);
+      held_.clear();
     }
     StopEngine();
   }
@@ -282,6 +284,8 @@ bool InjectStreamPublishFailed(const std::string& uid, const std::string& stream
 }
 
 void FailNextPublish() { Sim().FailNextPublish(); }
+void HoldFrames(FrameSource source) { Sim().HoldFrames(source); }
+void ReleaseHeldFrames() { Sim().ReleaseHeldFrames(); }
 
 bool InjectLocalVideoStats(int32_t bitrate, int32_t frameRate, int32_t width, int32_t height,
                            const std::string& statsJson) {

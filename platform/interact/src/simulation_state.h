@@ -9,10 +9,12 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "scheduler.h"
 #include "test_pattern.h"
 #include "zevo_interact/interact_types.h"
+#include "zevo_interact/simulation.h"
 
 namespace ZEVO::INTERACT {
 
@@ -108,6 +110,16 @@ struct PendingFrame {
   Scheduler::Duration since_load{0};
   std::string uid;
   std::string stream_name;
+};
+
+// A painted frame kept back (Simulation::HoldFrames) with its own pixels, so
+// that handing it over later touches no pattern.
+struct HeldFrame {
+  Simulation::FrameSource source = Simulation::FrameSource::kRemote;
+  std::string uid;
+  std::string stream_name;
+  VideoFrameInfo info{};
+  std::vector<uint8_t> pixels;
 };
 
 }  // namespace ZEVO::INTERACT

@@ -156,17 +156,26 @@ void InteractSimulation::RemoteTick(uint64_t engine_generation, std::string stre
 }
 
 void InteractSimulation::DeliverFrame(Simulation::FrameSource source, PendingFrame pending) {
-  const auto paint = [&pending] {
-    VideoFrameInfo frame{};
-    frame.format = kVideoFrameFormatRGBA;
-    frame.width = pending.pattern->width();
-    frame.height = pending.pattern->height();
-    frame.timestampMs = std::chrono::duration_cast<std::chrono::milliseconds>(pending.due).count();
-    frame.data = pending.pattern->Paint(pending.number, ClockText(pending.since_load));
-    return frame;
-  };
-  const char* uid = pending.uid.c_str();
-  const char* stream_name = pending.stream_name.c_str();
+  VideoFrameInfo frame{};
+  frame.format = kVideoFrameFormatRGBA;
+  frame.width = pending.pattern->width();
+  frame.height = pending.pattern->height();
+  frame.timestampMs = std::chrono::duration_cast<std::chrono::milliseconds>(pending.due).count();
+  frame.data = pending.pattern->Paint(pending.number, ClockText(pending.since_load));
+  {
+    std::lock_guard lock(mutex_);
+    if (holding_[static_cast<size_t>(source)]) {
+      HeldFrame held{source, pending.uid, pending.stream_name, frame, {}};
+      held.pixels.assign(frame.data, frame.data + size_t(frame.width) * size_t(frame.height) * 4);
+      held_.push_back(std::move(held));
+      return;
+    }
+  }
+  HandOver(source, pending.uid.c_str(), pending.stream_name.c_str(), frame);
+}
+
+void InteractSimulation::HandOver(Simulation::FrameSource source, const char* uid, const char* stream_name,
+                                  const VideoFrameInfo& frame) {
   std::chrono::nanoseconds inside{};
   switch (source) {
     case Simulation::FrameSource::kCamera:
@@ -174,7 +183,6 @@ void InteractSimulation::DeliverFrame(Simulation::FrameSource source, PendingFra
       auto& slot = source == Simulation::FrameSource::kCamera ? local_hook_ : capture_hook_;
       auto use = slot.Acquire();
       if (!use) return;
-      const VideoFrameInfo frame = paint();
       const auto started = ThreadCpuTime();
       if (source == Simulation::FrameSource::kCamera) {
         use->OnLocalVideoFrame(uid, stream_name, frame);
@@ -187,7 +195,6 @@ void InteractSimulation::DeliverFrame(Simulation::FrameSource source, PendingFra
     case Simulation::FrameSource::kRemote: {
       auto use = remote_hook_.Acquire();
       if (!use) return;
-      const VideoFrameInfo frame = paint();
       const auto started = ThreadCpuTime();
       use->OnRemoteVideoFrame(uid, stream_name, frame);
       inside = ThreadCpuTime() - started;
@@ -197,6 +204,28 @@ void InteractSimulation::DeliverFrame(Simulation::FrameSource source, PendingFra
   const auto index = static_cast<size_t>(source);
   delivered_frames_[index].fetch_add(1, std::memory_order_relaxed);
   delivery_nanoseconds_[index].fetch_add(inside.count(), std::memory_order_relaxed);
+}
+
+void InteractSimulation::HoldFrames(Simulation::FrameSource source) {
+  std::lock_guard lock(mutex_);
+  holding_[static_cast<size_t>(source)] = true;
+}
+
+void InteractSimulation::ReleaseHeldFrames() {
+  std::lock_guard lock(mutex_);
+  holding_.fill(false);
+  for (HeldFrame& held : held_) {
+    const int thread = held.source == Simulation::FrameSource::kCamera          ? kCameraThread
+                       : held.source == Simulation::FrameSource::kScreenCapture ? kCaptureThread
+                                                                                : kFirstRemoteThread;
+    auto frame = std::make_shared<HeldFrame>(std::move(held));
+    scheduler_.PostAt(thread, scheduler_.Now(), [this, frame] {
+      VideoFrameInfo info = frame->info;
+      info.data = frame->pixels.data();
+      HandOver(frame->source, frame->uid.c_str(), frame->stream_name.c_str(), info);
+    });
+  }
+  held_.clear();
 }
 
 void InteractSimulation::StatisticsTick(uint64_t engine_generation, Duration due) {

@@ -106,10 +106,7 @@ void VantroInteractivePlugin::SetupLocalVideo(const EncodableMap& arguments, Met
   const std::string stream_name = GetStringArg(arguments, "streamName");
   const std::string user_id = GetStringArg(arguments, "userId");
   const int32_t render_mode = GetIntArg(arguments, "renderMode");
-  {
-    std::lock_guard lock(mutex_);
-    SessionInfo::Shared().local_stream_name = stream_name;
-  }
+  SetUpStream(stream_name, [&stream_name] { SessionInfo::Shared().local_stream_name = stream_name; });
   ZEVOInteract::SetupLocalVideo(kNoWindow, render_mode, user_id.c_str(), stream_name.c_str());
   result.Success();
 }
@@ -117,16 +114,16 @@ void VantroInteractivePlugin::SetupLocalVideo(const EncodableMap& arguments, Met
 void VantroInteractivePlugin::UpdateLocalStreamName(const EncodableMap& arguments, MethodResult& result) {
   const int32_t source_type = GetIntArg(arguments, "sourceType");
   const std::string stream_name = GetStringArg(arguments, "streamName");
-  {
-    std::lock_guard lock(mutex_);
-    SessionInfo::Shared().local_stream_name = stream_name;
-  }
+  SetUpStream(stream_name, [&stream_name] { SessionInfo::Shared().local_stream_name = stream_name; });
   ZEVOInteract::UpdateLocalStreamId(source_type, stream_name.c_str());
   result.Success();
 }
 
 void VantroInteractivePlugin::RemoveLocalVideo(const EncodableMap& arguments, MethodResult& result) {
-  DropRenderer(video_renderers_, GetStringArg(arguments, "streamName"));
+  const std::string stream_name = GetStringArg(arguments, "streamName");
+  // Camera frames carry the session's user id.
+  DropRenderer(video_renderers_, stream_name,
+               [this, &stream_name] { removed_streams_.Mark(stream_name, SessionInfo::Shared().user_id); });
   result.Success();
 }
 
@@ -157,6 +154,11 @@ void VantroInteractivePlugin::Destory(const EncodableMap& /*arguments*/, MethodR
   ZEVOInteract::SetRemoteVideoRenderCallback(nullptr);
   ZEVOInteract::ReleaseEngine();
   engine_loaded_ = false;
+  {
+    // The released engine hands over no more frames.
+    std::lock_guard lock(mutex_);
+    removed_streams_.Clear();
+  }
   DropAllRenderers(video_renderers_);
   DropAllRenderers(screen_thumbnails_);
   DropAllRenderers(window_thumbnails_);
@@ -176,6 +178,7 @@ void VantroInteractivePlugin::StopPreview(const EncodableMap& /*arguments*/, Met
 void VantroInteractivePlugin::SetupRemoteVideo(const EncodableMap& arguments, MethodResult& result) {
   const std::string user_id = GetStringArg(arguments, "userId");
   const std::string stream_name = GetStringArg(arguments, "streamName");
+  SetUpStream(stream_name);
   ZEVOInteract::SetupRemoteVideo(kNoWindow, kRenderModeFit, user_id.c_str(), stream_name.c_str());
   ZEVOInteract::SetRemoteVideoExternalRender(user_id.c_str(), stream_name.c_str());
   result.Success();
@@ -185,7 +188,8 @@ void VantroInteractivePlugin::RemoveRemoteVideo(const EncodableMap& arguments, M
   const std::string user_id = GetStringArg(arguments, "userId");
   const std::string stream_name = GetStringArg(arguments, "streamName");
   ZEVOInteract::RemoveRemoteVideo(stream_name.c_str(), user_id.c_str());
-  DropRenderer(video_renderers_, stream_name);
+  DropRenderer(video_renderers_, stream_name,
+               [this, &stream_name, &user_id] { removed_streams_.Mark(stream_name, user_id); });
   result.Success();
 }
 
@@ -221,10 +225,7 @@ void VantroInteractivePlugin::StartScreenCapture(const EncodableMap& arguments, 
   const int32_t fps = GetIntArg(options, "fps");
   const int32_t bitrate = GetIntArg(options, "bitrate");
   const std::string options_text = BuildCaptureOptionsText(width, height, fps, bitrate);
-  {
-    std::lock_guard lock(mutex_);
-    capture_active_ = true;
-  }
+  SetUpStream(stream_name, [this] { capture_active_ = true; });
   ZEVOInteract::SetScreenCaptureVideoRenderCallback(this);
   ZEVOInteract::SetScreenCaptureConfig(width, height, fps, bitrate);
   ZEVOInteract::StartScreenCapture(user_id.c_str(), stream_name.c_str(), source_type, source_id, kNoWindow,
@@ -233,12 +234,8 @@ void VantroInteractivePlugin::StartScreenCapture(const EncodableMap& arguments, 
 }
 
 void VantroInteractivePlugin::StopScreenCapture(const EncodableMap& arguments, MethodResult& result) {
-  {
-    std::lock_guard lock(mutex_);
-    capture_active_ = false;
-  }
+  DropRenderer(video_renderers_, GetStringArg(arguments, "streamName"), [this] { capture_active_ = false; });
   ZEVOInteract::StopScreenCapture();
-  DropRenderer(video_renderers_, GetStringArg(arguments, "streamName"));
   result.Success();
 }
 

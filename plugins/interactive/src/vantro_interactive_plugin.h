@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -18,6 +19,7 @@
 
 #include "keep_awake.h"
 #include "listener_channel.h"
+#include "removed_streams.h"
 #include "toolkit/method_call.h"
 #include "toolkit/method_channel.h"
 #include "toolkit/method_result.h"
@@ -136,21 +138,29 @@ class VantroInteractivePlugin final : public toolkit::Plugin,
   void SetAudioDevice(const toolkit::EncodableMap& arguments, toolkit::MethodResult& result);
 
   // --- Textures ---
-  // The stream's renderer, made (with its event of `event_type`) on its first frame.
+  // The stream's renderer, made (with its event of `event_type`) on its first
+  // frame; a frame of a stream removed, or of a capture stopped, is dropped.
   void RenderVideoFrame(const std::string& uid, const std::string& stream_name, int32_t event_type,
                         const ZEVO::INTERACT::VideoFrameInfo& frame);
   // Updates (or makes) the thumbnail renderer of a source; its texture id.
   int64_t UpdateThumbnail(RendererMap& thumbnails, int64_t source_id, const ZEVO::INTERACT::VideoFrameInfo& frame);
-  // Unregisters the renderer's texture and lets the renderer go (platform thread).
-  void DropRenderer(RendererMap& renderers, const std::string& key);
+  // Unregisters the renderer's texture and lets the renderer go (platform
+  // thread); `under_lock` changes what decides about later frames in the same
+  // critical section as the renderer leaves its map, also when there is none.
+  void DropRenderer(RendererMap& renderers, const std::string& key, const std::function<void()>& under_lock = {});
   void DropAllRenderers(RendererMap& renderers);
+  // A stream set up (again) under a name: a renderer left under it, made by a
+  // frame of an earlier stream of that name, goes, so that the first frame
+  // after the set-up reports its texture; `under_lock` as for DropRenderer.
+  void SetUpStream(const std::string& stream_name, const std::function<void()>& under_lock = {});
 
   ListenerChannel listener_;
   toolkit::PluginRegistrar* registrar_;
-  std::mutex mutex_;  // the plug-in's lock: the three maps, capture_active_ and SessionInfo
+  std::mutex mutex_;  // the plug-in's lock: the three maps, removed_streams_, capture_active_ and SessionInfo
   RendererMap video_renderers_;
   RendererMap screen_thumbnails_;
   RendererMap window_thumbnails_;
+  RemovedStreams removed_streams_;
   bool capture_active_ = false;
   // Platform thread only.
   bool engine_loaded_ = false;

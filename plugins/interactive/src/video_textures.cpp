@@ -32,10 +32,6 @@ bool VantroInteractivePlugin::OnLocalVideoFrame(const char* /*uid*/, const char*
 
 bool VantroInteractivePlugin::OnScreenCaptureVideoFrame(const char* uid, const char* stream_name,
                                                         const ZEVO::INTERACT::VideoFrameInfo& frame) {
-  {
-    std::lock_guard lock(mutex_);
-    if (!capture_active_) return true;
-  }
   RenderVideoFrame(Text(uid), Text(stream_name), kStartRenderExtraStream, frame);
   return true;
 }
@@ -54,8 +50,13 @@ void VantroInteractivePlugin::RenderVideoFrame(const std::string& uid, const std
   }
   std::shared_ptr<ZEVOInteractRenderer> renderer;
   {
-    // Under the lock, so that two first frames of one stream make one renderer.
+    // Under the lock, so that two first frames of one stream make one
+    // renderer, and so that a stream removed or a capture stopped between the
+    // check and the creation cannot get a renderer (and its event) back.
     std::lock_guard lock(mutex_);
+    const bool wanted = event_type == kStartRenderExtraStream ? capture_active_
+                                                              : !removed_streams_.Contains(stream_name, uid);
+    if (!wanted) return;
     std::shared_ptr<ZEVOInteractRenderer>& entry = video_renderers_[stream_name];
     if (!entry) {
       entry = std::make_shared<ZEVOInteractRenderer>(registrar_->texture_registrar());
@@ -81,16 +82,25 @@ int64_t VantroInteractivePlugin::UpdateThumbnail(RendererMap& thumbnails, int64_
   return entry->texture_id();
 }
 
-void VantroInteractivePlugin::DropRenderer(RendererMap& renderers, const std::string& key) {
+void VantroInteractivePlugin::DropRenderer(RendererMap& renderers, const std::string& key,
+                                           const std::function<void()>& under_lock) {
   std::shared_ptr<ZEVOInteractRenderer> renderer;
   {
     std::lock_guard lock(mutex_);
+    if (under_lock) under_lock();
     const auto it = renderers.find(key);
     if (it == renderers.end()) return;
     renderer = std::move(it->second);
     renderers.erase(it);
   }
   renderer->UnregisterTexture();
+}
+
+void VantroInteractivePlugin::SetUpStream(const std::string& stream_name, const std::function<void()>& under_lock) {
+  DropRenderer(video_renderers_, stream_name, [this, &stream_name, &under_lock] {
+    removed_streams_.Forget(stream_name);
+    if (under_lock) under_lock();
+  });
 }
 
 void VantroInteractivePlugin::DropAllRenderers(RendererMap& renderers) {

@@ -1,6 +1,7 @@
 // Streams into textures through the plug-in: the event of a stream's first
 // frame, one texture per stream name, capture frames only while capturing,
-// new textures after removal, and the thumbnails of the share lists.
+// new textures after removal and after every set-up, no texture from a late
+// frame of a removed stream, and the thumbnails of the share lists.
 #include <gtest/gtest.h>
 
 #include "interactive_harness.h"
@@ -68,14 +69,85 @@ TEST_F(VideoTextures, TheFirstFrameOfAStreamReportsItsTextureAndLaterSizesDoNot)
   EXPECT_EQ(TextureSize(texture), std::make_pair(size_t{1280}, size_t{720}));
 }
 
-TEST_F(VideoTextures, TheStreamNameIsTheKeySoUsersSharingANameShareATexture) {
+TEST_F(VideoTextures, TheStreamNameIsTheKeyAndEverySetUpUnderItReportsATexture) {
   JoinRoom();
   Call("setupRemoteVideo", EncodableMap{{"userId", "u2"}, {"streamName", "s"}});
   const std::vector<ListenerEvent> first = OfType(Events(100ms), kStartRenderVideoFrame);
   ASSERT_EQ(first.size(), 1u);
+  // Another user under the same name: the set-up drops what the name showed,
+  // and the first frame after it reports the texture that both users fill.
   Call("setupRemoteVideo", EncodableMap{{"userId", "u3"}, {"streamName", "s"}});
-  EXPECT_TRUE(OfType(Events(1s), kStartRenderVideoFrame).empty()) << "u3's frames go into u2's texture";
-  EXPECT_TRUE(TextureSize(TextureIdOf(first[0])));
+  const std::vector<ListenerEvent> second = OfType(Events(1s), kStartRenderVideoFrame);
+  ASSERT_EQ(second.size(), 1u) << "one texture for the name";
+  EXPECT_NE(TextureIdOf(second[0]), TextureIdOf(first[0]));
+  EXPECT_FALSE(TextureSize(TextureIdOf(first[0])));
+  EXPECT_TRUE(TextureSize(TextureIdOf(second[0])));
+}
+
+TEST_F(VideoTextures, ALateFrameOfARemovedStreamMakesNoTextureAndTheStreamSetUpAgainReportsOne) {
+  struct Case {
+    const char* name;
+    sim::FrameSource source;
+    int32_t event_type;
+    std::vector<std::pair<const char*, EncodableMap>> set_up;
+    std::vector<std::pair<const char*, EncodableMap>> remove;
+  };
+  const EncodableMap remote{{"userId", "u2"}, {"streamName", "s"}};
+  const EncodableMap camera{{"renderMode", 2}, {"userId", "u1"}, {"streamName", "cam"}};
+  const EncodableMap share{{"sourceType", 1},
+                           {"userId", "u1"},
+                           {"streamName", "share"},
+                           {"options", EncodableMap{{"screenId", 1}, {"fps", 10}}}};
+  const std::vector<Case> cases{
+      {"a student's camera", sim::FrameSource::kRemote, kStartRenderVideoFrame,
+       {{"setupRemoteVideo", remote}}, {{"removeRemoteVideo", remote}}},
+      {"the own camera", sim::FrameSource::kCamera, kStartRenderVideoFrame,
+       {{"setupLocalVideo", camera}, {"startPreview", {}}},
+       {{"stopPreview", {}}, {"removeLocalVideo", EncodableMap{{"userId", "u1"}, {"streamName", "cam"}}}}},
+      {"the own share", sim::FrameSource::kScreenCapture, kStartRenderExtraStream,
+       {{"startScreenCapture", share}}, {{"stopScreenCapture", EncodableMap{{"userId", "u1"}, {"streamName", "share"}}}}},
+  };
+  JoinRoom();
+  const auto run = [this](const std::vector<std::pair<const char*, EncodableMap>>& calls) {
+    for (const auto& [method, arguments] : calls) Call(method, arguments.empty() ? EncodableValue() : arguments);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    run(c.set_up);
+    const std::vector<ListenerEvent> first = OfType(Events(200ms), c.event_type);
+    ASSERT_EQ(first.size(), 1u);
+
+    // Frames the library has in hand when the stream goes.
+    sim::HoldFrames(c.source);
+    EXPECT_TRUE(OfType(Events(200ms), c.event_type).empty());
+    run(c.remove);
+    const int64_t delivered = sim::Deliveries(c.source).frames;
+    sim::ReleaseHeldFrames();
+    EXPECT_TRUE(OfType(Events(), c.event_type).empty()) << "a late frame brought a texture back";
+    EXPECT_GT(sim::Deliveries(c.source).frames, delivered) << "the late frames reached the plug-in";
+
+    run(c.set_up);
+    const std::vector<ListenerEvent> again = OfType(Events(200ms), c.event_type);
+    ASSERT_EQ(again.size(), 1u) << "the stream set up again reports its texture";
+    EXPECT_NE(TextureIdOf(again[0]), TextureIdOf(first[0]));
+    EXPECT_TRUE(TextureSize(TextureIdOf(again[0])));
+    run(c.remove);
+    Events();
+  }
+}
+
+TEST_F(VideoTextures, TheOwnCameraSetUpAgainWhileItsFramesFlowReportsItsTextureAgain) {
+  JoinRoom();
+  const EncodableMap camera{{"renderMode", 2}, {"userId", "u1"}, {"streamName", "cam"}};
+  Call("setupLocalVideo", camera);
+  Call("startPreview");
+  const std::vector<ListenerEvent> first = OfType(Events(200ms), kStartRenderVideoFrame);
+  ASSERT_EQ(first.size(), 1u);
+  Call("setupLocalVideo", camera);
+  const std::vector<ListenerEvent> again = OfType(Events(200ms), kStartRenderVideoFrame);
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_FALSE(TextureSize(TextureIdOf(first[0])));
+  EXPECT_TRUE(TextureSize(TextureIdOf(again[0])));
 }
 
 TEST_F(VideoTextures, FramesOfOneNameFromTwoSourcesMakeOneTexture) {

@@ -90,6 +90,14 @@ ZEVO_INTERACT_EXPORT void Advance(std::chrono::milliseconds step);
 ZEVO_INTERACT_EXPORT void SetRemoteFrameRate(int32_t fps);
 // Zero: no statistics.
 ZEVO_INTERACT_EXPORT void SetStatisticsInterval(std::chrono::milliseconds interval);
+// From now on the frames of `source` are painted but not handed over, as
+// frames a decoding thread has in hand, until ReleaseHeldFrames: frames still
+// on their way when the application removes their stream or stops a capture.
+ZEVO_INTERACT_EXPORT void HoldFrames(FrameSource source);
+// Stops holding and hands the held frames over, in order, on the library's
+// thread of their source (with the manual clock: at the next Advance), to the
+// frame hook attached then.
+ZEVO_INTERACT_EXPORT void ReleaseHeldFrames();
 
 // --- Observation ---
 ZEVO_INTERACT_EXPORT std::vector<LibraryCall> CallLog();

@@ -20,12 +20,23 @@ namespace {
 const QString tag = QStringLiteral("[RoomSystem] ");
 constexpr std::chrono::seconds joinTimeout{30};
 constexpr std::chrono::seconds reconnectLimit{30};
+// The pause before a reconnection's first attempt; it doubles with each
+// further attempt up to the cap, so a server that keeps failing is not pressed.
 constexpr std::chrono::seconds reconnectRetryDelay{1};
+constexpr std::chrono::seconds reconnectRetryDelayCap{8};
+// How long a rejoined connection must stand before a later loss counts as a
+// new trouble with a full window of its own.
+constexpr std::chrono::seconds reconnectSettleTime{10};
 constexpr std::chrono::seconds leaveChannelWait{4};
 
 QString flag(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
 double nowSeconds() { return static_cast<double>(Clock::instance().msecsSinceEpoch()) / 1000.0; }
+
+std::chrono::milliseconds retryPause(int attempt) {
+  const int doublings = std::min(attempt, 8);
+  return std::min<std::chrono::milliseconds>(reconnectRetryDelay * (1 << doublings), reconnectRetryDelayCap);
+}
 
 std::unique_ptr<Timer> singleShotTimer(std::chrono::milliseconds delay, std::function<void()> action) {
   auto timer = Clock::instance().createTimer();
@@ -321,6 +332,10 @@ void RoomSystem::rtcOnDidJoinChannel() {
 void RoomSystem::restoreAfterReconnect() {
   _reconnectTimeoutTimer.reset();
   _reconnectRetryTimer.reset();
+  // The window of this reconnection stays open until the new connection has stood.
+  _reconnectSettleTimer = singleShotTimer(reconnectSettleTime, [this] {
+    logI(tag, QStringLiteral("the rejoined connection has stood %1 s").arg(reconnectSettleTime.count()));
+  });
   addLocalCameraStream();
   if (_isPreviewing) startPreview();
   if (_isMuteLocalVideoStream) muteLocalVideoStream(true);
@@ -358,27 +373,49 @@ void RoomSystem::reconnect() {
   // reconnection gave up, nothing is tried again.
   if (!_didLoadRtcEngine || (_isReconnecting && _reconnectFailureReported)) return;
   logI(tag, QStringLiteral("reconnect"));
-  if (!_isReconnecting) {
-    _isReconnecting = true;
-    _isBroadcaster = false;
-    _reconnectStartTime = nowSeconds();
-    _reconnectFailureReported = false;
-    _reconnectTimeoutTimer = singleShotTimer(reconnectLimit, [this] {
-      if (_isReconnecting) giveUpReconnect();
-    });
-    emitEvent(RoomSystemListenerType::onLostConnect);
-  }
-  if (nowSeconds() - _reconnectStartTime > static_cast<double>(reconnectLimit.count())) {
+  if (!_isReconnecting) beginReconnect();
+  const double elapsed = nowSeconds() - _reconnectStartTime;
+  if (elapsed > static_cast<double>(reconnectLimit.count())) {
     giveUpReconnect();
     return;
   }
-  _reconnectRetryTimer = singleShotTimer(reconnectRetryDelay, [this] {
+  const std::chrono::milliseconds pause = retryPause(_reconnectAttempts++);
+  logI(tag, QStringLiteral("attempt %1 in %2 ms, %3 s after the loss")
+                .arg(_reconnectAttempts)
+                .arg(pause.count())
+                .arg(elapsed, 0, 'f', 1));
+  _reconnectRetryTimer = singleShotTimer(pause, [this] {
     leaveAndClear();
     _leaveChannelTimer = singleShotTimer(leaveChannelWait, [this] {
       _rtcSystem.destroy();
       joinRoom();
     });
   });
+}
+
+void RoomSystem::beginReconnect() {
+  _isReconnecting = true;
+  _isBroadcaster = false;
+  _reconnectFailureReported = false;
+  // A connection lost again before the rejoined one has stood is the same
+  // trouble: its window runs on from the first loss and the pauses keep
+  // growing, so a server that drops every rejoin ends in a failure as a dead
+  // one does.
+  const bool windowOpen = _reconnectSettleTimer && _reconnectSettleTimer->isActive();
+  _reconnectSettleTimer.reset();
+  if (!windowOpen) {
+    _reconnectStartTime = nowSeconds();
+    _reconnectAttempts = 0;
+  } else {
+    logI(tag, QStringLiteral("lost again within %1 s of the rejoin; the reconnection of %2 s ago goes on")
+                  .arg(reconnectSettleTime.count())
+                  .arg(nowSeconds() - _reconnectStartTime, 0, 'f', 1));
+  }
+  const std::chrono::milliseconds elapsed{static_cast<qint64>((nowSeconds() - _reconnectStartTime) * 1000)};
+  _reconnectTimeoutTimer = singleShotTimer(std::max<std::chrono::milliseconds>(reconnectLimit - elapsed, {}), [this] {
+    if (_isReconnecting) giveUpReconnect();
+  });
+  emitEvent(RoomSystemListenerType::onLostConnect);
 }
 
 void RoomSystem::giveUpReconnect() {
@@ -427,11 +464,13 @@ void RoomSystem::leaveRoom() {
   _joinTimer.reset();
   _reconnectRetryTimer.reset();
   _leaveChannelTimer.reset();
+  _reconnectSettleTimer.reset();
   _unmuteTimer.reset();
   selectedVideoDeviceId.clear();
   selectedInputAudioDeviceId.clear();
   selectedOutputAudioDeviceId.clear();
   _reconnectStartTime = 0;
+  _reconnectAttempts = 0;
   _isScreenSharing.set(false);
   _isReconnecting = false;
   _didLoadRtcEngine = false;
@@ -447,7 +486,7 @@ void RoomSystem::leaveRoom() {
 int RoomSystem::runningTimerCount() const {
   int running = 0;
   for (const auto* timer : {&_joinTimer, &_reconnectTimeoutTimer, &_reconnectRetryTimer, &_leaveChannelTimer,
-                            &_unmuteTimer, &_pushStatusTimer}) {
+                            &_reconnectSettleTimer, &_unmuteTimer, &_pushStatusTimer}) {
     if (*timer && (*timer)->isActive()) ++running;
   }
   return running;

@@ -158,6 +158,7 @@ private:
   void restoreAfterReconnect();
   void setDefaultAudioRoute();
   void reconnect();
+  void beginReconnect();
   void giveUpReconnect();
   void leaveAndClear();
   void dropSocketSystem();
@@ -202,11 +203,17 @@ private:
   std::unique_ptr<Timer> _joinTimer;
   bool _joinFailureReported = false;
   bool _isReconnecting = false;
+  // The start of the running reconnection's window: the first loss.
   double _reconnectStartTime = 0;
+  // Attempts in the window so far; the pause before the next grows with them.
+  int _reconnectAttempts = 0;
   bool _reconnectFailureReported = false;
   std::unique_ptr<Timer> _reconnectTimeoutTimer;
   std::unique_ptr<Timer> _reconnectRetryTimer;
   std::unique_ptr<Timer> _leaveChannelTimer;
+  // Runs while a rejoined connection has not yet stood for long; a loss
+  // meanwhile continues the reconnection's window.
+  std::unique_ptr<Timer> _reconnectSettleTimer;
   std::unique_ptr<Timer> _unmuteTimer;
   QPointer<ConnectivityMonitor> _connectivity;
   QMetaObject::Connection _connectivitySubscription;

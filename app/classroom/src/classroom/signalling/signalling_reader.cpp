@@ -98,6 +98,12 @@ void readHostMessage(const Json& frame, IncomingFrame& result) {
   }
 }
 
+std::optional<double> numericRetCode(const Json& frame) {
+  const auto code = frame.find(SocketKey::retCode);
+  if (code == frame.end() || !code->is_number()) return std::nullopt;
+  return code->get<double>();
+}
+
 IncomingFrame invalid(QString problem) {
   IncomingFrame frame;
   frame.problem = std::move(problem);
@@ -155,10 +161,14 @@ IncomingFrame readFrame(const QByteArray& text) {
   if (subtype == QLatin1String(SocketKey::keepalive)) {
     result.kind = IncomingFrame::Kind::keepAlive;
   } else if (subtype == QLatin1String(SocketKey::create)) {
+    const auto code = numericRetCode(frame);
+    if (!code) return invalid(QStringLiteral("a create reply without a numeric retCode"));
     result.kind = IncomingFrame::Kind::create;
-    const auto code = frame.find(SocketKey::retCode);
-    result.created = code != frame.end() && code->is_number() && code->get<double>() == 0;
+    result.created = *code == 0;
   } else if (subtype == QLatin1String(SocketKey::join)) {
+    // The server answers a join once: a frame that only looks like the
+    // answer must not take the place of the real one.
+    if (!numericRetCode(frame)) return invalid(QStringLiteral("a join reply without a numeric retCode"));
     const auto users = frame.find(SocketKey::users);
     if (users == frame.end() || !users->is_array()) return invalid(QStringLiteral("a join reply without a user list"));
     result.kind = IncomingFrame::Kind::join;

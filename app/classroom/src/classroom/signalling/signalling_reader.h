@@ -43,7 +43,8 @@ struct IncomingFrame {
 
   Kind kind = Kind::invalid;
   QString problem;
-  // create: "retCode" is 0.
+  // create: "retCode" is 0. A create or join reply counts only with a numeric
+  // "retCode" (and a join only with a user list); without, it is invalid.
   bool created = false;
   // join: the users whose contexts could be read, in order.
   std::vector<RoomUserPtr> users;
