@@ -44,6 +44,8 @@ TEST(DayTexts, DateTimeIsTheShortestRoundTripDoubleWithItsFraction) {
       {1683129600000, "1683129600.0"}, {1683129600123, "1683129600.123"}, {1683129600100, "1683129600.1"},
       {1683129600010, "1683129600.01"}, {1683129600999, "1683129600.999"}, {1, "0.001"},
       {0, "0.0"}, {-86400000, "-86400.0"}, {4102444800500, "4102444800.5"},
+      // Whole seconds ending in zeros stay in plain digits.
+      {1782000000000, "1782000000.0"}, {1700000000000, "1700000000.0"}, {1000000000000, "1000000000.0"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(dateTimeText(QDateTime::fromMSecsSinceEpoch(c.ms, QTimeZone::utc())), c.expected) << c.ms;
