@@ -2,9 +2,11 @@
 
 #include "captcha_picture.h"
 #include "fake_backend_data.h"
+#include "hand_written_answer.h"
 
 #include <QCryptographicHash>
 #include <QRandomGenerator>
+#include <algorithm>
 
 namespace kelvo::testing {
 
@@ -95,6 +97,10 @@ std::optional<FakeHttpResponse> FakeUserCentre::serve(const FakeHttpRequest& req
       const Reply reply = _signInScript.front();
       _signInScript.pop_front();
       if (reply.mode == Mode::textSuccess) return signIn(*record.parameters, true);
+      if (reply.mode == Mode::padded || reply.mode == Mode::paddedChunked || reply.mode == Mode::trickle) {
+        signInByHand(*record.parameters, reply);
+        return std::nullopt;
+      }
       if (reply.mode != Mode::normal) return scripted(reply);
     }
     return signIn(*record.parameters, false);
@@ -106,6 +112,9 @@ std::optional<FakeHttpResponse> FakeUserCentre::scripted(const Reply& reply) {
   switch (reply.mode) {
     case Mode::normal:
     case Mode::textSuccess:
+    case Mode::padded:
+    case Mode::paddedChunked:
+    case Mode::trickle:
       break;
     case Mode::refuse:
       return refusal(reply.code, reply.message);
@@ -157,6 +166,20 @@ std::optional<FakeHttpResponse> FakeUserCentre::signIn(const UnpackedParameters&
     }
   }
   return refusal(5012, QStringLiteral("无效的请求"));
+}
+
+void FakeUserCentre::signInByHand(const UnpackedParameters& parameters, const Reply& reply) {
+  QByteArray body = signIn(parameters, false)->body;
+  if (reply.mode != Mode::trickle) {
+    // The answer's object gets a "padding" member that brings it to the size.
+    const qint64 room = std::max<qint64>(0, reply.code - body.size() - qint64(sizeof(",\"padding\":\"\"") - 1));
+    body.chop(1);
+    body += ",\"padding\":\"" + QByteArray(qsizetype(room), 'x') + "\"}";
+  }
+  const HandDelivery how = reply.mode == Mode::padded ? HandDelivery::announced
+                           : reply.mode == Mode::paddedChunked ? HandDelivery::chunked
+                                                               : HandDelivery::trickle;
+  writeByHand(_server->currentConnection(), "application/json", body, how);
 }
 
 }  // namespace kelvo::testing

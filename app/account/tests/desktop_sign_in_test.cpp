@@ -3,6 +3,7 @@
 // choice, and the teacher home at the end.
 #include "account/login/loading_barrier.h"
 #include "account/login/login_manager.h"
+#include "core/net/reply_bounds.h"
 #include "core/services/link_opener.h"
 #include "core/services/preferences.h"
 #include "core/services/window_close_hook.h"
@@ -187,9 +188,9 @@ TEST_F(DesktopSignInTest, WhileTheIndicatorIsUpTheFormTakesNoInput) {
   ASSERT_TRUE(spinUntil([&] { return centre->requests().size() == 1; }));
   spinUntil([] { return false; }, 100);
   EXPECT_EQ(centre->requests().size(), 1);
-  time.clock.advance(UserCentreClient::replyTimeout);
+  time.clock.advance(ReplyBounds::deadline);
   ASSERT_TRUE(spinUntil([&] { return form().isEnabled(); }));
-  EXPECT_EQ(form().errorText(), "网络连接失败，请检查网络");
+  EXPECT_EQ(form().errorText(), "响应超时");
 }
 
 TEST_F(DesktopSignInTest, ThePhoneNumberComesBackAndTheCaptchaRowDoesNot) {

@@ -1,13 +1,13 @@
 // The HTTPS GET of one request to the user centre's "/api.php": a fresh client
-// per request, the trusted authorities, a time-out for a silent user centre,
-// and failures sorted into socket-level ones and the rest. The request address
+// per request, the trusted authorities, the backend client's bounds on a
+// reply's size and time, and failures sorted into socket-level ones, broken
+// bounds and the rest. The request address
 // carries the password's hash: it never appears in a log line.
 #pragma once
 
 #include <QByteArray>
 #include <QFuture>
 #include <QObject>
-#include <chrono>
 #include <optional>
 #include <stdexcept>
 
@@ -19,8 +19,7 @@ struct UserCentreReply {
   std::optional<QByteArray> captchaToken;
 };
 
-// No reply at all: no connection, a connection refused or broken, or no
-// answer within the time-out.
+// No reply at all: no connection, a connection refused or broken.
 class UserCentreUnreachable : public std::runtime_error {
 public:
   using std::runtime_error::runtime_error;
@@ -38,15 +37,14 @@ public:
   explicit UserCentreClient(QObject* parent = nullptr) : QObject(parent) {}
 
   // GET {base}/api.php?parad=…&from=… with both values percent-encoded as
-  // query components. Fails with UserCentreUnreachable or UserCentreRequestFailed.
+  // query components. Fails with UserCentreUnreachable or
+  // UserCentreRequestFailed, or, for a reply that breaks the bounds of
+  // ReplyBounds, with the backend client's ResponseData for it ("服务器响应异常"
+  // for the size, "响应超时" for the deadline).
   QFuture<UserCentreReply> get(const QString& parad);
 
   // The request address for `parad` (tests compare its bytes).
   static QByteArray requestAddress(const QString& parad);
-
-  // A user centre that accepts the connection and then stays silent must not
-  // keep the form locked: the attempt ends after this long.
-  static constexpr std::chrono::milliseconds replyTimeout{15000};
 };
 
 }  // namespace kelvo::account

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/net/form_data.h"
+#include "core/net/reply_bounds.h"
 #include "core/net/response_data.h"
 
 #include <QFuture>
@@ -36,10 +37,9 @@ public:
   static constexpr std::chrono::milliseconds connectTimeout{5000};
   static constexpr std::chrono::milliseconds receiveTimeout{5000};
   // A reply that keeps trickling in restarts the receive time-out with every
-  // byte; this ends it all the same, counted from the start of the request.
-  static constexpr std::chrono::milliseconds requestDeadline{15000};
-  // The protocol's replies are small; a larger one is refused as abnormal.
-  static constexpr qint64 maxReplyBytes = 4 * 1024 * 1024;
+  // byte; the bounds' deadline ends it all the same.
+  static constexpr std::chrono::milliseconds requestDeadline = ReplyBounds::deadline;
+  static constexpr qint64 maxReplyBytes = ReplyBounds::maxBytes;
   // Requests whose bytes have been sent and that wait for their reply.
   int awaitingReply() const { return _awaitingReply; }
   // Drops idle and half-open connections (after a sign-out, and in tests).
@@ -53,7 +53,6 @@ private:
   void finish(const std::shared_ptr<Call>& call);
   // Ends a call that the client gives up on; it then fails with `reason`.
   static void endAs(const std::shared_ptr<Call>& call, ClientError reason);
-  static void refuseIfTooLarge(const std::shared_ptr<Call>& call, qint64 bytes);
   void handleEnvelope(const std::shared_ptr<Call>& call, const QByteArray& body, bool backend);
 
   QNetworkAccessManager* _manager;
