@@ -152,8 +152,8 @@ TEST_F(DesktopSignInTest, ASignOutCodeOnTheIdentitiesLeavesTheFormUsable) {
     typeInto(form().passwordField(), QStringLiteral("kelvo-demo"));
     QTest::mouseClick(form().loginButton(), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return !loadingShown() && form().isEnabled(); })) << c.code;
-    // The client's toast and the page's notice of the failed call say the same.
-    toasts.removeDuplicates();
+    // The client's notice, once: the page, which has taken its failure by
+    // now (its indicator is down), does not repeat it.
     EXPECT_EQ(toasts, QStringList({QString::fromUtf8(c.notice)})) << c.code;
     EXPECT_TRUE(qobject_cast<account::LoginPage*>(root->navigator()->topPage())) << c.code;
     EXPECT_FALSE(Preferences::instance().contains(UserStoreKeys::userTarn)) << c.code;

@@ -23,6 +23,15 @@ namespace {
 const QString tag = QStringLiteral("NetworkBasic");
 const QStringList signOutCodes = {"500", "600", "700006", "900004", "1000001"};
 
+// The text a failed call shows: the backend's errmsg, unless that says the
+// call went well ("ok" beside an errno that is not "0"), which would be shown
+// as an error; the client's own text for an abnormal reply stands instead.
+QString failureText(const QString& errmsg) {
+  if (errmsg.trimmed().compare(QLatin1String("ok"), Qt::CaseInsensitive) != 0) return errmsg;
+  logW(tag, QStringLiteral("a failed call's errmsg says \"") + errmsg + QStringLiteral("\""));
+  return responseFor(ClientError::badStatus).msg;
+}
+
 }  // namespace
 
 struct NetworkBasic::Call {
@@ -166,8 +175,10 @@ void NetworkBasic::handleEnvelope(const std::shared_ptr<Call>& call, const QByte
     Toast::show(notice);
     // The sign-out event takes the user away, but the caller may be a page
     // that does not follow it (the sign-in page): it must learn that its call
-    // ended, so that its loading indicator comes down.
-    call->promise.setException(std::make_exception_ptr(ResponseData{notice, code, data}));
+    // ended, so that its loading indicator comes down. The notice has been
+    // shown: the error carries no text of its own, so that a page showing its
+    // failed call shows nothing more.
+    call->promise.setException(std::make_exception_ptr(ResponseData{QString(), code, data}));
     call->promise.finish();
     return;
   }
@@ -176,7 +187,7 @@ void NetworkBasic::handleEnvelope(const std::shared_ptr<Call>& call, const QByte
     return;
   }
   ResponseData error = code == QLatin1String("0") ? ResponseData{QStringLiteral("msg"), code, Json::object()}
-                                                   : ResponseData{msg, code, data};
+                                                   : ResponseData{failureText(msg), code, data};
   call->promise.setException(std::make_exception_ptr(error));
   call->promise.finish();
 }

@@ -26,8 +26,9 @@ public:
 
   // Completes with a ResponseData of code "0"; fails with a ResponseData for
   // backend and client errors, with BackendFormatError for a body that is not
-  // the envelope. A sign-out code fails the call with the sign-out's notice
-  // after the sign-out has started, so that the caller learns the call ended.
+  // the envelope. A sign-out code shows the sign-out's notice and fails the
+  // call, after the sign-out has started, with an error without a msg, so
+  // that the caller learns the call ended and does not show the notice again.
   QFuture<ResponseData> post(const QString& url, const FormData& form,
                              const QHash<QByteArray, QByteArray>& headers = {});
 
