@@ -152,10 +152,15 @@ TEST_F(LoginReplyTest, NoUserCentreAtAllIsANetworkFailure) {
 }
 
 TEST_F(LoginReplyTest, AFailedCaptchaFetchKeepsTheRefusalText) {
-  centre->scriptSignIns({{Mode::refuse, 5011, "验证码错误"}});
-  centre->scriptCaptchas({{Mode::httpStatus, 500, {}}});
-  EXPECT_EQ(attempt().errors, QStringList({"验证码错误"}));
-  EXPECT_TRUE(LoginManager::instance().captchaImage().isEmpty());
+  const FakeUserCentre::Reply failures[] = {{Mode::httpStatus, 500, {}}, {Mode::padded, ReplyBounds::maxBytes + 1, {}}};
+  for (const FakeUserCentre::Reply& failure : failures) {
+    LoginManager::instance().resetForTesting();
+    centre->scriptSignIns({{Mode::refuse, 5011, "验证码错误"}});
+    centre->scriptCaptchas({failure});
+    EXPECT_EQ(attempt().errors, QStringList({"验证码错误"})) << int(failure.mode);
+    EXPECT_TRUE(LoginManager::instance().captchaImage().isEmpty()) << int(failure.mode);
+    EXPECT_FALSE(LoadingBarrier::instance().isShown()) << int(failure.mode);
+  }
 }
 
 TEST_F(LoginReplyTest, FormRefusalsSendNothing) {

@@ -8,7 +8,6 @@
 #include "account/login/pelm_login_exception.h"
 #include "account/login/sign_in_reply.h"
 #include "account/login/user_centre_settings.h"
-#include "core/net/response_data.h"
 #include "core/services/futures.h"
 #include "core/services/preferences.h"
 
@@ -117,9 +116,9 @@ QFuture<void> LoginHandler::handleFailure(std::exception_ptr error, ErrorCallbac
   } catch (const UserCentreUnreachable&) {
     onError(networkFailureText);
     return QtFuture::makeReadyFuture();
-  } catch (const ResponseData& bounded) {
+  } catch (const UserCentreReplyOutOfBounds& bounded) {
     // A reply out of bounds reads as it does from the backend.
-    message = bounded.msg;
+    message = bounded.text();
   } catch (const PelmLoginException& pelm) {
     refusal = pelm;
     const std::optional<QString> text = pelm.message();

@@ -40,6 +40,9 @@ bool isSocketLevel(QNetworkReply::NetworkError error) {
 
 }  // namespace
 
+UserCentreReplyOutOfBounds::UserCentreReplyOutOfBounds(ClientError error)
+    : std::runtime_error(responseFor(error).msg.toStdString()), _text(responseFor(error).msg) {}
+
 QByteArray UserCentreClient::requestAddress(const QString& parad) {
   return UserCentreSettings::baseAddress().toUtf8() + "/api.php?parad=" + QUrl::toPercentEncoding(parad) +
          "&from=" + QUrl::toPercentEncoding(UserCentreSettings::clientTag());
@@ -72,7 +75,7 @@ QFuture<UserCentreReply> UserCentreClient::get(const QString& parad) {
     bounds->stop();
     manager->deleteLater();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (*breach) return fail(*promise, std::make_exception_ptr(responseFor(**breach)));
+    if (*breach) return fail(*promise, std::make_exception_ptr(UserCentreReplyOutOfBounds(**breach)));
     if (!status.isValid()) {
       logW(tag, QStringLiteral("request to ") + logged + QStringLiteral(" failed: ") + reply->errorString());
       const std::string reason = reply->errorString().toStdString();
@@ -85,7 +88,7 @@ QFuture<UserCentreReply> UserCentreClient::get(const QString& parad) {
       return fail(*promise, std::make_exception_ptr(UserCentreRequestFailed("HTTP status " + std::to_string(code))));
     }
     if (!bounds->bodyFits(reply->bytesAvailable())) {
-      return fail(*promise, std::make_exception_ptr(responseFor(ClientError::badStatus)));
+      return fail(*promise, std::make_exception_ptr(UserCentreReplyOutOfBounds(ClientError::badStatus)));
     }
     UserCentreReply result;
     result.body = reply->readAll();

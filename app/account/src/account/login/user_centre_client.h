@@ -5,6 +5,8 @@
 // carries the password's hash: it never appears in a log line.
 #pragma once
 
+#include "core/net/response_data.h"
+
 #include <QByteArray>
 #include <QFuture>
 #include <QObject>
@@ -25,6 +27,18 @@ public:
   using std::runtime_error::runtime_error;
 };
 
+// A reply that broke the bounds of ReplyBounds (core/net/reply_bounds.h): too
+// large or not whole by the deadline. Its text is the backend client's for the
+// same case ("服务器响应异常", "响应超时").
+class UserCentreReplyOutOfBounds : public std::runtime_error {
+public:
+  explicit UserCentreReplyOutOfBounds(ClientError error);
+  const QString& text() const { return _text; }
+
+private:
+  QString _text;
+};
+
 // Any other failed request: a TLS failure, an HTTP error status.
 class UserCentreRequestFailed : public std::runtime_error {
 public:
@@ -37,10 +51,8 @@ public:
   explicit UserCentreClient(QObject* parent = nullptr) : QObject(parent) {}
 
   // GET {base}/api.php?parad=…&from=… with both values percent-encoded as
-  // query components. Fails with UserCentreUnreachable or
-  // UserCentreRequestFailed, or, for a reply that breaks the bounds of
-  // ReplyBounds, with the backend client's ResponseData for it ("服务器响应异常"
-  // for the size, "响应超时" for the deadline).
+  // query components. Fails with UserCentreUnreachable,
+  // UserCentreReplyOutOfBounds or UserCentreRequestFailed.
   QFuture<UserCentreReply> get(const QString& parad);
 
   // The request address for `parad` (tests compare its bytes).
