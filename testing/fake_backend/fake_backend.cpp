@@ -1,6 +1,7 @@
 #include "fake_backend.h"
 
-#include <QTimer>
+#include "hand_written_answer.h"
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -99,36 +100,11 @@ QByteArray FakeBackend::envelopeOf(const QString& endpoint, qint64 bytes) const 
 }
 
 void FakeBackend::answerByHand(QPointer<QTcpSocket> connection, const QString& endpoint, const Reply& reply) {
-  if (!connection) return;
   const QByteArray body = envelopeOf(endpoint, reply.mode == Mode::trickle ? 0 : reply.bodySize);
-  QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
-  if (reply.mode == Mode::paddedUnannounced) {
-    connection->write(head + "Transfer-Encoding: chunked\r\n\r\n");
-    constexpr qsizetype piece = 64 * 1024;
-    for (qsizetype at = 0; at < body.size(); at += piece) {
-      const QByteArray part = body.mid(at, piece);
-      connection->write(QByteArray::number(part.size(), 16) + "\r\n" + part + "\r\n");
-    }
-    connection->write("0\r\n\r\n");
-    return;
-  }
-  connection->write(head + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n");
-  if (reply.mode == Mode::padded) {
-    connection->write(body);
-    return;
-  }
-  // One byte at a time until the body is out or the client has gone.
-  auto* drip = new QTimer(this);
-  auto sent = std::make_shared<qsizetype>(0);
-  connect(drip, &QTimer::timeout, this, [drip, connection, body, sent] {
-    if (!connection || connection->state() != QAbstractSocket::ConnectedState || *sent >= body.size()) {
-      drip->deleteLater();
-      drip->stop();
-      return;
-    }
-    connection->write(body.mid((*sent)++, 1));
-  });
-  drip->start(trickleInterval);
+  const HandDelivery how = reply.mode == Mode::paddedUnannounced ? HandDelivery::chunked
+                           : reply.mode == Mode::padded          ? HandDelivery::announced
+                                                                 : HandDelivery::trickle;
+  writeByHand(connection, "application/json", body, how);
 }
 
 void FakeBackend::releaseHeld(const QString& path) {

@@ -5,6 +5,7 @@
 
 #include "fake_backend_data.h"
 #include "fake_https_server.h"
+#include "hand_written_answer.h"
 
 #include <QHash>
 #include <QList>
@@ -55,7 +56,7 @@ public:
     QByteArray body;
     qint64 bodySize = 0;
   };
-  static constexpr std::chrono::milliseconds trickleInterval{100};
+  static constexpr std::chrono::milliseconds trickleInterval = kelvo::testing::trickleInterval;
 
   FakeBackend(QSslCertificate certificate, QSslKey key, QObject* parent = nullptr);
   // Null when a file cannot be read; `error` then says which and why.

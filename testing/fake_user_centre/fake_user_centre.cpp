@@ -2,9 +2,11 @@
 
 #include "captcha_picture.h"
 #include "fake_backend_data.h"
+#include "hand_written_answer.h"
 
 #include <QCryptographicHash>
 #include <QRandomGenerator>
+#include <algorithm>
 
 namespace kelvo::testing {
 
@@ -86,6 +88,10 @@ std::optional<FakeHttpResponse> FakeUserCentre::serve(const FakeHttpRequest& req
     if (!_captchaScript.empty()) {
       const Reply reply = _captchaScript.front();
       _captchaScript.pop_front();
+      if (byHand(reply.mode)) {
+        answerByHand(*captcha(), reply);
+        return std::nullopt;
+      }
       return scripted(reply);
     }
     return captcha();
@@ -95,6 +101,10 @@ std::optional<FakeHttpResponse> FakeUserCentre::serve(const FakeHttpRequest& req
       const Reply reply = _signInScript.front();
       _signInScript.pop_front();
       if (reply.mode == Mode::textSuccess) return signIn(*record.parameters, true);
+      if (byHand(reply.mode)) {
+        answerByHand(*signIn(*record.parameters, false), reply);
+        return std::nullopt;
+      }
       if (reply.mode != Mode::normal) return scripted(reply);
     }
     return signIn(*record.parameters, false);
@@ -106,6 +116,9 @@ std::optional<FakeHttpResponse> FakeUserCentre::scripted(const Reply& reply) {
   switch (reply.mode) {
     case Mode::normal:
     case Mode::textSuccess:
+    case Mode::padded:
+    case Mode::paddedChunked:
+    case Mode::trickle:
       break;
     case Mode::refuse:
       return refusal(reply.code, reply.message);
@@ -157,6 +170,26 @@ std::optional<FakeHttpResponse> FakeUserCentre::signIn(const UnpackedParameters&
     }
   }
   return refusal(5012, QStringLiteral("无效的请求"));
+}
+
+void FakeUserCentre::answerByHand(const FakeHttpResponse& normal, const Reply& reply) {
+  QByteArray contentType = "application/json";
+  for (const auto& [name, value] : normal.headers) {
+    if (name.compare("Content-Type", Qt::CaseInsensitive) == 0) contentType = value;
+  }
+  QByteArray body = normal.body;
+  if (reply.mode != Mode::trickle && contentType == "application/json") {
+    // The answer's object gets a "padding" member that brings it to the size.
+    const qint64 room = std::max<qint64>(0, reply.code - body.size() - qint64(sizeof(",\"padding\":\"\"") - 1));
+    body.chop(1);
+    body += ",\"padding\":\"" + QByteArray(qsizetype(room), 'x') + "\"}";
+  } else if (reply.mode != Mode::trickle) {
+    body += QByteArray(qsizetype(std::max<qint64>(0, reply.code - body.size())), '\0');
+  }
+  const HandDelivery how = reply.mode == Mode::padded ? HandDelivery::announced
+                           : reply.mode == Mode::paddedChunked ? HandDelivery::chunked
+                                                               : HandDelivery::trickle;
+  writeByHand(_server->currentConnection(), contentType, body, how);
 }
 
 }  // namespace kelvo::testing

@@ -42,6 +42,9 @@ public:
     malformedJson, // a body that is not JSON
     httpStatus,    // HTTP status `code`
     silent,        // never answers
+    padded,        // a normal answer padded to `code` bytes, its length announced
+    paddedChunked, // the same in chunks without a length: only the bytes tell
+    trickle,       // a normal answer, one byte every `trickleInterval`
   };
   struct Reply {
     Mode mode = Mode::normal;
@@ -78,6 +81,9 @@ public:
 private:
   std::optional<FakeHttpResponse> serve(const FakeHttpRequest& request);
   std::optional<FakeHttpResponse> signIn(const UnpackedParameters& parameters, bool errnoAsText);
+  static bool byHand(Mode mode) { return mode == Mode::padded || mode == Mode::paddedChunked || mode == Mode::trickle; }
+  // A normal answer written by hand for the padded and trickling modes.
+  void answerByHand(const FakeHttpResponse& normal, const Reply& reply);
   std::optional<FakeHttpResponse> captcha();
   static std::optional<FakeHttpResponse> scripted(const Reply& reply);
 

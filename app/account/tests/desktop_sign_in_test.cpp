@@ -3,6 +3,7 @@
 // choice, and the teacher home at the end.
 #include "account/login/loading_barrier.h"
 #include "account/login/login_manager.h"
+#include "core/net/reply_bounds.h"
 #include "core/services/link_opener.h"
 #include "core/services/preferences.h"
 #include "core/services/window_close_hook.h"
@@ -151,8 +152,8 @@ TEST_F(DesktopSignInTest, ASignOutCodeOnTheIdentitiesLeavesTheFormUsable) {
     typeInto(form().passwordField(), QStringLiteral("kelvo-demo"));
     QTest::mouseClick(form().loginButton(), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return !loadingShown() && form().isEnabled(); })) << c.code;
-    // The client's toast and the page's notice of the failed call say the same.
-    toasts.removeDuplicates();
+    // The client's notice, once: the page, which has taken its failure by
+    // now (its indicator is down), does not repeat it.
     EXPECT_EQ(toasts, QStringList({QString::fromUtf8(c.notice)})) << c.code;
     EXPECT_TRUE(qobject_cast<account::LoginPage*>(root->navigator()->topPage())) << c.code;
     EXPECT_FALSE(Preferences::instance().contains(UserStoreKeys::userTarn)) << c.code;
@@ -187,9 +188,9 @@ TEST_F(DesktopSignInTest, WhileTheIndicatorIsUpTheFormTakesNoInput) {
   ASSERT_TRUE(spinUntil([&] { return centre->requests().size() == 1; }));
   spinUntil([] { return false; }, 100);
   EXPECT_EQ(centre->requests().size(), 1);
-  time.clock.advance(UserCentreClient::replyTimeout);
+  time.clock.advance(ReplyBounds::deadline);
   ASSERT_TRUE(spinUntil([&] { return form().isEnabled(); }));
-  EXPECT_EQ(form().errorText(), "网络连接失败，请检查网络");
+  EXPECT_EQ(form().errorText(), "响应超时");
 }
 
 TEST_F(DesktopSignInTest, ThePhoneNumberComesBackAndTheCaptchaRowDoesNot) {

@@ -2,6 +2,7 @@
 // not, the loading indicator, and what is stored.
 #include "account/login/loading_barrier.h"
 #include "account/login/login_manager.h"
+#include "core/net/reply_bounds.h"
 #include "core/services/preferences.h"
 #include "user_centre_fixture.h"
 
@@ -90,21 +91,54 @@ TEST_F(LoginReplyTest, SuccessHandsOverTheAccountAndRemembersOnlyThePhoneNumber)
   EXPECT_TRUE(loadingShown());
 }
 
-TEST_F(LoginReplyTest, ASilentUserCentreEndsTheAttemptAfterTheTimeOut) {
+TEST_F(LoginReplyTest, ASilentOrTricklingUserCentreEndsTheAttemptAtTheDeadline) {
   openWindow();
-  centre->scriptSignIns({{Mode::silent, 0, {}}});
-  Attempt result;
-  result.done = LoginManager::instance().login(QStringLiteral("13800000000"), QStringLiteral("kelvo-demo"), QString(),
-                                               [&](const QString& e) { result.errors << e; }, [](auto&&...) {});
-  ASSERT_TRUE(spinUntil([&] { return centre->requests().size() == 1; }));
-  EXPECT_TRUE(loadingShown());
-  time.clock.advance(14s);
-  spinUntil([] { return false; }, 50);
-  EXPECT_FALSE(result.done.isFinished());
-  time.clock.advance(1s);
-  ASSERT_TRUE(waitFor(result.done));
-  EXPECT_EQ(result.errors, QStringList({"网络连接失败，请检查网络"}));
-  EXPECT_FALSE(loadingShown());
+  for (const Mode mode : {Mode::silent, Mode::trickle}) {
+    const qsizetype before = centre->requests().size();
+    centre->scriptSignIns({{mode, 0, {}}});
+    Attempt result;
+    result.done = LoginManager::instance().login(QStringLiteral("13800000000"), QStringLiteral("kelvo-demo"), QString(),
+                                                 [&](const QString& e) { result.errors << e; }, [](auto&&...) {});
+    ASSERT_TRUE(spinUntil([&] { return centre->requests().size() == before + 1; }));
+    EXPECT_TRUE(loadingShown());
+    // A trickling answer brings bytes within every step: the deadline holds all the same.
+    for (auto elapsed = 0s; elapsed + 1s < ReplyBounds::deadline; elapsed += 1s) {
+      time.clock.advance(1s);
+      spinUntil([] { return false; }, int(2 * FakeBackend::trickleInterval.count()));
+      ASSERT_FALSE(result.done.isFinished()) << int(mode) << " ended after " << elapsed.count() << " s";
+    }
+    time.clock.advance(1s);
+    ASSERT_TRUE(waitFor(result.done));
+    EXPECT_EQ(result.errors, QStringList({"响应超时"})) << int(mode);
+    EXPECT_FALSE(loadingShown());
+  }
+}
+
+TEST_F(LoginReplyTest, AnswersAboveTheBackendsSizeCapAreRefused) {
+  struct Case {
+    const char* what;
+    FakeUserCentre::Reply reply;
+    bool refused;
+  };
+  const qint64 cap = ReplyBounds::maxBytes;
+  const Case cases[] = {
+      {"just under the cap", {Mode::padded, cap - 1024, {}}, false},
+      {"announced above the cap", {Mode::padded, cap + 1, {}}, true},
+      {"above the cap without a length", {Mode::paddedChunked, 2 * cap, {}}, true},
+  };
+  for (const Case& c : cases) {
+    centre->scriptSignIns({c.reply});
+    const Attempt result = attempt();
+    if (!c.refused) {
+      EXPECT_TRUE(result.errors.isEmpty()) << c.what;
+      EXPECT_TRUE(result.account) << c.what;
+      LoadingBarrier::instance().dismiss();
+      continue;
+    }
+    EXPECT_EQ(result.errors, QStringList({"服务器响应异常"})) << c.what;
+    EXPECT_FALSE(result.account) << c.what;
+    EXPECT_FALSE(LoadingBarrier::instance().isShown()) << c.what;
+  }
 }
 
 TEST_F(LoginReplyTest, NoUserCentreAtAllIsANetworkFailure) {
@@ -118,10 +152,15 @@ TEST_F(LoginReplyTest, NoUserCentreAtAllIsANetworkFailure) {
 }
 
 TEST_F(LoginReplyTest, AFailedCaptchaFetchKeepsTheRefusalText) {
-  centre->scriptSignIns({{Mode::refuse, 5011, "验证码错误"}});
-  centre->scriptCaptchas({{Mode::httpStatus, 500, {}}});
-  EXPECT_EQ(attempt().errors, QStringList({"验证码错误"}));
-  EXPECT_TRUE(LoginManager::instance().captchaImage().isEmpty());
+  const FakeUserCentre::Reply failures[] = {{Mode::httpStatus, 500, {}}, {Mode::padded, ReplyBounds::maxBytes + 1, {}}};
+  for (const FakeUserCentre::Reply& failure : failures) {
+    LoginManager::instance().resetForTesting();
+    centre->scriptSignIns({{Mode::refuse, 5011, "验证码错误"}});
+    centre->scriptCaptchas({failure});
+    EXPECT_EQ(attempt().errors, QStringList({"验证码错误"})) << int(failure.mode);
+    EXPECT_TRUE(LoginManager::instance().captchaImage().isEmpty()) << int(failure.mode);
+    EXPECT_FALSE(LoadingBarrier::instance().isShown()) << int(failure.mode);
+  }
 }
 
 TEST_F(LoginReplyTest, FormRefusalsSendNothing) {

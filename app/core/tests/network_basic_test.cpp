@@ -41,6 +41,12 @@ TEST_F(NetworkBasicTest, EnvelopeAndErrorTable) {
       {"success without data", {Mode::successWithoutData}, "0", "msg"},
       {"http 500", {Mode::httpStatus, "500"}, "-903", "服务器响应异常"},
       {"http 302", {Mode::httpStatus, "302"}, "-903", "服务器响应异常"},
+      // A failure that says "ok" shows the client's text for an abnormal reply.
+      {"object errno with errmsg ok", FakeBackend::Reply::raw(R"({"errno":{"e":1},"errmsg":"ok","data":{}})"), "{e: 1}",
+       "服务器响应异常"},
+      {"errno 1 with errmsg OK", FakeBackend::Reply::raw(R"({"errno":1,"errmsg":" OK ","data":null})"), "1",
+       "服务器响应异常"},
+      {"errmsg that only holds ok", {Mode::errnoText, "7", "ok now"}, "7", "ok now"},
   };
   for (const Case& c : cases) {
     backend->setReply("*", c.reply);
@@ -169,11 +175,13 @@ TEST_F(NetworkBasicTest, SignOutCodesSignOutLeaveTheRoomAndEndTheCall) {
     EXPECT_EQ(order, QStringList({"leaveRoom", "logout"})) << c.code;
     EXPECT_EQ(toasts, QStringList({QString::fromUtf8(c.toast)}));
     EXPECT_FALSE(UserManager::instance().isLogin());
-    // The caller learns that its call ended, with the notice the toast shows.
+    // The caller learns that its call ended, without a text to show again.
     const auto outcome = settle(call);
     ASSERT_TRUE(outcome.error) << c.code;
     EXPECT_EQ(outcome.error->code, QString::fromLatin1(c.code));
-    EXPECT_EQ(outcome.error->msg, QString::fromUtf8(c.toast));
+    EXPECT_TRUE(outcome.error->msg.isEmpty()) << c.code;
+    Toast::show(outcome.error->msg);
+    EXPECT_EQ(toasts.size(), 1) << c.code;
     QObject::disconnect(connection);
     NetworkBasic::instance().setLeaveRoomHandler({});
   }

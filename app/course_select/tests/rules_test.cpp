@@ -22,6 +22,11 @@ TEST(RoomId, CourseAndLocalTimeWithoutLeadingZeros) {
       {"7", QDateTime(QDate(2024, 3, 5), QTime(8, 7, 6, 999)), "7_2024_3_5_8_7_6"},
       {"42", QDateTime(QDate(2024, 10, 10), QTime(10, 10, 10)), "42_2024_10_10_10_10_10"},
       {"", QDateTime(QDate(2024, 2, 29), QTime(13, 0, 9)), "_2024_2_29_13_0_9"},
+      // Course ids that look like placeholders stay as they are.
+      {"c%7", QDateTime(QDate(2026, 6, 21), QTime(8, 5, 58)), "c%7_2026_6_21_8_5_58"},
+      {"%1%2", QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)), "%1%2_2024_1_2_3_4_5"},
+      {"%99", QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)), "%99_2024_1_2_3_4_5"},
+      {"50%", QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)), "50%_2024_1_2_3_4_5"},
   };
   for (const Case& c : cases) EXPECT_EQ(roomIdFor(c.course, c.at), c.expected) << c.expected.toStdString();
   // A second apart: two rooms; within one second: the same room.
@@ -44,6 +49,8 @@ TEST(DayTexts, DateTimeIsTheShortestRoundTripDoubleWithItsFraction) {
       {1683129600000, "1683129600.0"}, {1683129600123, "1683129600.123"}, {1683129600100, "1683129600.1"},
       {1683129600010, "1683129600.01"}, {1683129600999, "1683129600.999"}, {1, "0.001"},
       {0, "0.0"}, {-86400000, "-86400.0"}, {4102444800500, "4102444800.5"},
+      // Whole seconds ending in zeros stay in plain digits.
+      {1782000000000, "1782000000.0"}, {1700000000000, "1700000000.0"}, {1000000000000, "1000000000.0"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(dateTimeText(QDateTime::fromMSecsSinceEpoch(c.ms, QTimeZone::utc())), c.expected) << c.ms;

@@ -143,6 +143,7 @@ TEST_F(LessonPagesTest, MobileTimeTextsAndDayText) {
   EXPECT_EQ(mobileTimeText(std::nullopt), QStringLiteral("00:00"));
   EXPECT_EQ(secondsAsRealText(1683129600000), QStringLiteral("1683129600.0"));
   EXPECT_EQ(secondsAsRealText(1683129600123), QStringLiteral("1683129600.123"));
+  EXPECT_EQ(secondsAsRealText(1782000000000), QStringLiteral("1782000000.0"));
   EXPECT_EQ(lessonChipText(0, QStringLiteral("08:00--08:45")), QStringLiteral("第1节 08:00-08:45"));
   DeviceSnModel unnamed;
   unnamed.url = QStringLiteral("SN-9");

@@ -116,6 +116,9 @@ QFuture<void> LoginHandler::handleFailure(std::exception_ptr error, ErrorCallbac
   } catch (const UserCentreUnreachable&) {
     onError(networkFailureText);
     return QtFuture::makeReadyFuture();
+  } catch (const UserCentreReplyOutOfBounds& bounded) {
+    // A reply out of bounds reads as it does from the backend.
+    message = bounded.text();
   } catch (const PelmLoginException& pelm) {
     refusal = pelm;
     const std::optional<QString> text = pelm.message();

@@ -3,8 +3,8 @@
 #include "core/log/log.h"
 #include "account/login/user_centre_settings.h"
 #include "core/net/address_log_form.h"
+#include "core/net/reply_bounds.h"
 #include "core/net/trusted_authorities.h"
-#include "core/services/clock.h"
 #include "core/services/futures.h"
 
 #include <QNetworkAccessManager>
@@ -40,6 +40,9 @@ bool isSocketLevel(QNetworkReply::NetworkError error) {
 
 }  // namespace
 
+UserCentreReplyOutOfBounds::UserCentreReplyOutOfBounds(ClientError error)
+    : std::runtime_error(responseFor(error).msg.toStdString()), _text(responseFor(error).msg) {}
+
 QByteArray UserCentreClient::requestAddress(const QString& parad) {
   return UserCentreSettings::baseAddress().toUtf8() + "/api.php?parad=" + QUrl::toPercentEncoding(parad) +
          "&from=" + QUrl::toPercentEncoding(UserCentreSettings::clientTag());
@@ -61,23 +64,18 @@ QFuture<UserCentreReply> UserCentreClient::get(const QString& parad) {
   request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
   QNetworkReply* reply = manager->get(request);
 
-  auto timedOut = std::make_shared<bool>(false);
-  std::shared_ptr<Timer> timer = Clock::instance().createTimer();
-  timer->setSingleShot(true);
-  timer->setCallback([reply, timedOut] {
-    *timedOut = true;
+  // A silent, a trickling and an oversized reply end like the backend's.
+  auto breach = std::make_shared<std::optional<ClientError>>();
+  auto bounds = std::make_shared<ReplyBounds>(reply, tag, [reply, breach](ClientError error) {
+    *breach = error;
     reply->abort();
   });
-  timer->start(replyTimeout);
 
-  connect(reply, &QNetworkReply::finished, this, [promise, reply, manager, timer, timedOut, logged] {
-    timer->stop();
+  connect(reply, &QNetworkReply::finished, this, [promise, reply, manager, bounds, breach, logged] {
+    bounds->stop();
     manager->deleteLater();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (*timedOut) {
-      logW(tag, QStringLiteral("no reply from ") + logged + QStringLiteral(" within 15 s"));
-      return fail(*promise, std::make_exception_ptr(UserCentreUnreachable("the user centre did not answer in time")));
-    }
+    if (*breach) return fail(*promise, std::make_exception_ptr(UserCentreReplyOutOfBounds(**breach)));
     if (!status.isValid()) {
       logW(tag, QStringLiteral("request to ") + logged + QStringLiteral(" failed: ") + reply->errorString());
       const std::string reason = reply->errorString().toStdString();
@@ -88,6 +86,9 @@ QFuture<UserCentreReply> UserCentreClient::get(const QString& parad) {
     if (code < 200 || code > 299) {
       logW(tag, QStringLiteral("%1 answered HTTP %2").arg(logged).arg(code));
       return fail(*promise, std::make_exception_ptr(UserCentreRequestFailed("HTTP status " + std::to_string(code))));
+    }
+    if (!bounds->bodyFits(reply->bytesAvailable())) {
+      return fail(*promise, std::make_exception_ptr(UserCentreReplyOutOfBounds(ClientError::badStatus)));
     }
     UserCentreReply result;
     result.body = reply->readAll();

@@ -1,13 +1,15 @@
 // The HTTPS GET of one request to the user centre's "/api.php": a fresh client
-// per request, the trusted authorities, a time-out for a silent user centre,
-// and failures sorted into socket-level ones and the rest. The request address
+// per request, the trusted authorities, the backend client's bounds on a
+// reply's size and time, and failures sorted into socket-level ones, broken
+// bounds and the rest. The request address
 // carries the password's hash: it never appears in a log line.
 #pragma once
+
+#include "core/net/response_data.h"
 
 #include <QByteArray>
 #include <QFuture>
 #include <QObject>
-#include <chrono>
 #include <optional>
 #include <stdexcept>
 
@@ -19,11 +21,22 @@ struct UserCentreReply {
   std::optional<QByteArray> captchaToken;
 };
 
-// No reply at all: no connection, a connection refused or broken, or no
-// answer within the time-out.
+// No reply at all: no connection, a connection refused or broken.
 class UserCentreUnreachable : public std::runtime_error {
 public:
   using std::runtime_error::runtime_error;
+};
+
+// A reply that broke the bounds of ReplyBounds (core/net/reply_bounds.h): too
+// large or not whole by the deadline. Its text is the backend client's for the
+// same case ("服务器响应异常", "响应超时").
+class UserCentreReplyOutOfBounds : public std::runtime_error {
+public:
+  explicit UserCentreReplyOutOfBounds(ClientError error);
+  const QString& text() const { return _text; }
+
+private:
+  QString _text;
 };
 
 // Any other failed request: a TLS failure, an HTTP error status.
@@ -38,15 +51,12 @@ public:
   explicit UserCentreClient(QObject* parent = nullptr) : QObject(parent) {}
 
   // GET {base}/api.php?parad=…&from=… with both values percent-encoded as
-  // query components. Fails with UserCentreUnreachable or UserCentreRequestFailed.
+  // query components. Fails with UserCentreUnreachable,
+  // UserCentreReplyOutOfBounds or UserCentreRequestFailed.
   QFuture<UserCentreReply> get(const QString& parad);
 
   // The request address for `parad` (tests compare its bytes).
   static QByteArray requestAddress(const QString& parad);
-
-  // A user centre that accepts the connection and then stays silent must not
-  // keep the form locked: the attempt ends after this long.
-  static constexpr std::chrono::milliseconds replyTimeout{15000};
 };
 
 }  // namespace kelvo::account

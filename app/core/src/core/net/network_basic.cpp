@@ -2,7 +2,7 @@
 
 #include "core/log/log.h"
 #include "core/models/json_text.h"
-#include "core/net/address_log_form.h"
+#include "core/net/reply_bounds.h"
 #include "core/net/reply_envelope.h"
 #include "core/net/trusted_authorities.h"
 #include "core/net/url_helper.h"
@@ -15,7 +15,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <algorithm>
 
 namespace kelvo {
 
@@ -24,11 +23,13 @@ namespace {
 const QString tag = QStringLiteral("NetworkBasic");
 const QStringList signOutCodes = {"500", "600", "700006", "900004", "1000001"};
 
-// Whether `bytes` of a reply from `url` pass the cap; a reply that does not is logged.
-bool aboveCap(qint64 bytes, const QUrl& url) {
-  if (bytes <= NetworkBasic::maxReplyBytes) return false;
-  logW(tag, QStringLiteral("reply of more than %1 bytes refused: ").arg(NetworkBasic::maxReplyBytes) + addressLogForm(url));
-  return true;
+// The text a failed call shows: the backend's errmsg, unless that says the
+// call went well ("ok" beside an errno that is not "0"), which would be shown
+// as an error; the client's own text for an abnormal reply stands instead.
+QString failureText(const QString& errmsg) {
+  if (errmsg.trimmed().compare(QLatin1String("ok"), Qt::CaseInsensitive) != 0) return errmsg;
+  logW(tag, QStringLiteral("a failed call's errmsg says \"") + errmsg + QStringLiteral("\""));
+  return responseFor(ClientError::badStatus).msg;
 }
 
 }  // namespace
@@ -39,7 +40,7 @@ struct NetworkBasic::Call {
   QUrl url;
   std::unique_ptr<Timer> connectTimer;
   std::unique_ptr<Timer> receiveTimer;
-  std::unique_ptr<Timer> deadlineTimer;
+  std::unique_ptr<ReplyBounds> bounds;
   std::optional<ClientError> abortedAs;  // set when the client itself ended the call
   bool sent = false;
 };
@@ -89,19 +90,15 @@ QFuture<ResponseData> NetworkBasic::post(const QString& address, const FormData&
   ++_inFlight;
   call->connectTimer = Clock::instance().createTimer();
   call->receiveTimer = Clock::instance().createTimer();
-  call->deadlineTimer = Clock::instance().createTimer();
-  for (Timer* timer : {call->connectTimer.get(), call->receiveTimer.get(), call->deadlineTimer.get()}) {
-    timer->setSingleShot(true);
-  }
+  for (Timer* timer : {call->connectTimer.get(), call->receiveTimer.get()}) timer->setSingleShot(true);
   std::weak_ptr<Call> weak = call;
   auto expire = [weak](ClientError kind) {
     if (auto c = weak.lock()) endAs(c, kind);
   };
   call->connectTimer->setCallback([expire] { expire(ClientError::connectTimeout); });
   call->receiveTimer->setCallback([expire] { expire(ClientError::receiveTimeout); });
-  call->deadlineTimer->setCallback([expire] { expire(ClientError::receiveTimeout); });
   call->connectTimer->start(connectTimeout);
-  call->deadlineTimer->start(requestDeadline);
+  call->bounds = std::make_unique<ReplyBounds>(call->reply, tag, expire);
 
   QNetworkReply* reply = call->reply;
   connect(reply, &QNetworkReply::requestSent, this, [this, weak] {
@@ -112,19 +109,9 @@ QFuture<ResponseData> NetworkBasic::post(const QString& address, const FormData&
     c->connectTimer->stop();
     c->receiveTimer->start(receiveTimeout);
   });
-  connect(reply, &QNetworkReply::metaDataChanged, this, [weak] {
+  connect(reply, &QNetworkReply::downloadProgress, this, [weak] {
     auto c = weak.lock();
-    if (!c || !c->reply) return;
-    const QVariant announced = c->reply->header(QNetworkRequest::ContentLengthHeader);
-    if (announced.isValid()) refuseIfTooLarge(c, announced.toLongLong());
-  });
-  connect(reply, &QNetworkReply::downloadProgress, this, [weak](qint64 received) {
-    auto c = weak.lock();
-    if (!c || !c->reply) return;
-    if (c->sent) c->receiveTimer->start(receiveTimeout);
-    // The body waits unread until the end, so what is buffered is what came,
-    // after any decompression.
-    refuseIfTooLarge(c, std::max(received, c->reply->bytesAvailable()));
+    if (c && c->reply && c->sent) c->receiveTimer->start(receiveTimeout);
   });
   connect(reply, &QNetworkReply::finished, this, [this, call] { finish(call); });
   return future;
@@ -138,18 +125,13 @@ void NetworkBasic::endAs(const std::shared_ptr<Call>& call, ClientError reason) 
   call->reply->abort();
 }
 
-void NetworkBasic::refuseIfTooLarge(const std::shared_ptr<Call>& call, qint64 bytes) {
-  if (call->abortedAs || call->reply->isFinished() || !aboveCap(bytes, call->url)) return;
-  endAs(call, ClientError::badStatus);
-}
-
 void NetworkBasic::finish(const std::shared_ptr<Call>& call) {
   QNetworkReply* reply = call->reply;
   if (!reply) return;  // each call is answered once
   call->reply = nullptr;
   call->connectTimer->stop();
   call->receiveTimer->stop();
-  call->deadlineTimer->stop();
+  call->bounds->stop();
   if (call->sent) --_awaitingReply;
   --_inFlight;
   reply->deleteLater();
@@ -163,7 +145,7 @@ void NetworkBasic::finish(const std::shared_ptr<Call>& call) {
   if (status.isValid()) {
     const int code = status.toInt();
     if (code < 200 || code > 299) return failWith(ClientError::badStatus);
-    if (aboveCap(reply->bytesAvailable(), call->url)) return failWith(ClientError::badStatus);
+    if (!call->bounds->bodyFits(reply->bytesAvailable())) return failWith(ClientError::badStatus);
     return handleEnvelope(call, reply->readAll(), UrlHelper::isBackendOrigin(call->url));
   }
   if (reply->error() == QNetworkReply::OperationCanceledError) return failWith(ClientError::cancelled);
@@ -193,8 +175,10 @@ void NetworkBasic::handleEnvelope(const std::shared_ptr<Call>& call, const QByte
     Toast::show(notice);
     // The sign-out event takes the user away, but the caller may be a page
     // that does not follow it (the sign-in page): it must learn that its call
-    // ended, so that its loading indicator comes down.
-    call->promise.setException(std::make_exception_ptr(ResponseData{notice, code, data}));
+    // ended, so that its loading indicator comes down. The notice has been
+    // shown: the error carries no text of its own, so that a page showing its
+    // failed call shows nothing more.
+    call->promise.setException(std::make_exception_ptr(ResponseData{QString(), code, data}));
     call->promise.finish();
     return;
   }
@@ -203,7 +187,7 @@ void NetworkBasic::handleEnvelope(const std::shared_ptr<Call>& call, const QByte
     return;
   }
   ResponseData error = code == QLatin1String("0") ? ResponseData{QStringLiteral("msg"), code, Json::object()}
-                                                   : ResponseData{msg, code, data};
+                                                   : ResponseData{failureText(msg), code, data};
   call->promise.setException(std::make_exception_ptr(error));
   call->promise.finish();
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/net/form_data.h"
+#include "core/net/reply_bounds.h"
 #include "core/net/response_data.h"
 
 #include <QFuture>
@@ -25,8 +26,9 @@ public:
 
   // Completes with a ResponseData of code "0"; fails with a ResponseData for
   // backend and client errors, with BackendFormatError for a body that is not
-  // the envelope. A sign-out code fails the call with the sign-out's notice
-  // after the sign-out has started, so that the caller learns the call ended.
+  // the envelope. A sign-out code shows the sign-out's notice and fails the
+  // call, after the sign-out has started, with an error without a msg, so
+  // that the caller learns the call ended and does not show the notice again.
   QFuture<ResponseData> post(const QString& url, const FormData& form,
                              const QHash<QByteArray, QByteArray>& headers = {});
 
@@ -36,10 +38,9 @@ public:
   static constexpr std::chrono::milliseconds connectTimeout{5000};
   static constexpr std::chrono::milliseconds receiveTimeout{5000};
   // A reply that keeps trickling in restarts the receive time-out with every
-  // byte; this ends it all the same, counted from the start of the request.
-  static constexpr std::chrono::milliseconds requestDeadline{15000};
-  // The protocol's replies are small; a larger one is refused as abnormal.
-  static constexpr qint64 maxReplyBytes = 4 * 1024 * 1024;
+  // byte; the bounds' deadline ends it all the same.
+  static constexpr std::chrono::milliseconds requestDeadline = ReplyBounds::deadline;
+  static constexpr qint64 maxReplyBytes = ReplyBounds::maxBytes;
   // Requests whose bytes have been sent and that wait for their reply.
   int awaitingReply() const { return _awaitingReply; }
   // Drops idle and half-open connections (after a sign-out, and in tests).
@@ -53,7 +54,6 @@ private:
   void finish(const std::shared_ptr<Call>& call);
   // Ends a call that the client gives up on; it then fails with `reason`.
   static void endAs(const std::shared_ptr<Call>& call, ClientError reason);
-  static void refuseIfTooLarge(const std::shared_ptr<Call>& call, qint64 bytes);
   void handleEnvelope(const std::shared_ptr<Call>& call, const QByteArray& body, bool backend);
 
   QNetworkAccessManager* _manager;

@@ -13,14 +13,21 @@ class Toast : public QObject {
   Q_OBJECT
 public:
   static Toast& instance();
-  static void show(const QString& text) { Q_EMIT instance().shown(text, ToastIcon::none); }
+  // An empty text is no message: nothing is shown (a failed call whose notice
+  // the backend client has shown already carries none).
+  static void show(const QString& text) { showWith(text, ToastIcon::none); }
   // With a check-mark: something the user asked for has been done.
-  static void showSuccess(const QString& text) { Q_EMIT instance().shown(text, ToastIcon::success); }
+  static void showSuccess(const QString& text) { showWith(text, ToastIcon::success); }
   // With a cross: something the user asked for has failed.
-  static void showError(const QString& text) { Q_EMIT instance().shown(text, ToastIcon::error); }
+  static void showError(const QString& text) { showWith(text, ToastIcon::error); }
 
 Q_SIGNALS:
   void shown(const QString& text, kelvo::ToastIcon icon);
+
+private:
+  static void showWith(const QString& text, ToastIcon icon) {
+    if (!text.isEmpty()) Q_EMIT instance().shown(text, icon);
+  }
 };
 
 }  // namespace kelvo

@@ -8,9 +8,8 @@
 
 namespace kelvo::course_select {
 
-// Seconds since the epoch as the shortest decimal text that reads back as the
-// same double, with ".0" kept on a whole second ("1683129600.0",
-// "1683129600.123").
+// Seconds since the epoch in the backend's real-number form ("1683129600.0",
+// "1683129600.123"; see core/services/real_number_text.h).
 QString dateTimeText(const QDateTime& date);
 // "2024-3-3": year, month and day without leading zeros.
 QString lessonDayText(QDate day);

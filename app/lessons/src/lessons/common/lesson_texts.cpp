@@ -1,6 +1,6 @@
 #include "lessons/common/lesson_texts.h"
 
-#include <QLocale>
+#include "core/services/real_number_text.h"
 
 namespace kelvo::lessons {
 
@@ -55,11 +55,6 @@ double aspectRatio(const std::optional<QSizeF>& size) {
   return size->width() / size->height();
 }
 
-QString secondsAsRealText(qint64 dayMs) {
-  const double seconds = double(dayMs) / 1000.0;
-  QString text = QString::number(seconds, 'g', QLocale::FloatingPointShortest);
-  if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e'))) text += QStringLiteral(".0");
-  return text;
-}
+QString secondsAsRealText(qint64 dayMs) { return epochSecondsText(dayMs); }
 
 }  // namespace kelvo::lessons

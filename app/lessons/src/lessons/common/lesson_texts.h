@@ -26,7 +26,7 @@ QString deviceMenuName(const DeviceSnModel& device);
 QString mobileTimeText(std::optional<std::chrono::milliseconds> span);
 // Width over height; 16 / 9 without a usable size.
 double aspectRatio(const std::optional<QSizeF>& size);
-// The text of d / 1000 as a real number ("1683129600.0").
+// The text of d / 1000 as a real number, the backend's date_time ("1683129600.0").
 QString secondsAsRealText(qint64 dayMs);
 
 }  // namespace kelvo::lessons
