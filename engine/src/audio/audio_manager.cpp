@@ -547,8 +547,11 @@ bool AudioManager::playOnePacket()
     heardLagMs_.store(static_cast<int64_t>(heldBefore * rate_.load() * catchUpSpeed_), std::memory_order_release);
     updateClock(&decoded.pts);
     levelMeter_.add(pcm, length, channels);
-    tap_.deliver(pcm, length, decoder_.outputSampleRate(), channels);
+    // The tap's copy goes out after the lock is released: the host may remove
+    // its tap or call into the player from the callback.
+    const PcmTap::Block tapped = tap_.take(pcm, length, decoder_.outputSampleRate(), channels);
     decodedLock.unlock();
+    tap_.send(tapped);
     if (wanted <= 0)
         waitForRoom(wanted);
     return true;

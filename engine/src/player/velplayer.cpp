@@ -396,6 +396,8 @@ int64_t Velplayer::playLive()
 
 int64_t Velplayer::openAgent()
 {
+    // A video path that cannot start is reported once the player lock is released.
+    const HeldMessages held;
     std::lock_guard lock(lock_);
     if (closed()) {
         engineLog(2, "%s velplayer openagent fail as state is closed \n", kPlayerTag);
@@ -669,18 +671,23 @@ int64_t Velplayer::snap(const char* path)
 
 int32_t Velplayer::getVideoFrame(VelVideoFrame* frame)
 {
-    std::lock_guard lock(lock_);
-    if (closed())
-        return kFetchHeldFrame;
-    const int64_t now = wallClockMs();
-    if (lastPulledFrameMs_ != 0 && now - lastPulledFrameMs_ < kPullIntervalMs)
-        return kFetchNoFrame;
-    VelVideoFrame taken{};
-    const int32_t result = video_->output().pullFrame(taken);
-    if (result == kFetchNewFrame)
-        lastPulledFrameMs_ = now;
-    if ((result == kFetchNewFrame || result == kFetchHeldFrame) && frame)
-        *frame = taken;
+    int32_t result;
+    {
+        std::lock_guard lock(lock_);
+        if (closed())
+            return kFetchHeldFrame;
+        const int64_t now = wallClockMs();
+        if (lastPulledFrameMs_ != 0 && now - lastPulledFrameMs_ < kPullIntervalMs)
+            return kFetchNoFrame;
+        VelVideoFrame taken{};
+        result = video_->output().pullFrame(taken);
+        if (result == kFetchNewFrame)
+            lastPulledFrameMs_ = now;
+        if ((result == kFetchNewFrame || result == kFetchHeldFrame) && frame)
+            *frame = taken;
+    }
+    // The SEI of the frames this fetch took goes out after the player's lock.
+    video_->metadata().sendHeldSei();
     return result;
 }
 
@@ -785,6 +792,9 @@ int64_t Velplayer::writeStream(uint32_t type, const void* data, int32_t length, 
     packet.dts = dts;
     // The push may wait for queue room (a paused player drains nothing), so it
     // runs without the player lock: a resume or close must still get through.
+    // Its buffering reports go out once the intake is released: the host may
+    // feed the next frame from inside them.
+    const HeldMessages held;
     std::lock_guard intake(intakeMutex_);
     return onPacket(packet);
 }
