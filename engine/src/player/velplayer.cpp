@@ -11,6 +11,7 @@
 #include "video/video_manager.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 extern "C" {
@@ -514,6 +515,13 @@ int64_t Velplayer::position()
 
 void Velplayer::setPlayBackRate(float rate)
 {
+    // A rate of nothing would have the time stretcher wait for ever for
+    // output and the pacing divide by it.
+    if (!std::isfinite(rate) || rate <= 0.0f) {
+        engineLog(3, "%s playback rate %f refused, it stays %f \n", kPlayerTag, static_cast<double>(rate),
+                  static_cast<double>(playBackRate_.load(std::memory_order_relaxed)));
+        return;
+    }
     if (playMode() & kPlayModePacing)
         video_->flushDecoder();
     // The decoder reconfigures its time stretcher under its own lock, so the
