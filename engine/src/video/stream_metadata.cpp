@@ -77,22 +77,13 @@ void StreamMetadata::holdSei(const VelVideoFrame& frame, bool shown, int32_t cod
         return;
     if (!shown && player_.seiDisplayedOnly())
         return;
-    std::lock_guard lock(heldSeiMutex_);
-    heldSei_.push_back(std::move(record));
+    heldSei_.push(std::move(record));
 }
 
 void StreamMetadata::sendHeldSei()
 {
-    std::unique_lock lock(heldSeiMutex_);
-    // Whoever sends already sends what was held meanwhile, after its own; a
-    // host that pulls a frame from inside a message lands here again.
-    if (sendingSei_)
-        return;
-    sendingSei_ = true;
-    while (!heldSei_.empty()) {
-        SeiRecord record = std::move(heldSei_.front());
-        heldSei_.pop_front();
-        lock.unlock();
+    // A host that pulls a frame from inside a message lands here again.
+    heldSei_.drain([this](SeiRecord& record) {
         engineLog(0, "%s get sei ts %lld count= %d \n", "seimeta:", static_cast<long long>(record.pts),
                   static_cast<int>(record.entries.size()));
         for (SeiEntry& entry : record.entries) {
@@ -101,9 +92,7 @@ void StreamMetadata::sendHeldSei()
             else
                 player_.notify(VEL_MSG_SEI_ENTRY, entry.type, reinterpret_cast<int64_t>(&entry));
         }
-        lock.lock();
-    }
-    sendingSei_ = false;
+    });
 }
 
 }  // namespace vel

@@ -2,14 +2,13 @@
 #pragma once
 
 #include "foundation/media_packet.h"
+#include "foundation/ordered_hand_off.h"
 #include "video/nal_framing.h"
 #include "video/sei_store.h"
 #include "video/video_player_link.h"
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
-#include <mutex>
 #include <vector>
 
 namespace vel {
@@ -49,9 +48,7 @@ private:
     int64_t pendingSecondTime_ = 0;
     std::atomic<bool> connectInBackground_{false};
 
-    std::mutex heldSeiMutex_;
-    std::deque<SeiRecord> heldSei_;
-    bool sendingSei_ = false;
+    OrderedHandOff<SeiRecord> heldSei_;
 };
 
 }  // namespace vel
