@@ -4,6 +4,7 @@
 #include "foundation/engine_log.h"
 #include "remux/transcode.h"
 
+#include <cstdint>
 #include <new>
 
 extern "C" {
@@ -34,7 +35,9 @@ int32_t ZU_ROVAR_Transcode_stopRemux(Transcode* job)
 {
     if (!job)
         return -1;
-    vel::engineLog(2, "%s cancel download %p \n", "[transcode]", static_cast<void*>(job));
+    // The job in plain hex, whole (a pointer does not fit %x's 32 bits).
+    vel::engineLog(2, "%s cancel download %llx \n", "[transcode]",
+                   static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(job)));
     job->stop();
     return 0;
 }

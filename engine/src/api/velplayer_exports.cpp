@@ -341,7 +341,8 @@ void ZU_ROVAR_Velplayer_setShared(int64_t h, int32_t streamId, int32_t master, c
         return;
     // The first player of a uid made the source and is its master; the caller's flag is not used.
     player->setSharedSource(attachment.created ? 1 : 0, attachment.source);
-    player->setSharedStream(streamId, master, uid);
+    // A player refused its stream id must not read the packets of the player that has it.
+    player->setSharedStream(attachment.refused ? vel::SharedSourceTable::kNoStream : streamId, master, uid);
 }
 
 void ZU_ROVAR_Velplayer_addToGroup(int64_t h, int32_t groupId)

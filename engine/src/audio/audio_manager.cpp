@@ -69,26 +69,16 @@ bool AudioManager::hasMessageTarget()
 
 void AudioManager::queueBufferingReport(int64_t code, bool withPlayerHook)
 {
-    bufferingReports_.push_back({code, withPlayerHook});
+    bufferingReports_.push({code, withPlayerHook});
 }
 
 void AudioManager::deliverBufferingReports()
 {
-    std::unique_lock lock(bufferingMutex_);
-    // Whoever delivers already sends what was queued meanwhile, after its own.
-    if (deliveringReports_)
-        return;
-    deliveringReports_ = true;
-    while (!bufferingReports_.empty()) {
-        const BufferingReport report = bufferingReports_.front();
-        bufferingReports_.pop_front();
-        lock.unlock();
+    bufferingReports_.drain([this](const BufferingReport& report) {
         if (report.withPlayerHook && report.code == VEL_MSG_BUFFERING_START)
             player_->bufferingStarted();
         notify(report.code, 0, 0);
-        lock.lock();
-    }
-    deliveringReports_ = false;
+    });
 }
 
 void AudioManager::setMessageTarget(VelMsgCallback callback, int64_t handle, int64_t user)
@@ -547,8 +537,11 @@ bool AudioManager::playOnePacket()
     heardLagMs_.store(static_cast<int64_t>(heldBefore * rate_.load() * catchUpSpeed_), std::memory_order_release);
     updateClock(&decoded.pts);
     levelMeter_.add(pcm, length, channels);
-    tap_.deliver(pcm, length, decoder_.outputSampleRate(), channels);
+    // The tap's copy goes out after the lock is released: the host may remove
+    // its tap or call into the player from the callback.
+    const PcmTap::Block tapped = tap_.take(pcm, length, decoder_.outputSampleRate(), channels);
     decodedLock.unlock();
+    tap_.send(tapped);
     if (wanted <= 0)
         waitForRoom(wanted);
     return true;

@@ -6,6 +6,7 @@
 #include "audio/ffmpeg_audio_decoder.h"
 #include "audio/level_meter.h"
 #include "audio/pcm_tap.h"
+#include "foundation/ordered_hand_off.h"
 #include "audio/time_stretcher.h"
 #include "foundation/comn_thread.h"
 #include "foundation/mem_queue.h"
@@ -15,7 +16,6 @@
 #include "velplayer_api.h"
 
 #include <atomic>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -155,8 +155,7 @@ private:
         int64_t code;
         bool withPlayerHook;
     };
-    std::deque<BufferingReport> bufferingReports_;
-    bool deliveringReports_ = false;
+    OrderedHandOff<BufferingReport> bufferingReports_;
 
     // Held by the audio thread from a decode until the PCM is handed on, and by
     // a reader that closes the decoder for the next stream.

@@ -39,11 +39,12 @@ bool PcmTap::installed()
     return callback_ != nullptr;
 }
 
-void PcmTap::deliver(const uint8_t* pcm, int32_t length, int32_t sampleRate, int32_t channels)
+PcmTap::Block PcmTap::take(const uint8_t* pcm, int32_t length, int32_t sampleRate, int32_t channels)
 {
+    Block block;
     std::lock_guard lock(mutex_);
     if (!callback_ || length <= 0 || sampleRate <= 0 || channels <= 0)
-        return;
+        return block;
     const int64_t now = wallClockMs();
     if (tapStartMs_ == 0)
         tapStartMs_ = now;
@@ -60,18 +61,30 @@ void PcmTap::deliver(const uint8_t* pcm, int32_t length, int32_t sampleRate, int
         timeBase_ = now + startValueMs_ - installTimeMs_ - time;
         rebase_ = false;
     }
-    const int64_t reported = time + timeBase_;
-    const void* data = pcm;
     if (buffer_) {
         if (length > bufferLength_)
-            return;
+            return block;
         std::memcpy(buffer_, pcm, static_cast<size_t>(length));
-        data = buffer_;
+        block.data = buffer_;
+    } else {
+        block.copy.assign(pcm, pcm + length);
+        block.data = block.copy.data();
     }
-    engineLog(0, "%s audio tap time %lld \n", "[AudioManager]", static_cast<long long>(reported));
+    block.callback = callback_;
+    block.user = user_;
+    block.length = length;
+    block.timeMs = time + timeBase_;
+    return block;
+}
+
+void PcmTap::send(const Block& block)
+{
+    if (!block.callback)
+        return;
+    engineLog(0, "%s audio tap time %lld \n", "[AudioManager]", static_cast<long long>(block.timeMs));
     const CallbackGate::Pass pass(gate_);
     if (pass)
-        callback_(user_, 1, 0, data, length, reported, 256);
+        block.callback(block.user, 1, 0, block.data, block.length, block.timeMs, 256);
 }
 
 }  // namespace vel

@@ -11,6 +11,7 @@
 #include "video/video_manager.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 extern "C" {
@@ -396,6 +397,8 @@ int64_t Velplayer::playLive()
 
 int64_t Velplayer::openAgent()
 {
+    // A video path that cannot start is reported once the player lock is released.
+    const HeldMessages held;
     std::lock_guard lock(lock_);
     if (closed()) {
         engineLog(2, "%s velplayer openagent fail as state is closed \n", kPlayerTag);
@@ -512,6 +515,13 @@ int64_t Velplayer::position()
 
 void Velplayer::setPlayBackRate(float rate)
 {
+    // A rate of nothing would have the time stretcher wait for ever for
+    // output and the pacing divide by it.
+    if (!std::isfinite(rate) || rate <= 0.0f) {
+        engineLog(3, "%s playback rate %f refused, it stays %f \n", kPlayerTag, static_cast<double>(rate),
+                  static_cast<double>(playBackRate_.load(std::memory_order_relaxed)));
+        return;
+    }
     if (playMode() & kPlayModePacing)
         video_->flushDecoder();
     // The decoder reconfigures its time stretcher under its own lock, so the
@@ -669,18 +679,23 @@ int64_t Velplayer::snap(const char* path)
 
 int32_t Velplayer::getVideoFrame(VelVideoFrame* frame)
 {
-    std::lock_guard lock(lock_);
-    if (closed())
-        return kFetchHeldFrame;
-    const int64_t now = wallClockMs();
-    if (lastPulledFrameMs_ != 0 && now - lastPulledFrameMs_ < kPullIntervalMs)
-        return kFetchNoFrame;
-    VelVideoFrame taken{};
-    const int32_t result = video_->output().pullFrame(taken);
-    if (result == kFetchNewFrame)
-        lastPulledFrameMs_ = now;
-    if ((result == kFetchNewFrame || result == kFetchHeldFrame) && frame)
-        *frame = taken;
+    int32_t result;
+    {
+        std::lock_guard lock(lock_);
+        if (closed())
+            return kFetchHeldFrame;
+        const int64_t now = wallClockMs();
+        if (lastPulledFrameMs_ != 0 && now - lastPulledFrameMs_ < kPullIntervalMs)
+            return kFetchNoFrame;
+        VelVideoFrame taken{};
+        result = video_->output().pullFrame(taken);
+        if (result == kFetchNewFrame)
+            lastPulledFrameMs_ = now;
+        if ((result == kFetchNewFrame || result == kFetchHeldFrame) && frame)
+            *frame = taken;
+    }
+    // The SEI of the frames this fetch took goes out after the player's lock.
+    video_->metadata().sendHeldSei();
     return result;
 }
 
@@ -785,6 +800,9 @@ int64_t Velplayer::writeStream(uint32_t type, const void* data, int32_t length, 
     packet.dts = dts;
     // The push may wait for queue room (a paused player drains nothing), so it
     // runs without the player lock: a resume or close must still get through.
+    // Its buffering reports go out once the intake is released: the host may
+    // feed the next frame from inside them.
+    const HeldMessages held;
     std::lock_guard intake(intakeMutex_);
     return onPacket(packet);
 }

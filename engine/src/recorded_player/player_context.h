@@ -67,6 +67,8 @@ struct PlayerContext {
     MediaBuffer chunks{};
     int64_t basePts = 0;
     int64_t pushedBytes = 0;
+    // Seeks that dropped the chunks: PCM read before one of them is stale.
+    uint64_t seekCount = 0;
 
     std::atomic<int64_t> buffering{1};
     std::atomic<AVFormatContext*> demuxer{nullptr};

@@ -18,6 +18,7 @@ namespace {
 constexpr const char* kTag = "[MediaPlayer]";
 constexpr const char* kSyncTag = "[AVSYNC]";
 constexpr int64_t kChunkMs = 70;
+constexpr int64_t kPlayOutSlackMs = 1000;
 
 void initRing(MediaBuffer& ring)
 {
@@ -145,18 +146,29 @@ int RecordedAudioThread::feed(PlayerContext& context, const AnnouncedStream& str
     bool queued = false;
     int readResult = 0;
     int64_t basePts = 0;
+    bool wantMore;
+    uint64_t seekCount;
     {
         std::lock_guard lock(context.pcmLock);
-        if (ringEmpty(context.chunks) ||
-            context.chunks.prev->user - context.chunks.next->user < wantedMs) {
-            MediaBuffer list{};
-            initRing(list);
-            readResult = stream.ops->read(stream.info.stream, wantedMs, &list);
-            if (!ringEmpty(list)) {
-                came = true;
-                context.audioEnded.store(false, std::memory_order_release);
+        wantMore = ringEmpty(context.chunks) || context.chunks.prev->user - context.chunks.next->user < wantedMs;
+        seekCount = context.seekCount;
+    }
+    // Read without the PCM lock: the read may report buffering to the host,
+    // who may call into the player from that message.
+    MediaBuffer list{};
+    initRing(list);
+    if (wantMore)
+        readResult = stream.ops->read(stream.info.stream, wantedMs, &list);
+    {
+        std::lock_guard lock(context.pcmLock);
+        if (!ringEmpty(list)) {
+            came = true;
+            context.audioEnded.store(false, std::memory_order_release);
+            // A seek that ended meanwhile dropped the PCM of before it: so are these packets.
+            if (context.seekCount == seekCount)
                 decodeLocked(context, list);
-            }
+            else
+                freeAll(list);
         }
         queued = !ringEmpty(context.chunks);
         basePts = context.basePts;
@@ -268,8 +280,17 @@ void RecordedAudioThread::audioEnded(PlayerContext& context)
         engineLog(2, "%s audio stream closed last audio pts %lld \n", kTag, static_cast<long long>(sync.audioClock()));
     }
     const bool wasEnded = context.audioEnded.exchange(true, std::memory_order_acq_rel);
-    if (!wasEnded && context.videoEnded.load(std::memory_order_acquire))
+    if (!player_.hasVideoThread()) {
+        // Audio only: nothing else decides the end, which comes once the sound
+        // has played out (or could have, should the output stop pulling).
+        const int64_t heldMs = player_.audio().output().latencyMs();
+        if (!wasEnded)
+            playedOutByMs_ = monotonicMs() + heldMs + kPlayOutSlackMs;
+        if (heldMs <= 0 || monotonicMs() >= playedOutByMs_)
+            context.endPlayback();
+    } else if (!wasEnded && context.videoEnded.load(std::memory_order_acquire)) {
         context.endPlayback();
+    }
     const int64_t audioClock = sync.audioClock();
     const int64_t videoClock = sync.currentVideoTime();
     int64_t oldest = 0;

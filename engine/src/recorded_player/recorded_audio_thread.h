@@ -32,6 +32,8 @@ private:
 
     bool opened_ = false;
     int64_t endMarkMs_ = 0;
+    // Without a video thread: monotonic ms by which the last sound has played out.
+    int64_t playedOutByMs_ = 0;
 };
 
 }  // namespace vel

@@ -33,6 +33,7 @@ void seekDone(PlayerContext& context, mediaplayer& player, int64_t target)
     {
         std::lock_guard lock(context.pcmLock);
         context.dropChunksLocked();
+        ++context.seekCount;
         context.basePts = target;
         context.pushedBytes = 0;
     }

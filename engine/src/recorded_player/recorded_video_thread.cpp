@@ -6,10 +6,6 @@
 #include "recorded_player/player_context.h"
 #include "video/video_manager.h"
 
-extern "C" {
-#include <libavcodec/codec_id.h>
-}
-
 namespace vel {
 namespace {
 
@@ -84,14 +80,11 @@ int RecordedVideoThread::step(PlayerContext& context, const AnnouncedStream& str
         context.videoEnded.store(false, std::memory_order_release);
         const MediaPacket& packet = *hls::packetOf(buffer);
         // The codec the decoder has, which a key frame of another may change.
-        const int32_t codecId = video.codecId();
-        const bool seiCodec = codecId == AV_CODEC_ID_H264 || codecId == AV_CODEC_ID_HEVC;
-        // The in-band units are looked at only when the host asked for them; an
-        // end-of-stream unit is not a picture.
-        const bool decode = !(seiCodec && player_.analyzeSei() &&
-                              video.metadata().checkPacket(packet, codecId, video.decoder().framing()) < 0);
+        // Only the SEI is looked at, and only when the host asked for it: the
+        // playback has its own ending, and the live units mean nothing here.
+        video.metadata().parseSei(packet, video.codecId(), video.decoder().framing());
         // A packet that gives no picture may be one of another codec.
-        if (decode && video.decoder().decode(packet) <= 0 && player_.followVideoCodec(context, packet) == 1)
+        if (video.decoder().decode(packet) <= 0 && player_.followVideoCodec(context, packet) == 1)
             video.decoder().decode(packet);
         buffer->ops->free(buffer);
     }

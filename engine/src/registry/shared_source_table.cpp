@@ -45,7 +45,7 @@ SharedSourceTable::Attachment SharedSourceTable::attach(int64_t uid, const char*
         attachment.created = true;
     }
     Entry& entry = *it->second;
-    entry.source->addSink(player, streamId);
+    attachment.refused = entry.source->addSink(player, streamId) != 0;
     entry.players.push_back(player);
     attachment.source = entry.source.get();
     return attachment;
@@ -58,9 +58,12 @@ void SharedSourceTable::remove(int64_t uid, const void* player)
     if (it == sources_.end())
         return;
     Entry& entry = *it->second;
-    // The remaining sinks get no further packets once one has left.
-    entry.source->stop();
-    entry.source->removeSink(player);
+    // The remaining sinks get no further packets once one has left; a player
+    // that was refused its stream took no part in the reading.
+    if (entry.source->hasSink(player)) {
+        entry.source->stop();
+        entry.source->removeSink(player);
+    }
     auto held = std::find(entry.players.begin(), entry.players.end(), player);
     if (held != entry.players.end())
         entry.players.erase(held);

@@ -99,6 +99,12 @@ void SharedSource::removeSink(const void* sink)
     changed_.notify_all();
 }
 
+bool SharedSource::hasSink(const void* sink) const
+{
+    std::lock_guard lock(mutex_);
+    return std::any_of(sinks_.begin(), sinks_.end(), [sink](const auto& entry) { return entry.second == sink; });
+}
+
 size_t SharedSource::sinkCount() const
 {
     std::lock_guard lock(mutex_);

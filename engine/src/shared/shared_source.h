@@ -49,6 +49,7 @@ public:
     int addSink(const void* sink, int32_t streamId);
     // Drops the sink's entries and queues.
     void removeSink(const void* sink);
+    bool hasSink(const void* sink) const;
     size_t sinkCount() const;
 
     // An input option every later open of the source uses (decryption keys).

@@ -184,7 +184,7 @@ bool DisplayPacer::showOrDrop(QueuedFrame& frame, bool audioSync, int64_t delay)
         }
     }
     if (drop) {
-        manager_.metadata_.dispatchSei(frame.frame, false, manager_.codecId());
+        manager_.metadata_.holdSei(frame.frame, false, manager_.codecId());
         manager_.frames_.release(frame);
         return false;
     }
@@ -214,7 +214,7 @@ bool DisplayPacer::showOrDrop(QueuedFrame& frame, bool audioSync, int64_t delay)
         }
         currentTime_ = pts;
     }
-    manager_.metadata_.dispatchSei(frame.frame, true, manager_.codecId());
+    manager_.metadata_.holdSei(frame.frame, true, manager_.codecId());
     return true;
 }
 

@@ -29,10 +29,7 @@ int StreamMetadata::checkPacket(const MediaPacket& packet, int32_t codecId, NalF
     if (!packet.payload || packet.size <= 0)
         return 0;
     const auto length = static_cast<size_t>(packet.size);
-    if (carriesMetadata(codecId) && player_.analyzeSei()) {
-        sei_.setHevc(codecId == kCodecHevc);
-        sei_.parse(packet.payload, length, packet.pts, framing);
-    }
+    parseSei(packet, codecId, framing);
     switch (packetMarker(packet.payload, length, codecId, framing)) {
     case PacketMarker::kEndOfStream:
         engineLog(2, "%s connect complete \n", kTag);
@@ -54,6 +51,14 @@ int StreamMetadata::checkPacket(const MediaPacket& packet, int32_t codecId, NalF
     return 0;
 }
 
+void StreamMetadata::parseSei(const MediaPacket& packet, int32_t codecId, NalFraming framing)
+{
+    if (!packet.payload || packet.size <= 0 || !carriesMetadata(codecId) || !player_.analyzeSei())
+        return;
+    sei_.setHevc(codecId == kCodecHevc);
+    sei_.parse(packet.payload, static_cast<size_t>(packet.size), packet.pts, framing);
+}
+
 void StreamMetadata::takePendingTimes(VelVideoFrame& frame)
 {
     frame.privateTime[0] = pendingStreamTime_;
@@ -62,7 +67,7 @@ void StreamMetadata::takePendingTimes(VelVideoFrame& frame)
     pendingSecondTime_ = 0;
 }
 
-void StreamMetadata::dispatchSei(const VelVideoFrame& frame, bool shown, int32_t codecId)
+void StreamMetadata::holdSei(const VelVideoFrame& frame, bool shown, int32_t codecId)
 {
     if (!carriesMetadata(codecId) || !player_.analyzeSei())
         return;
@@ -72,14 +77,22 @@ void StreamMetadata::dispatchSei(const VelVideoFrame& frame, bool shown, int32_t
         return;
     if (!shown && player_.seiDisplayedOnly())
         return;
-    engineLog(0, "%s get sei ts %lld count= %d \n", "seimeta:", static_cast<long long>(key),
-              static_cast<int>(record.entries.size()));
-    for (SeiEntry& entry : record.entries) {
-        if (entry.type == -1)
-            player_.notify(VEL_MSG_SEI_UNKNOWN, entry.length, reinterpret_cast<int64_t>(entry.data));
-        else
-            player_.notify(VEL_MSG_SEI_ENTRY, entry.type, reinterpret_cast<int64_t>(&entry));
-    }
+    heldSei_.push(std::move(record));
+}
+
+void StreamMetadata::sendHeldSei()
+{
+    // A host that pulls a frame from inside a message lands here again.
+    heldSei_.drain([this](SeiRecord& record) {
+        engineLog(0, "%s get sei ts %lld count= %d \n", "seimeta:", static_cast<long long>(record.pts),
+                  static_cast<int>(record.entries.size()));
+        for (SeiEntry& entry : record.entries) {
+            if (entry.type == -1)
+                player_.notify(VEL_MSG_SEI_UNKNOWN, entry.length, reinterpret_cast<int64_t>(entry.data));
+            else
+                player_.notify(VEL_MSG_SEI_ENTRY, entry.type, reinterpret_cast<int64_t>(&entry));
+        }
+    });
 }
 
 }  // namespace vel

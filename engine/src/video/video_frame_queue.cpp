@@ -80,12 +80,17 @@ bool VideoFrameQueue::push(const VelVideoFrame& frame, const FrameColour& colour
     uint8_t* block = nullptr;
     {
         std::lock_guard pool(poolMutex_);
+        if (rebuilding_)
+            return false;
         block = static_cast<uint8_t*>(pool_.alloc(blockBytes));
         queued.poolGeneration = poolGeneration_;
+        if (block)
+            ++copying_;
     }
     if (!block)
         return false;
-    // The copy runs outside both locks: the block is ours until it is queued.
+    // The copy runs outside both locks: the block is ours until it is queued,
+    // and a rebuild of the pool waits for it.
     if (frame.kind == VEL_FRAME_YUV420) {
         const I420Layout layout = i420Layout(frame.width, frame.height);
         copyRows(block, frame.width, frame.planes[0], frame.lineSizes[0], frame.width, frame.height);
@@ -103,9 +108,14 @@ bool VideoFrameQueue::push(const VelVideoFrame& frame, const FrameColour& colour
     queued.frame.lineSizes[0] = static_cast<int32_t>(blockBytes);
     queued.frame.lineSizes[1] = 0;
     queued.frame.lineSizes[2] = 0;
-    std::lock_guard queue(queueMutex_);
-    frames_.push_back(queued);
-    available_.notify_one();
+    {
+        std::lock_guard queue(queueMutex_);
+        frames_.push_back(queued);
+        available_.notify_one();
+    }
+    std::lock_guard pool(poolMutex_);
+    if (--copying_ == 0)
+        copiesDone_.notify_all();
     return true;
 }
 
@@ -155,11 +165,18 @@ void VideoFrameQueue::clearLocked()
 
 bool VideoFrameQueue::rebuildPool(int64_t bytes)
 {
+    {
+        // Only the pool lock while waiting: a finishing copy queues its frame first.
+        std::unique_lock pool(poolMutex_);
+        rebuilding_ = true;
+        copiesDone_.wait(pool, [this] { return copying_ == 0; });
+    }
     std::lock_guard queue(queueMutex_);
     clearLocked();
     std::lock_guard pool(poolMutex_);
     pool_.release();
     ++poolGeneration_;
+    rebuilding_ = false;
     return pool_.create(bytes);
 }
 

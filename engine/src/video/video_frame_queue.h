@@ -48,7 +48,8 @@ public:
     void release(const QueuedFrame& frame);
     // Returns every queued frame's block to the pool.
     void clear();
-    // Clears the queue, frees the pool and makes it anew with `bytes`.
+    // Clears the queue, frees the pool and makes it anew with `bytes`, once the
+    // copies into blocks of the old pool have ended (pushes meanwhile fail).
     bool rebuildPool(int64_t bytes);
 
     size_t size();
@@ -72,6 +73,10 @@ private:
     std::mutex poolMutex_;
     MemArena pool_;
     uint64_t poolGeneration_ = 1;
+    // Pushes copying into a block outside the locks, and a rebuild waiting for them.
+    int copying_ = 0;
+    bool rebuilding_ = false;
+    std::condition_variable copiesDone_;
 };
 
 }  // namespace vel

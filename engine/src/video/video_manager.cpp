@@ -455,25 +455,12 @@ bool VideoManager::onDecodedFrame(const VelVideoFrame& decoded, const FrameColou
 
 void VideoManager::holdMessage(int64_t code, int64_t a1, int64_t a2)
 {
-    std::lock_guard lock(heldMessagesMutex_);
-    heldMessages_.push_back({code, a1, a2});
+    heldMessages_.push({code, a1, a2});
 }
 
 void VideoManager::onDecodeFinished()
 {
-    std::unique_lock lock(heldMessagesMutex_);
-    // Whoever sends already sends what was queued meanwhile, after its own.
-    if (sendingHeld_)
-        return;
-    sendingHeld_ = true;
-    while (!heldMessages_.empty()) {
-        const HeldMessage message = heldMessages_.front();
-        heldMessages_.pop_front();
-        lock.unlock();
-        postMessage(message.code, message.a1, message.a2);
-        lock.lock();
-    }
-    sendingHeld_ = false;
+    heldMessages_.drain([this](const HeldMessage& message) { postMessage(message.code, message.a1, message.a2); });
 }
 
 }  // namespace vel

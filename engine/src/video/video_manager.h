@@ -3,6 +3,7 @@
 
 #include "foundation/comn_thread.h"
 #include "foundation/mem_queue.h"
+#include "foundation/ordered_hand_off.h"
 #include "video/display_pacer.h"
 #include "video/ffmpeg_video_decoder.h"
 #include "video/stream_metadata.h"
@@ -13,7 +14,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <mutex>
 
 struct AVCodecParameters;
@@ -142,9 +142,7 @@ private:
         int64_t a1;
         int64_t a2;
     };
-    std::mutex heldMessagesMutex_;
-    std::deque<HeldMessage> heldMessages_;
-    bool sendingHeld_ = false;
+    OrderedHandOff<HeldMessage> heldMessages_;
 
     // Preview replay: packets stay queued and are read by index.
     int32_t previewIndex_ = 0;

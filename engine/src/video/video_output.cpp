@@ -39,11 +39,15 @@ void VideoOutput::setFrameCallback(VelVideoFrameCallback callback, int64_t user,
 
 bool VideoOutput::startRender()
 {
+    std::unique_lock lock(threadMutex_);
+    // A render thread stopped from inside its own callback has not been joined yet.
+    if (stop_ && std::this_thread::get_id() != renderId_)
+        joinLocked(lock);
     if (thread_.joinable())
         return true;
     void* window;
     {
-        std::lock_guard lock(hostMutex_);
+        std::lock_guard host(hostMutex_);
         window = nativeWindow_;
     }
     stop_ = false;
@@ -54,15 +58,40 @@ bool VideoOutput::startRender()
         engineLog(4, "%s cannot start the render thread: %s\n", kTag, error.what());
         return false;
     }
+    renderId_ = thread_.get_id();
     return true;
 }
 
 void VideoOutput::stopRender()
 {
-    if (!thread_.joinable())
+    std::unique_lock lock(threadMutex_);
+    if (!thread_.joinable() && !joining_)
         return;
     stop_ = true;
-    thread_.join();
+    // From inside one of its own callbacks the thread only stops: it ends once
+    // the callback returns, and the next stop (or the destructor) joins it.
+    if (std::this_thread::get_id() == renderId_)
+        return;
+    joinLocked(lock);
+}
+
+void VideoOutput::joinLocked(std::unique_lock<std::mutex>& lock)
+{
+    // A view removed while the player closes: one thread joins, the other waits
+    // for that, so neither returns while the render thread still runs.
+    while (joining_)
+        joined_.wait(lock);
+    if (!thread_.joinable())
+        return;
+    std::thread thread = std::move(thread_);
+    joining_ = true;
+    // Joined without the lock: the render thread may stop itself meanwhile.
+    lock.unlock();
+    thread.join();
+    lock.lock();
+    joining_ = false;
+    renderId_ = std::thread::id{};
+    joined_.notify_all();
 }
 
 int32_t VideoOutput::takeFrame(VelVideoFrame& frame, FrameColour& colour)
@@ -96,6 +125,8 @@ void VideoOutput::renderLoop(void* nativeWindow)
         const auto asked = std::chrono::steady_clock::now();
         const int32_t result = takeFrame(frame, colour);
         if (result != kFetchNewFrame) {
+            // Frames dropped on the way may have had SEI of their own.
+            manager_.metadata().sendHeldSei();
             // Nothing new (stopping, no frame yet, paused, or not due): a frame
             // already shown is not drawn or delivered again, and a fetch that
             // answered at once (a paused player) must not turn into a busy loop.
@@ -106,6 +137,9 @@ void VideoOutput::renderLoop(void* nativeWindow)
         if (window.isOpen())
             window.draw(frame);
         deliver(frame, colour);
+        // The frame's SEI goes out once it has been drawn and handed on, with
+        // no lock held: the host may snap or pull the next frame from inside.
+        manager_.metadata().sendHeldSei();
     }
     window.close();
     engineLog(2, "%s render thread exit.. \n", kTag);

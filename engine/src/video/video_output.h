@@ -7,6 +7,7 @@
 #include "video/video_frame_sink.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <thread>
@@ -29,9 +30,9 @@ public:
 
     // Starts the render thread unless it runs; false when it cannot be started.
     bool startRender();
-    // Joins the render thread. Never called on the render thread itself.
+    // Joins the render thread; safe from several threads at once. On the render
+    // thread itself (a host callback) it only stops the thread.
     void stopRender();
-    bool rendering() const { return thread_.joinable(); }
 
     // Writes the last shown frame as a JPEG file: 0 written, -1 otherwise.
     int snap(const char* path);
@@ -46,8 +47,16 @@ private:
     int32_t takeFrame(VelVideoFrame& frame, FrameColour& colour);
     void deliver(const VelVideoFrame& frame, const FrameColour& colour);
 
+    // Waits for a join in progress, then joins the render thread; threadMutex_ held.
+    void joinLocked(std::unique_lock<std::mutex>& lock);
+
     VideoManager& manager_;
+    // Guards starting and joining the render thread.
+    std::mutex threadMutex_;
+    std::condition_variable joined_;
     std::thread thread_;
+    std::thread::id renderId_;
+    bool joining_ = false;
     std::atomic<bool> stop_{false};
 
     std::mutex hostMutex_;

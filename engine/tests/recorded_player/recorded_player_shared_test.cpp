@@ -89,6 +89,43 @@ TEST_F(RecordedPlayerSharedTest, TwoPlayersPlayTheirStreamsOfOneInput)
     EXPECT_EQ(logLines("player_context_free"), 2);
 }
 
+TEST_F(RecordedPlayerSharedTest, APlayerRefusedItsStreamReadsNothingAndTheOwnerPlaysAsIfAlone)
+{
+    const std::string url = nginx_->url("/two-cameras.ts");
+    // The master owns stream 0 and with it the audio; a second camera starts the reading.
+    RecordedPlayer owner(url, {.start = false});
+    RecordedPlayer camera(url, {.start = false});
+    RecordedPlayer refused(url, {.start = false});
+    ZU_ROVAR_Velplayer_setShared(owner.handle(), 0, 1, url.c_str(), kUid + 2);
+    ZU_ROVAR_Velplayer_setShared(refused.handle(), 0, 0, url.c_str(), kUid + 2);
+    EXPECT_EQ(logLines("streamid 0 is attached already"), 1);
+    ASSERT_EQ(owner.play(), 0);
+    ASSERT_EQ(refused.play(), 0);
+    // Its open has run its course before the reading starts: it finds no
+    // stream of its own in the source and says so.
+    ASSERT_TRUE(eventually([&] {
+        return countOf(refused.messages(), VEL_MSG_RECORDED_PROBE_FAILED) +
+                   countOf(refused.messages(), VEL_MSG_RECORDED_FORMAT_READY) >
+               0;
+    }));
+    EXPECT_EQ(countOf(refused.messages(), VEL_MSG_RECORDED_PROBE_FAILED), 1);
+    ZU_ROVAR_Velplayer_setShared(camera.handle(), 1, 0, url.c_str(), kUid + 2);
+    ASSERT_EQ(camera.play(), 0);
+    ASSERT_TRUE(eventually([&] { return owner.frames().frames() > 5; }));
+    // Its close takes nothing from the players that read the source.
+    EXPECT_EQ(refused.close(), 0);
+    EXPECT_EQ(logLines("remove sink for streamid"), 0);
+    ASSERT_TRUE(owner.messages().waitFor(VEL_MSG_END_OF_STREAM));
+    // Stream 0 holds 100 pictures (4 s at 25 fps), and the owner heard the 4 s.
+    EXPECT_GE(owner.frames().frames(), 95);
+    EXPECT_GE(owner.position().positionMs, 3500);
+    EXPECT_EQ(countOf(refused.messages(), VEL_MSG_VIDEO_FRAME_QUEUED), 0);
+    EXPECT_EQ(countOf(refused.messages(), VEL_MSG_AUDIO_START), 0);
+    EXPECT_EQ(camera.close(), 0);
+    EXPECT_EQ(owner.close(), 0);
+    EXPECT_EQ(logLines("close shared source for"), 1);
+}
+
 TEST_F(RecordedPlayerSharedTest, LivePlayersDoNotJoinASource)
 {
     PlaySession session{};

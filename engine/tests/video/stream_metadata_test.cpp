@@ -359,9 +359,11 @@ TEST(StreamMetadata, MarkersPrivateDataAndSeiReachTheHost)
     shown.packetPts = 80;
     VelVideoFrame dropped{};
     dropped.packetPts = 120;
-    metadata.dispatchSei(shown, true, 27);
+    metadata.holdSei(shown, true, 27);
+    metadata.sendHeldSei();
     ASSERT_EQ(player.count(VEL_MSG_SEI_ENTRY), 1u);
-    metadata.dispatchSei(dropped, false, 27);
+    metadata.holdSei(dropped, false, 27);
+    metadata.sendHeldSei();
     EXPECT_EQ(player.count(VEL_MSG_SEI_ENTRY), 1u);
     for (const auto& m : player.messages()) {
         if (m.code == VEL_MSG_SEI_ENTRY) {
@@ -373,7 +375,8 @@ TEST(StreamMetadata, MarkersPrivateDataAndSeiReachTheHost)
     check(seiPacket(11), 160);
     VelVideoFrame droppedAgain{};
     droppedAgain.packetPts = 160;
-    metadata.dispatchSei(droppedAgain, false, 27);
+    metadata.holdSei(droppedAgain, false, 27);
+    metadata.sendHeldSei();
     EXPECT_EQ(player.count(VEL_MSG_SEI_ENTRY), 2u);
 }
 

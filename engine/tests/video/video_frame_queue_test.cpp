@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -121,6 +122,56 @@ TEST(VideoFrameQueue, BlocksOfARebuiltPoolAreNotFreedIntoTheNewOne)
         ++pushed;
     queue.release(held);
     EXPECT_FALSE(queue.push(picture.frame(100), {})) << "a stale block was handed back to the new pool";
+}
+
+TEST(VideoFrameQueue, ARebuildWaitsForTheCopiesIntoTheOldPool)
+{
+    // The decode side pushes (copying outside the locks) while the display side
+    // rebuilds the pool: every frame taken holds the pixels it was pushed with.
+    VideoFrameQueue queue;
+    ASSERT_TRUE(queue.createPool(VideoFrameQueue::kMiB));
+    constexpr int32_t kWidth = 320;
+    constexpr int32_t kHeight = 240;
+    const auto valueOf = [](int64_t pts) { return static_cast<uint8_t>(pts % 251); };
+    std::atomic<bool> done{false};
+    std::thread producer([&] {
+        std::vector<uint8_t> luma(static_cast<size_t>(kWidth) * kHeight);
+        std::vector<uint8_t> chroma(static_cast<size_t>(kWidth / 2) * (kHeight / 2));
+        for (int64_t pts = 0; !done;) {
+            std::fill(luma.begin(), luma.end(), valueOf(pts));
+            std::fill(chroma.begin(), chroma.end(), valueOf(pts));
+            VelVideoFrame frame{};
+            frame.planes[0] = luma.data();
+            frame.planes[1] = frame.planes[2] = chroma.data();
+            frame.lineSizes[0] = kWidth;
+            frame.lineSizes[1] = frame.lineSizes[2] = kWidth / 2;
+            frame.width = kWidth;
+            frame.height = kHeight;
+            frame.kind = VEL_FRAME_YUV420;
+            frame.pts = pts;
+            if (queue.push(frame, {}))
+                ++pts;
+            else
+                std::this_thread::yield();
+        }
+    });
+    int taken = 0;
+    for (int round = 0; round < 3000; ++round) {
+        QueuedFrame out;
+        if (queue.pop(out, 5)) {
+            const uint8_t* luma = out.frame.planes[0];
+            const auto wrong = std::count_if(luma, luma + kWidth * kHeight,
+                                             [&](uint8_t v) { return v != valueOf(out.frame.pts); });
+            EXPECT_EQ(wrong, 0) << "frame " << out.frame.pts;
+            queue.release(out);
+            ++taken;
+        }
+        if (round % 8 == 0)
+            ASSERT_TRUE(queue.rebuildPool(VideoFrameQueue::kMiB));
+    }
+    done = true;
+    producer.join();
+    EXPECT_GT(taken, 0);
 }
 
 TEST(VideoFrameQueue, WakeEndsAWaitingConsumer)

@@ -4,6 +4,7 @@
 #include <array>
 #include <cinttypes>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,18 @@ constexpr std::array<std::string_view, 6> kNullPlayerMethods = {
 constexpr std::array<std::string_view, 11> kRendererMethods = {
     "prepareAsync", "play",      "pause",     "stop",    "getCurrentPosition", "getDuration",
     "seekto",       "getVolume", "setVolume", "setMute", "setPlayBackRate"};
+
+// The playback rate as the application may send it: a double, or a whole
+// speed that the codec carries as an integer (1, 2). Anything else, a missing
+// rate among it, is no rate at all.
+std::optional<double> RateArg(const toolkit::EncodableMap& args) {
+  const toolkit::EncodableValue* value = plugin_arguments::FindArg(args, "rate");
+  if (value == nullptr) return std::nullopt;
+  if (const double* held = value->GetIf<double>()) return *held;
+  if (const int32_t* narrow = value->GetIf<int32_t>()) return *narrow;
+  if (const int64_t* wide = value->GetIf<int64_t>()) return static_cast<double>(*wide);
+  return std::nullopt;
+}
 
 template <size_t N>
 bool IsOneOf(const std::string& name, const std::array<std::string_view, N>& names) {
@@ -122,7 +135,11 @@ void ZevoPlayerPlugin::HandleRendererCall(const std::string& method, const toolk
   } else if (method == "setMute") {
     renderer->SetMute(plugin_arguments::GetBoolArg(arguments, "mute"));
   } else if (method == "setPlayBackRate") {
-    renderer->SetPlaybackRate(plugin_arguments::GetDoubleArg(arguments, "rate"));
+    if (const std::optional<double> rate = RateArg(arguments)) {
+      renderer->SetPlaybackRate(*rate);
+    } else {
+      std::printf("setPlayBackRate without a rate, the speed stays\n");
+    }
   }
   result.Success();
 }

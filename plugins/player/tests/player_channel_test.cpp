@@ -165,11 +165,18 @@ TEST_F(PlayerChannel, ControlArgumentsFollowTheGetterRules) {
   EXPECT_EQ(volumes[2].values[1], 0);
   EXPECT_EQ(volumes[3].values[1], 1000) << "an integer is not a bool: mute false";
 
+  // A whole speed comes as an integer and is that speed; no rate, or one of
+  // another type, changes nothing.
   Player("setPlayBackRate", id, {{"rate", 1.5}});
   Player("setPlayBackRate", id, {{"rate", int32_t{2}}});
+  Player("setPlayBackRate", id, {{"rate", int64_t{1}}});
+  EXPECT_TRUE(Player("setPlayBackRate", id).IsNull());
+  EXPECT_TRUE(Player("setPlayBackRate", id, {{"rate", "2"}}).IsNull());
   const auto rates = fake_engine::CallsNamed("setPlayBackRate");
-  ASSERT_EQ(rates.size(), 1u) << "rate 0.0 is refused by the player";
+  ASSERT_EQ(rates.size(), 3u);
   EXPECT_EQ(rates[0].values[1], 1500);
+  EXPECT_EQ(rates[1].values[1], 2000);
+  EXPECT_EQ(rates[2].values[1], 1000);
 
   fake_engine::SetPositionWord(h, (int64_t{61000} << 32) | 1800000);
   EXPECT_EQ(ValueOf<int64_t>(Player("getCurrentPosition", id)), 61000);
