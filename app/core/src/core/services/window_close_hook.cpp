@@ -34,6 +34,12 @@ std::optional<bool> WindowCloseHook::ask(std::function<void(bool close)> decide)
       .onFailed(QCoreApplication::instance(), [decide] {
         logW(QStringLiteral("WindowCloseHook"), QStringLiteral("close handler failed; closing"));
         decide(true);
+      })
+      .onCanceled(QCoreApplication::instance(), [decide] {
+        // The question went away unanswered (its dialog was torn down): keep
+        // the window; the next request asks again.
+        logW(QStringLiteral("WindowCloseHook"), QStringLiteral("close question dropped; the window stays"));
+        decide(false);
       });
   return std::nullopt;
 }
