@@ -147,6 +147,17 @@ protected:
     return image;
   }
   QPoint inWindow(QWidget* widget, QPoint point) { return widget->mapTo(window.get(), point); }
+  // Holds space on the focused widget, as a keyboard does: the closed
+  // microphone opens while it is held and closes again on release.
+  bool spaceTalks() {
+    BarItem* mic = page().bottomBar()->micToggle();
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || mic->label() != "取消静音") return false;
+    QTest::keyPress(focus, Qt::Key_Space);
+    const bool opened = waitUntil([&] { return mic->label() == "静音"; });
+    QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Space);
+    return opened && waitUntil([&] { return mic->label() == "取消静音"; });
+  }
 
   bool mobile = false;
   UserInfo user;
@@ -357,11 +368,7 @@ TEST_F(ClassroomEndToEndTest, AMicrophoneMutedBeforeTheRoomServerDroppedStaysMut
   EXPECT_TRUE(announced);
   EXPECT_EQ(mic->label(), "取消静音");
   // Space still opens it for as long as it is held.
-  ASSERT_NE(QApplication::focusWidget(), nullptr);
-  QTest::keyPress(QApplication::focusWidget(), Qt::Key_Space);
-  ASSERT_TRUE(waitUntil([&] { return mic->label() == "静音"; }));
-  QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Space);
-  ASSERT_TRUE(waitUntil([&] { return mic->label() == "取消静音"; }));
+  EXPECT_TRUE(spaceTalks());
 }
 
 TEST_F(ClassroomEndToEndTest, ATeacherSharesAnswersAQuestionAndTalksWithSpaceWithoutClickingThePage) {
@@ -416,12 +423,7 @@ TEST_F(ClassroomEndToEndTest, ATeacherSharesAnswersAQuestionAndTalksWithSpaceWit
     return false;
   }));
   ASSERT_TRUE(waitUntil([&] { return mic->label() == "取消静音" && noticeShown(QStringLiteral("服务器连接成功")); }));
-  QWidget* focus = QApplication::focusWidget();
-  ASSERT_NE(focus, nullptr);
-  QTest::keyPress(focus, Qt::Key_Space);
-  ASSERT_TRUE(waitUntil([&] { return mic->label() == "静音"; }));
-  QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Space);
-  ASSERT_TRUE(waitUntil([&] { return mic->label() == "取消静音"; }));
+  EXPECT_TRUE(spaceTalks());
 }
 
 TEST_F(ClassroomEndToEndTest, ClosingTheWindowEndsTheBroadcastAndLeavesTheRoom) {
