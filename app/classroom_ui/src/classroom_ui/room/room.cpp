@@ -177,9 +177,9 @@ void Room::installCloseGuard() {
 
 QFuture<bool> Room::askBeforeWindowCloses() {
   QPointer<Room> self(this);
-  // Continued on the application, not on the page: a page closed under the
-  // question (a failed reconnection, a removal) still owes the window its
-  // answer, or the window would wait for it for ever.
+  // Continued on the application, not on the page: a page deleted under the
+  // question (its routes replaced) still owes the window an answer, or the
+  // window would wait for it for ever.
   return AlertDialog::ask(this, QStringLiteral("您确定要结束上课吗?")).then(qApp, [self](bool close) {
     // The window's end is the end of the class: without this the merged push,
     // the status reports and the signalling session would outlive it.
