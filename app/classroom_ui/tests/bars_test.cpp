@@ -16,6 +16,7 @@
 #include "core/services/window_close_hook.h"
 
 #include <QMenu>
+#include <QTest>
 #include <QPushButton>
 #include <QWidgetAction>
 #include <map>
@@ -448,6 +449,7 @@ TEST_F(BarsTest, StartingAndEndingTheClass) {
   EXPECT_EQ(noticeTexts(), QStringList({"已开始上课"}));
   EXPECT_EQ(bottom().classButton()->text(), "结束上课");
 
+  time.clock.advance(500ms);
   bottom().classButton()->click();
   EXPECT_EQ(dialog()->message(), "您确定要结束上课吗?");
   dialog()->cancelButton()->click();
@@ -456,6 +458,82 @@ TEST_F(BarsTest, StartingAndEndingTheClass) {
   dialog()->confirmButton()->click();
   EXPECT_EQ(room.takeCalls(), QStringList({"stopLiveVideo", "leaveRoom"}));
   EXPECT_EQ(host->navigator().depth(), 1);
+}
+
+TEST_F(BarsTest, ADoubleClickOnStartClassOnlyStartsIt) {
+  struct Case {
+    const char* name;
+    std::function<void(QPushButton*)> press;
+  };
+  const auto centre = [](QPushButton* button) { return button->rect().center(); };
+  const Case cases[] = {
+      // What a double click delivers to a widget: press, release, double-click press, release.
+      {"double click", [&](QPushButton* b) {
+         QTest::mouseClick(b, Qt::LeftButton, {}, centre(b));
+         QTest::mouseDClick(b, Qt::LeftButton, {}, centre(b));
+         QTest::mouseRelease(b, Qt::LeftButton, {}, centre(b));
+       }},
+      {"two clicks", [&](QPushButton* b) {
+         QTest::mouseClick(b, Qt::LeftButton, {}, centre(b));
+         QTest::mouseClick(b, Qt::LeftButton, {}, centre(b));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    room.roomModel()->roomInfo->livePushAddr = QStringLiteral("rtmp://127.0.0.1/live/push-301");
+    open();
+    c.press(bottom().classButton());
+    ScreenHost::settle();
+    EXPECT_EQ(room.takeCalls(), QStringList({"startLiveVideo"}));
+    EXPECT_EQ(bottom().classButton()->text(), "结束上课");
+    EXPECT_EQ(host->navigator().topPage(), page);
+    // A press after the button's throttle time is a press again.
+    time.clock.advance(500ms);
+    QTest::mouseClick(bottom().classButton(), Qt::LeftButton, {}, centre(bottom().classButton()));
+    ASSERT_NE(dialog(), nullptr);
+    EXPECT_EQ(dialog()->message(), "您确定要结束上课吗?");
+    dialog()->cancelButton()->click();
+    room.roomModel()->roomInfo->living.set(false);
+    host->navigator().pop();
+    ScreenHost::settle();
+    EasyOverlay::instance().removeAll();
+  }
+}
+
+TEST_F(BarsTest, AnOpenDeviceMenuClosesWhenTheWindowChangesSize) {
+  room.engineLoaded = true;
+  struct Case {
+    const char* name;
+    ArrowButton* (RoomBottomBar::*arrow)() const;
+  };
+  const Case cases[] = {{"audio menu", &RoomBottomBar::audioArrow}, {"camera menu", &RoomBottomBar::cameraArrow}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host->window().resize(1280, 800);
+    open();
+    ArrowButton* arrow = (bottom().*c.arrow)();
+    QTest::mouseClick(arrow, Qt::LeftButton, {}, arrow->rect().center());
+    ScreenHost::settle();
+    QMenu* menu = bottom().openMenu();
+    ASSERT_NE(menu, nullptr);
+    room.takeCalls();
+
+    host->window().resize(1600, 1000);
+    ScreenHost::settle();
+    EXPECT_EQ(bottom().openMenu(), nullptr);
+    EXPECT_FALSE(bottom().audioMenuOpen());
+    EXPECT_FALSE(bottom().cameraMenuOpen());
+    // Closing by the window chose nothing.
+    EXPECT_TRUE(room.calls.isEmpty()) << room.calls.join(',').toStdString();
+
+    // The arrow opens it again, placed for the new size.
+    QTest::mouseClick(arrow, Qt::LeftButton, {}, arrow->rect().center());
+    ScreenHost::settle();
+    EXPECT_NE(bottom().openMenu(), nullptr);
+    dismissMenu();
+    host->navigator().pop();
+    ScreenHost::settle();
+  }
 }
 
 TEST_F(BarsTest, MobileBarHasMicrophoneCameraAndMembers) {

@@ -36,7 +36,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace kelvo::classroom_ui {
@@ -144,6 +147,17 @@ protected:
     return image;
   }
   QPoint inWindow(QWidget* widget, QPoint point) { return widget->mapTo(window.get(), point); }
+  // Holds space on the focused widget, as a keyboard does: the closed
+  // microphone opens while it is held and closes again on release.
+  bool spaceTalks() {
+    BarItem* mic = page().bottomBar()->micToggle();
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || mic->label() != "取消静音") return false;
+    QTest::keyPress(focus, Qt::Key_Space);
+    const bool opened = waitUntil([&] { return mic->label() == "静音"; });
+    QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Space);
+    return opened && waitUntil([&] { return mic->label() == "取消静音"; });
+  }
 
   bool mobile = false;
   UserInfo user;
@@ -289,6 +303,127 @@ TEST_F(ClassroomEndToEndTest, ATeacherRunsAClass) {
   EXPECT_EQ(requestsTo(QStringLiteral("/Teacher/upFlowStatus"), QString()), reports);
   EXPECT_EQ(static_cast<int>(server->frames().size()), frames);
   EXPECT_EQ(server->openConnections(), 0);
+}
+
+// The camera entry's stream_type in a context frame the client sent (1 audio
+// and video, 2 audio only, 3 video only, 4 neither), 0 without one.
+int ownStreamType(const FakeSignallingServer::Frame& frame) {
+  const QByteArray json = QByteArray::fromBase64(frame.json.value(QStringLiteral("context")).toString().toLatin1());
+  const QJsonArray streams = QJsonDocument::fromJson(json).object().value(QStringLiteral("sns")).toArray();
+  for (const QJsonValue& stream : streams) {
+    if (stream.toObject().value(QStringLiteral("type")).toString() == "camera") {
+      return stream.toObject().value(QStringLiteral("stream_type")).toInt();
+    }
+  }
+  return 0;
+}
+
+TEST_F(ClassroomEndToEndTest, AMicrophoneMutedBeforeTheRoomServerDroppedStaysMuted) {
+  openClassroom();
+  ASSERT_TRUE(waitUntil([&] { return tilesShowPictures(1); }));
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  BarItem* mic = page().bottomBar()->micToggle();
+  QTest::mouseClick(mic, Qt::LeftButton, {}, mic->rect().center());
+  ASSERT_TRUE(waitUntil([&] { return mic->label() == "取消静音"; }));
+  ASSERT_TRUE(waitUntil([&] {
+    const auto contexts = server->framesOf(QStringLiteral("context"));
+    return !contexts.isEmpty() && ownStreamType(contexts.last()) == 3;
+  }));
+  sim::TakeCallLog();
+  const int connectionsBefore = server->connectionsAccepted();
+
+  // The room server drops the connection; the teacher watches the button all through the rejoin.
+  server->closeConnections();
+  ASSERT_TRUE(waitUntil([&] { return noticeShown(QStringLiteral("服务器已断开，正在重连...")); }));
+  QStringList labels{mic->label()};
+  ASSERT_TRUE(waitUntil([&] {
+    if (labels.last() != mic->label()) labels << mic->label();
+    if (!RoomSystem::instance().isReconnecting()) return true;
+    time.clock.advance(100ms);
+    return false;
+  }));
+  ASSERT_TRUE(waitUntil([&] { return noticeShown(QStringLiteral("服务器连接成功")); }));
+  settle(200);
+  if (labels.last() != mic->label()) labels << mic->label();
+  EXPECT_EQ(labels, QStringList({"取消静音"}));
+  EXPECT_GT(server->connectionsAccepted(), connectionsBefore);
+
+  // The new engine was told to keep the microphone closed, and never to open it.
+  const std::vector<sim::LibraryCall> calls = sim::TakeCallLog();
+  std::vector<std::string> audioMutes;
+  for (const sim::LibraryCall& call : calls) {
+    if (call.name == "MuteLocalAudioStream") audioMutes.push_back(call.arguments.at(0));
+  }
+  EXPECT_EQ(audioMutes, std::vector<std::string>({"true"}));
+  EXPECT_TRUE(RoomSystem::instance().isMuteLocalAudioStream());
+  EXPECT_EQ(RoomSystem::instance().localCameraStream()->value()->streamType, classroom::StreamType::videoOnly);
+  // What the students are told on the new connection: the camera without the microphone.
+  bool announced = false;
+  for (const FakeSignallingServer::Frame& frame : server->framesOf(QStringLiteral("context"))) {
+    if (frame.connection <= connectionsBefore) continue;
+    announced = true;
+    EXPECT_EQ(ownStreamType(frame), 3) << frame.text.toStdString();
+  }
+  EXPECT_TRUE(announced);
+  EXPECT_EQ(mic->label(), "取消静音");
+  // Space still opens it for as long as it is held.
+  EXPECT_TRUE(spaceTalks());
+}
+
+TEST_F(ClassroomEndToEndTest, ATeacherSharesAnswersAQuestionAndTalksWithSpaceWithoutClickingThePage) {
+  openClassroom();
+  ASSERT_TRUE(waitUntil([&] { return tilesShowPictures(1); }));
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  const auto click = [](QWidget* control) {
+    ASSERT_NE(control, nullptr);
+    QTest::mouseClick(control, Qt::LeftButton, {}, control->rect().center());
+  };
+  BarItem* mic = page().bottomBar()->micToggle();
+  click(mic);
+  ASSERT_TRUE(waitUntil([&] { return mic->label() == "取消静音"; }));
+
+  // A screen share from the picker, with the mouse.
+  click(page().bottomBar()->shareButton());
+  auto* picker = qobject_cast<RoomScreenShareDialog*>(navigator().topPage());
+  ASSERT_NE(picker, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return !picker->cells().empty(); }));
+  click(picker->cells().front());
+  click(picker->confirmButton());
+  ASSERT_TRUE(waitUntil([&] { return RoomSystem::instance().isScreenSharing().value(); }));
+
+  // The room server goes; the teacher asks to leave while the reconnect notice stands.
+  server->setMode(FakeSignallingServer::Mode::refuse);
+  server->closeConnections();
+  ASSERT_TRUE(waitUntil([&] { return noticeShown(QStringLiteral("服务器已断开，正在重连...")); }));
+  click(page().topBar()->leaveControl());
+  auto* question = qobject_cast<InfoDialog*>(navigator().topPage());
+  ASSERT_NE(question, nullptr);
+  EXPECT_EQ(question->message(), "您确定要离开课堂吗?");
+  {
+    const QImage shot = screenshot(QStringLiteral("classroom_leave_question_while_reconnecting"));
+    const QImage alone = question->grab().toImage();
+    // The question's middle band, where the centred notice stands, shows the dialog itself.
+    const QPoint origin = inWindow(question, QPoint());
+    const int middle = window->height() / 2;
+    const QRect band(origin.x() + 24, middle - 10, question->width() - 48, 20);
+    EXPECT_EQ(shot.copy(band).convertToFormat(QImage::Format_RGB32),
+              alone.copy(band.translated(-origin)).convertToFormat(QImage::Format_RGB32));
+  }
+  click(question->cancelButton());
+  settle();
+  EXPECT_EQ(&page(), navigator().topPage());
+
+  // The server is back; the teacher talks with space, without a click on the page.
+  server->setMode(FakeSignallingServer::Mode::answer);
+  ASSERT_TRUE(waitUntil([&] {
+    if (!RoomSystem::instance().isReconnecting()) return true;
+    time.clock.advance(100ms);
+    return false;
+  }));
+  ASSERT_TRUE(waitUntil([&] { return mic->label() == "取消静音" && noticeShown(QStringLiteral("服务器连接成功")); }));
+  EXPECT_TRUE(spaceTalks());
 }
 
 TEST_F(ClassroomEndToEndTest, ClosingTheWindowEndsTheBroadcastAndLeavesTheRoom) {

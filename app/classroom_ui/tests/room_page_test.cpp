@@ -342,6 +342,49 @@ TEST_F(RoomPageTest, ClosingTheWindowAsksAndEndsTheClass) {
   EXPECT_FALSE(WindowCloseHook::hasHandler());
 }
 
+TEST_F(RoomPageTest, APageClosedUnderTheCloseQuestionStillAnswersIt) {
+  QPointer<Room> page = openRoom();
+  room.engineLoaded = true;
+  room.emitEvent(RoomSystemListenerType::onJoinChannel);
+  std::optional<bool> answer;
+  EXPECT_FALSE(WindowCloseHook::ask([&](bool close) { answer = close; }).has_value());
+  ASSERT_NE(topDialog<AlertDialog>(), nullptr);
+  struct Case {
+    const char* name;
+    std::function<void()> closePage;
+  };
+  const Case cases[] = {
+      // The room server is gone for good: the page closes itself, and the question with it.
+      {"failed reconnection",
+       [&] {
+         room.emitEvent(RoomSystemListenerType::onLostConnect);
+         room.emitEvent(RoomSystemListenerType::onReconnectFailed);
+         time.clock.advance(2s);
+       }},
+      // Every route is replaced (a new first page): page and question go at once, unanswered.
+      {"routes replaced", [&] { host->navigator().setRoot(new QWidget); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!page) {
+      page = openRoom();
+      room.emitEvent(RoomSystemListenerType::onJoinChannel);
+      answer.reset();
+      EXPECT_FALSE(WindowCloseHook::ask([&](bool close) { answer = close; }).has_value());
+      ASSERT_NE(topDialog<AlertDialog>(), nullptr);
+    }
+    c.closePage();
+    ScreenHost::settle();
+    EXPECT_EQ(host->navigator().depth(), 1);
+    EXPECT_TRUE(page.isNull());
+    // The window hears an answer: it keeps its place, and the next request is not held by this one.
+    ASSERT_TRUE(kelvo::testing::spinUntil([&] { return answer.has_value(); }, 5000));
+    EXPECT_FALSE(*answer);
+  }
+  // The next request is not held by the forgotten one: without the page the window just closes.
+  EXPECT_EQ(WindowCloseHook::ask([](bool) {}), std::optional<bool>(true));
+}
+
 TEST_F(RoomPageTest, MobileBarsHideAfterFiveSecondsAndATapShowsThem) {
   Platform::setOverride(PlatformKind::android);
   Room* page = openRoom();

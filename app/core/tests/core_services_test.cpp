@@ -93,6 +93,27 @@ TEST(WindowCloseHook, TheWindowClosesOnlyOnTheHandlersYes) {
   EXPECT_TRUE(kept.close());
   EXPECT_FALSE(kept.isVisible());
 
+  // A question torn down unanswered keeps the window, and the next request asks again.
+  RootWindow dropped;
+  dropped.show();
+  asked = 0;
+  WindowCloseHook::setHandler([&] {
+    ++asked;
+    promise = std::make_unique<QPromise<bool>>();
+    promise->start();
+    return promise->future();
+  });
+  dropped.close();
+  promise.reset();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(dropped.isVisible());
+  dropped.close();
+  EXPECT_EQ(asked, 2);
+  promise->addResult(true);
+  promise->finish();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(dropped.isVisible());
+
   WindowCloseHook::setHandler(nullptr);
   RootWindow unguarded;
   unguarded.show();

@@ -108,3 +108,37 @@ TEST_F(NavigatorTest, DialogsShareTheStackAndCanVetoBack) {
   EXPECT_EQ(closed, 1);
   EXPECT_TRUE(page->isVisible());
 }
+
+// The window's notices: over every page, under every dialog that stands over the top page.
+TEST_F(NavigatorTest, ALayerKeptUnderDialogsStaysOverThePagesAndUnderTheDialogs) {
+  auto* layer = new QWidget;
+  nav().keepUnderDialogs(layer);
+  EXPECT_EQ(layer->parentWidget(), &nav());
+  EXPECT_EQ(layer->geometry(), nav().rect());
+  const auto stacking = [this](QWidget* widget) {
+    return static_cast<int>(nav().children().indexOf(widget));
+  };
+  auto* page = new QLabel("page");
+  nav().push(page, "page");
+  EXPECT_GT(stacking(layer), stacking(page));
+
+  auto* first = new QLabel("first");
+  first->setFixedSize(200, 100);
+  nav().showDialog(first, false);
+  auto* second = new QLabel("second");
+  second->setFixedSize(200, 100);
+  nav().showDialog(second, false);
+  // Stacking is among the navigator's children: a dialog stands in its barrier.
+  EXPECT_GT(stacking(layer), stacking(page));
+  EXPECT_LT(stacking(layer), stacking(first->parentWidget()));
+  EXPECT_LT(stacking(layer), stacking(second->parentWidget()));
+
+  nav().pop();
+  nav().pop();
+  EXPECT_GT(stacking(layer), stacking(page));
+  nav().pushNamed("about");
+  EXPECT_GT(stacking(layer), stacking(nav().topPage()));
+  app->resize(1200, 700);
+  EXPECT_EQ(layer->geometry(), nav().rect());
+  EXPECT_TRUE(layer->isVisible());
+}

@@ -9,6 +9,7 @@
 #include "core/user/user_manager.h"
 #include "core/views/toast.h"
 
+#include <QProcess>
 #include <QTcpServer>
 
 using namespace kelvo;
@@ -248,3 +249,24 @@ TEST_F(NetworkBasicTest, RepliesAboveTheSizeCapFailAndSmallerOnesPass) {
     EXPECT_EQ(outcome.error->msg, "服务器响应异常") << c.name;
   }
 }
+
+namespace kelvo {
+namespace {
+
+// The application ends after https calls (its window closed): the kept-alive
+// connections end while the application still exists, without Qt warning of
+// a connection to an application that is gone.
+TEST(NetworkBasicTeardown, TheApplicationEndsWithoutAWarningAfterAnHttpsCall) {
+  kelvo::testing::ensureApp();
+  QProcess probe;
+  probe.setProgram(QCoreApplication::applicationDirPath() + "/kelvo_network_teardown_probe");
+  probe.start();
+  ASSERT_TRUE(probe.waitForFinished(60000));
+  const QByteArray warnings = probe.readAllStandardError();
+  EXPECT_EQ(probe.exitCode(), 0) << warnings.constData();
+  EXPECT_FALSE(warnings.contains("invalid nullptr parameter")) << warnings.constData();
+  EXPECT_FALSE(warnings.contains("QObject::connect")) << warnings.constData();
+}
+
+}  // namespace
+}  // namespace kelvo

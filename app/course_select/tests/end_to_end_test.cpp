@@ -227,7 +227,11 @@ TEST_F(EndToEnd, SignInHomeRecordedLessonItsDownloadAndTheClassroom) {
       [] { return classroom::RoomSystem::instance().roomModel()->roomInfo->livePushAddr.has_value(); }, longWait));
   room->bottomBar()->classButton()->click();
   ASSERT_TRUE(spinUntil([&] { return room->bottomBar()->classButton()->text() == QStringLiteral("结束上课"); }));
-  room->bottomBar()->classButton()->click();
+  // Right after the start the button takes no press (a double click must not end the class): press until it asks.
+  ASSERT_TRUE(spinUntil([&] {
+    if (!top<classroom_ui::InfoDialog>()) room->bottomBar()->classButton()->click();
+    return top<classroom_ui::InfoDialog>() != nullptr;
+  }, longWait));
   auto* confirm = top<classroom_ui::InfoDialog>();
   ASSERT_NE(confirm, nullptr);
   confirm->confirmButton()->click();

@@ -24,6 +24,7 @@ protected:
 ScreenHost::ScreenHost(QSize size) : _window((ensureApp(), std::make_unique<HostWindow>())) {
   _navigator = new Navigator(_window.get());
   _overlay = new OverlayLayer(_window.get());
+  _navigator->keepUnderDialogs(_overlay->placedNoticePlane());
   _window->resize(size);
   _navigator->setRoot(new QWidget);
   _window->show();

@@ -67,7 +67,12 @@ void RoomSystem::makeLocalCameraStream() {
   stream.clientRole = ClientRole::compere;
   stream.relaySN = QString();
   stream.streamMode = StreamMode::camera;
+  // Made again after a lost connection: it carries the mutes the teacher
+  // chose before the loss, so that neither the bar nor the others ever see a
+  // microphone or camera open that the teacher closed.
   stream.streamType = StreamType::audioAndVideo;
+  if (_isMuteLocalAudioStream) stream.streamType = afterMuteChange(stream.streamType, MuteChange::muteMic);
+  if (_isMuteLocalVideoStream) stream.streamType = afterMuteChange(stream.streamType, MuteChange::muteCamera);
   _localCameraStream->set(std::make_shared<const StreamModel>(std::move(stream)));
 }
 

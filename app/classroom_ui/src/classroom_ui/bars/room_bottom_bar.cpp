@@ -14,6 +14,7 @@
 #include "core/log/log.h"
 #include "core/services/clock.h"
 #include "core/services/platform.h"
+#include "core/services/timer.h"
 #include "core/views/overlay_layer.h"
 #include "core/views/toast.h"
 
@@ -34,12 +35,14 @@ const QString inputPrefix = QStringLiteral("in+");
 const QString outputPrefix = QStringLiteral("out+");
 constexpr auto reopenDelay = 100ms;
 
+constexpr auto classButtonSettleTime = 500ms;
+
 bool carriesAudio(const StreamPtr& stream) {
-  return !stream || stream->streamType == StreamType::audioOnly || stream->streamType == StreamType::audioAndVideo;
+  return stream->streamType == StreamType::audioOnly || stream->streamType == StreamType::audioAndVideo;
 }
 
 bool carriesVideo(const StreamPtr& stream) {
-  return !stream || stream->streamType == StreamType::videoOnly || stream->streamType == StreamType::audioAndVideo;
+  return stream->streamType == StreamType::videoOnly || stream->streamType == StreamType::audioAndVideo;
 }
 
 QMenu* makeMenu(QWidget* parent) {
@@ -132,7 +135,13 @@ void RoomBottomBar::buildDesktop() {
     if (showNotInitOverlayIfNeeded()) selectCamera();
   });
   connect(_share, &BarItem::clicked, this, &RoomBottomBar::screenShareAction);
-  connect(_classButton, &QPushButton::clicked, this, &RoomBottomBar::classButtonAction);
+  connect(_classButton, &QPushButton::clicked, this, [this] {
+    if (_classButtonSettling && _classButtonSettling->isActive()) {
+      logD(_scope.logTag, QStringLiteral("class button pressed while it changes; ignored"));
+      return;
+    }
+    classButtonAction();
+  });
 
   _subscriptions.watch(_scope.room.isScreenSharing(), [this] { rebuildShare(); });
   if (const auto& room = _scope.room.roomModel()) {
@@ -184,15 +193,27 @@ void RoomBottomBar::buildMobile() {
   _subscriptions.watchCoalesced(_scope.room.remoteUsers(), this, [this] { rebuildToggles(); });
 }
 
-void RoomBottomBar::rebuildToggles() {
+// Without the own stream (before the channel is joined, or while a lost
+// connection is restored) the room's own mute flags tell what the toggles
+// show and do: a muted microphone never reads "on" while the room rejoins.
+bool RoomBottomBar::microphoneOn() const {
   const StreamPtr own = _scope.room.localCameraStream().value();
-  if (carriesAudio(own)) {
+  return own ? carriesAudio(own) : !_scope.room.isMuteLocalAudioStream();
+}
+
+bool RoomBottomBar::cameraToggleOn() const {
+  const StreamPtr own = _scope.room.localCameraStream().value();
+  return own ? carriesVideo(own) : !_scope.room.isMuteLocalVideoStream();
+}
+
+void RoomBottomBar::rebuildToggles() {
+  if (microphoneOn()) {
     _mic->setLook(_desktop ? assets::micOn : assets::micOnMobile, QStringLiteral("静音"));
   } else {
     _mic->setLook(_desktop ? assets::micOff : assets::micOffMobile, QStringLiteral("取消静音"),
                   QStringLiteral("按住空格暂时解除静音"));
   }
-  if (carriesVideo(own)) {
+  if (cameraToggleOn()) {
     _camera->setLook(_desktop ? assets::cameraOn : assets::cameraOnMobile, QStringLiteral("关闭摄像头"));
   } else {
     _camera->setLook(_desktop ? assets::cameraOff : assets::cameraOffMobile, QStringLiteral("打开摄像头"));
@@ -213,7 +234,17 @@ void RoomBottomBar::rebuildShare() {
 
 void RoomBottomBar::rebuildClassButton() {
   const auto& room = _scope.room.roomModel();
-  _living = room && room->roomInfo->living.value();
+  const bool living = room && room->roomInfo->living.value();
+  if (living != _living) {
+    // The press that started the class turned the button into "结束上课" (and
+    // back when it ended): the second click of a double click is no new press.
+    if (!_classButtonSettling) {
+      _classButtonSettling = Clock::instance().createTimer();
+      _classButtonSettling->setSingleShot(true);
+    }
+    _classButtonSettling->start(classButtonSettleTime);
+  }
+  _living = living;
   _classButton->setText(_living ? QStringLiteral("结束上课") : QStringLiteral("开始上课"));
 }
 
@@ -231,15 +262,15 @@ bool RoomBottomBar::showNotInitOverlayIfNeeded() {
 
 bool RoomBottomBar::cameraOn() const {
   const StreamPtr own = _scope.room.localCameraStream().value();
-  return own && (own->streamType == StreamType::videoOnly || own->streamType == StreamType::audioAndVideo);
+  return own && carriesVideo(own);
 }
 
-void RoomBottomBar::muteLocalAudio() { _scope.room.muteLocalAudioStream(carriesAudio(_scope.room.localCameraStream().value())); }
+void RoomBottomBar::muteLocalAudio() { _scope.room.muteLocalAudioStream(microphoneOn()); }
 
 void RoomBottomBar::muteLocalVideo() {
   if (_cameraBusy) return;
   _cameraBusy = true;
-  const bool mute = carriesVideo(_scope.room.localCameraStream().value());
+  const bool mute = cameraToggleOn();
   if (mute) {
     _scope.room.stopPreview();
   } else {
@@ -384,7 +415,19 @@ void RoomBottomBar::showMenu(QMenu* menu, QPoint windowOrigin, int generation, b
         },
         Qt::QueuedConnection);
   });
+  // The menu is placed from the window's size; when the window changes size
+  // (maximised, restored) it would stand away from its arrow.
+  window()->installEventFilter(this);
   menu->popup(window()->mapToGlobal(windowOrigin));
+}
+
+bool RoomBottomBar::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == window() && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
+    for (QMenu* menu : {_audioMenu.data(), _cameraMenu.data()}) {
+      if (menu && menu->isVisible()) menu->close();
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void RoomBottomBar::closeAndReopen(bool audio) {

@@ -10,10 +10,15 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <memory>
 
 class QHBoxLayout;
 class QMenu;
 class QPushButton;
+
+namespace kelvo {
+class Timer;
+}
 
 namespace kelvo::classroom_ui {
 
@@ -51,6 +56,7 @@ public:
 
 protected:
   void paintEvent(QPaintEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   void buildDesktop();
@@ -68,6 +74,8 @@ private:
   void onAudioDeviceInputChange(const QString& deviceName);
   void onVideoDeviceChanged(const QString& deviceId, bool removed);
   bool cameraOn() const;
+  bool microphoneOn() const;
+  bool cameraToggleOn() const;
 
   RoomScope& _scope;
   bool _desktop;
@@ -89,6 +97,8 @@ private:
   int _cameraGeneration = 0;
   QPointer<QMenu> _audioMenu;
   QPointer<QMenu> _cameraMenu;
+  // Runs for a moment after the class started or ended; presses meanwhile are ignored.
+  std::unique_ptr<Timer> _classButtonSettling;
   Subscriptions _subscriptions;
 };
 

@@ -27,6 +27,7 @@
 #include "core/views/overlay_layer.h"
 #include "core/views/toast.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QVBoxLayout>
 #include <chrono>
@@ -133,8 +134,18 @@ void Room::showEvent(QShowEvent* event) {
   _shownOnce = true;
   setTitle(window(), _title);
   // The page is left only through its own controls.
-  if (Navigator* navigator = Navigator::of(this)) navigator->setWillPop(this, [] { return false; });
+  if (Navigator* navigator = Navigator::of(this)) {
+    navigator->setWillPop(this, [] { return false; });
+    // A click in a dialog gives the focus to the navigator; push-to-talk must
+    // work again as soon as the dialog is gone, without a click on the page.
+    if (_desktop) connect(navigator, &Navigator::routesChanged, this, &Room::takeFocusWhenOnTop);
+  }
   if (_desktop) setFocus(Qt::OtherFocusReason);
+}
+
+void Room::takeFocusWhenOnTop() {
+  const Navigator* navigator = Navigator::of(this);
+  if (navigator && navigator->topPage() == this && !hasFocus()) setFocus(Qt::OtherFocusReason);
 }
 
 void Room::initLiveInfo() {
@@ -166,7 +177,10 @@ void Room::installCloseGuard() {
 
 QFuture<bool> Room::askBeforeWindowCloses() {
   QPointer<Room> self(this);
-  return AlertDialog::ask(this, QStringLiteral("您确定要结束上课吗?")).then(this, [self](bool close) {
+  // Continued on the application, not on the page: a page deleted under the
+  // question (its routes replaced) still owes the window an answer, or the
+  // window would wait for it for ever.
+  return AlertDialog::ask(this, QStringLiteral("您确定要结束上课吗?")).then(qApp, [self](bool close) {
     // The window's end is the end of the class: without this the merged push,
     // the status reports and the signalling session would outlive it.
     if (close && self) {

@@ -66,6 +66,7 @@ private:
   void buildDesktop();
   void buildMobile();
   void initLiveInfo();
+  void takeFocusWhenOnTop();
   void installCloseGuard();
   QFuture<bool> askBeforeWindowCloses();
   void onJoinChannel();

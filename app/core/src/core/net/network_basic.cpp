@@ -2,6 +2,7 @@
 
 #include "core/log/log.h"
 #include "core/models/json_text.h"
+#include "core/net/connections_end.h"
 #include "core/net/reply_bounds.h"
 #include "core/net/reply_envelope.h"
 #include "core/net/trusted_authorities.h"
@@ -54,6 +55,7 @@ NetworkBasic& NetworkBasic::instance() {
 
 NetworkBasic::NetworkBasic() : QObject(QCoreApplication::instance()), _manager(new QNetworkAccessManager(this)) {
   _manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+  endConnectionsWithTheApplication(_manager);
 }
 
 void NetworkBasic::clearConnections() { _manager->clearConnectionCache(); }

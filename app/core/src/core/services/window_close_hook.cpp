@@ -30,7 +30,15 @@ std::optional<bool> WindowCloseHook::ask(std::function<void(bool close)> decide)
       return true;
     }
   }
+  // Cancellation is handled before failures: a failure handler ahead of it
+  // would swallow the cancellation, and the window would wait for ever.
   answer.then(QCoreApplication::instance(), [decide](bool close) { decide(close); })
+      .onCanceled(QCoreApplication::instance(), [decide] {
+        // The question went away unanswered (its dialog was torn down): keep
+        // the window; the next request asks again.
+        logW(QStringLiteral("WindowCloseHook"), QStringLiteral("close question dropped; the window stays"));
+        decide(false);
+      })
       .onFailed(QCoreApplication::instance(), [decide] {
         logW(QStringLiteral("WindowCloseHook"), QStringLiteral("close handler failed; closing"));
         decide(true);

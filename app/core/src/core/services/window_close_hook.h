@@ -16,7 +16,8 @@ public:
   // Replaces the handler; an empty one lets every close request through.
   static void setHandler(Handler handler);
   // Asks the handler once; `decide` runs on the main thread with its answer
-  // (true when no handler is set, or when the handler fails). An answer that
+  // (true when no handler is set, or when the handler fails; false when its
+  // answer is cancelled, e.g. the question was torn down). An answer that
   // is there at once is returned instead, and `decide` is not called, so that
   // the close request itself can be decided.
   static std::optional<bool> ask(std::function<void(bool close)> decide);

@@ -2,6 +2,7 @@
 
 #include "core/services/window_close_hook.h"
 #include "core/startup/my_app.h"
+#include "core/views/navigator.h"
 #include "core/views/overlay_layer.h"
 
 #include <QCloseEvent>
@@ -25,6 +26,8 @@ void RootWindow::startRootView() {
   next->setGeometry(rect());
   if (_root) _root->deleteLater();
   _root = next;
+  // Taken over from the root view that goes, before it is deleted.
+  _root->navigator()->keepUnderDialogs(_overlay->placedNoticePlane());
   _root->show();
   _overlay->raise();
   ++_starts;

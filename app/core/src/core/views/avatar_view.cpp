@@ -2,6 +2,7 @@
 
 #include "core/log/log.h"
 #include "core/net/address_log_form.h"
+#include "core/net/connections_end.h"
 #include "core/net/trusted_authorities.h"
 #include "core/views/asset_icons.h"
 
@@ -24,7 +25,11 @@ QHash<QString, QPixmap>& pictureCache() {
 }
 
 QNetworkAccessManager& pictureClient() {
-  static QNetworkAccessManager* client = new QNetworkAccessManager(qApp);
+  static QNetworkAccessManager* client = [] {
+    auto* manager = new QNetworkAccessManager(qApp);
+    endConnectionsWithTheApplication(manager);
+    return manager;
+  }();
   return *client;
 }
 

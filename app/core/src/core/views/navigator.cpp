@@ -181,9 +181,33 @@ void Navigator::layoutRoutes() {
     frame->setVisible(!covered);
     if (!it->dialog) covered = true;
   }
+  QWidget* lowestDialogOnTop = nullptr;
   for (const Route& route : _routes) {
-    if (QWidget* frame = route.frame; frame && frame->isVisible()) frame->raise();
+    QWidget* frame = route.frame;
+    if (!frame || !frame->isVisible()) continue;
+    frame->raise();
+    if (!route.dialog) {
+      lowestDialogOnTop = nullptr;
+    } else if (!lowestDialogOnTop) {
+      lowestDialogOnTop = frame;
+    }
   }
+  if (QWidget* layer = _underDialogs.data()) {
+    layer->setGeometry(rect());
+    if (lowestDialogOnTop) {
+      layer->stackUnder(lowestDialogOnTop);
+    } else {
+      layer->raise();
+    }
+  }
+}
+
+void Navigator::keepUnderDialogs(QWidget* layer) {
+  _underDialogs = layer;
+  if (!layer) return;
+  layer->setParent(this);
+  layer->show();
+  layoutRoutes();
 }
 
 void Navigator::resizeEvent(QResizeEvent*) { layoutRoutes(); }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPointer>
 #include <QVariant>
 #include <QWidget>
 #include <functional>
@@ -49,6 +50,11 @@ public:
   // Asks `page` (a route's page or dialog) before a back request pops it.
   void setWillPop(QWidget* page, std::function<bool()> willPop);
 
+  // Takes `layer` in as a child kept over the pages and under the dialogs
+  // above them, covering the whole navigator (the window's notices: a dialog
+  // is never covered by one). Null gives it up.
+  void keepUnderDialogs(QWidget* layer);
+
   int depth() const { return int(_routes.size()); }
   // Whether `page` is one of the routes' pages or dialogs.
   bool contains(const QWidget* page) const;
@@ -77,6 +83,7 @@ private:
   void layoutRoutes();
 
   std::vector<Route> _routes;
+  QPointer<QWidget> _underDialogs;
   QHash<QString, std::function<QWidget*()>> _table;
   RouteGenerator _generator;
 };

@@ -139,6 +139,23 @@ private:
   int _top;
 };
 
+// The placed notices' own layer: it centres them again when it resizes,
+// wherever it stands.
+class PlacedNoticePlane : public QWidget {
+public:
+  explicit PlacedNoticePlane(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+  }
+
+protected:
+  void resizeEvent(QResizeEvent*) override {
+    for (PlacedNoticeBox* box : findChildren<PlacedNoticeBox*>(QString(), Qt::FindDirectChildrenOnly)) {
+      box->place(width());
+    }
+  }
+};
+
 }  // namespace
 
 LoadingStyle& OverlayLayer::style() {
@@ -157,6 +174,7 @@ OverlayLayer::OverlayLayer(QWidget* parent) : QWidget(parent), _toastTimer(Clock
   });
   connect(&Toast::instance(), &Toast::shown, this, &OverlayLayer::showToast);
   currentLayer = this;
+  _placedPlane = new PlacedNoticePlane(this);
   if (parent) setGeometry(parent->rect());
 }
 
@@ -208,8 +226,15 @@ int OverlayLayer::placedNoticeWidth(const QString& text) {
 }
 
 OverlayLayer::NoticeId OverlayLayer::addPlacedNotice(const PlacedNotice& notice) {
-  auto* box = new PlacedNoticeBox(notice, this);
-  box->place(width());
+  if (!_placedPlane) {
+    // The navigator that had taken the plane in is gone: the notices come back here.
+    _placedPlane = new PlacedNoticePlane(this);
+    _placedPlane->setGeometry(rect());
+    _placedPlane->lower();
+    _placedPlane->show();
+  }
+  auto* box = new PlacedNoticeBox(notice, _placedPlane);
+  box->place(_placedPlane->width());
   box->show();
   box->raise();
   const NoticeId id = _nextPlacedId++;
@@ -220,22 +245,25 @@ OverlayLayer::NoticeId OverlayLayer::addPlacedNotice(const PlacedNotice& notice)
 void OverlayLayer::removePlacedNotice(NoticeId id) {
   const auto found = std::find_if(_placed.begin(), _placed.end(), [id](const auto& entry) { return entry.first == id; });
   if (found == _placed.end()) return;
-  QWidget* box = found->second;
+  QPointer<QWidget> box = found->second;
   _placed.erase(found);
+  if (!box) return;
   box->hide();
   box->deleteLater();
 }
 
 QRect OverlayLayer::placedNoticeGeometry(NoticeId id) const {
   for (const auto& [placedId, box] : _placed) {
-    if (placedId == id) return box->geometry();
+    if (placedId == id && box) return box->geometry();
   }
   return {};
 }
 
 QStringList OverlayLayer::placedNoticeTexts() const {
   QStringList texts;
-  for (const auto& entry : _placed) texts << static_cast<const PlacedNoticeBox*>(entry.second)->text();
+  for (const auto& entry : _placed) {
+    if (entry.second) texts << static_cast<const PlacedNoticeBox*>(entry.second.data())->text();
+  }
   return texts;
 }
 
@@ -272,7 +300,7 @@ void OverlayLayer::relayout() {
     top += notice->height() + 8;
   }
   if (_loading) _loading->move((width() - _loading->width()) / 2, (height() - _loading->height()) / 2);
-  for (const auto& entry : _placed) static_cast<PlacedNoticeBox*>(entry.second)->place(width());
+  if (_placedPlane && _placedPlane->parentWidget() == this) _placedPlane->setGeometry(rect());
 }
 
 }  // namespace kelvo

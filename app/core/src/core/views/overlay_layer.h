@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QPixmap>
+#include <QPointer>
 #include <QWidget>
 #include <chrono>
 #include <memory>
@@ -49,7 +50,7 @@ public:
 
   // A notice that its caller places and removes: a light rounded box with an
   // optional 18x18 icon before one line of black text, at `top` and centred
-  // across the layer (again whenever the layer resizes). It stays until removed.
+  // across its plane (again whenever the plane resizes). It stays until removed.
   struct PlacedNotice {
     QString text;
     QPixmap icon;  // a null icon leaves an empty box of the icon's size
@@ -63,8 +64,13 @@ public:
   NoticeId addPlacedNotice(const PlacedNotice& notice);
   // Ids that are unknown or already removed are ignored.
   void removePlacedNotice(NoticeId id);
+  // In the plane's coordinates, which are the layer's while the plane covers it.
   QRect placedNoticeGeometry(NoticeId id) const;
   QStringList placedNoticeTexts() const;
+  // The widget that holds the placed notices, over the whole layer at first.
+  // A navigator may take it in (Navigator::keepUnderDialogs), so that its
+  // dialogs are drawn over the notices while toasts stay on top.
+  QWidget* placedNoticePlane() const { return _placedPlane; }
 
   QString toastText() const;
   ToastIcon toastIcon() const;
@@ -83,7 +89,8 @@ private:
   std::unique_ptr<Timer> _toastTimer;
   QWidget* _loading = nullptr;
   std::vector<QLabel*> _notices;
-  std::vector<std::pair<NoticeId, QWidget*>> _placed;  // children, in the order added
+  QPointer<QWidget> _placedPlane;  // a child until a navigator takes it in
+  std::vector<std::pair<NoticeId, QPointer<QWidget>>> _placed;  // children of the plane, in the order added
   NoticeId _nextPlacedId = 1;
 };
 
