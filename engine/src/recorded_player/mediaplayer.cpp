@@ -141,15 +141,24 @@ int mediaplayer::followVideoCodec(PlayerContext& context, const MediaPacket& pac
         return 0;
     engineLog(2, "%s the video changes from %s to %s at %lld \n", kTag, avcodec_get_name(static_cast<AVCodecID>(current)),
               avcodec_get_name(static_cast<AVCodecID>(found)), static_cast<long long>(packet.pts));
-    std::lock_guard lock(decoderLock_);
-    video().decoder().close();
-    video().setVideoCodec(found);
-    if (video().decoder().openDecoder(found))
-        return 1;
+    {
+        std::lock_guard lock(decoderLock_);
+        video().decoder().close();
+        video().setVideoCodec(found);
+        if (video().decoder().openDecoder(found))
+            return 1;
+    }
     engineLog(4, "%s the video's new codec cannot be decoded \n", kTag);
-    videoUndecodable_.store(true, std::memory_order_release);
-    context.send(VEL_MSG_RECORDED_PROBE_FAILED, hls::kUndecodableVideo, hls::kUndecodableVideo);
+    videoCannotBeDecoded(context);
     return -1;
+}
+
+void mediaplayer::videoCannotBeDecoded(PlayerContext& context)
+{
+    if (videoUndecodable_.exchange(true, std::memory_order_acq_rel))
+        return;
+    context.endSent.store(true, std::memory_order_release);
+    context.send(VEL_MSG_RECORDED_PROBE_FAILED, hls::kUndecodableVideo, hls::kUndecodableVideo);
 }
 
 void mediaplayer::runPacketHook(AVPacket* packet, const AVFormatContext* demuxer)
