@@ -528,6 +528,8 @@ void readLoop(HlsHandle* handle)
                 std::lock_guard lock(ctx->positionLock);
                 ctx->gotData = true;
             }
+            if (!ctx->shared)
+                ctx->extras.mediaRead();
             loop.errorCount = 0;
             PacketDescription* description = descriptionOf(buffer);
             StreamQueue* queue = nullptr;

@@ -45,8 +45,9 @@ struct InterruptState {
 int interrupted(void* opaque)
 {
     const auto* state = static_cast<const InterruptState*>(opaque);
+    // A copy that lost part of its input can no longer be whole: it stops there.
     return state->cancel->load(std::memory_order_acquire) != 0 || state->extras->unrecoverable() ||
-           state->opening->passed();
+           state->extras->lostData() || state->opening->passed();
 }
 
 // The hvc1 tag tells players of the MP4 family how the parameter sets are kept;
