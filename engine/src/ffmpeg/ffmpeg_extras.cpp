@@ -124,12 +124,13 @@ void InputExtras::takeOptions(AVDictionary** options)
     addTlsChecks(options);
 
     // A read that receives nothing for the idle limit fails; an HTTP input that
-    // reconnects after one gives up within about the same time again.
+    // broke off reconnects at once, and only once, so that a body that stopped
+    // arriving costs at most twice the idle limit.
     if (limitReads_) {
         idleLimitUs_ = int64_t{idleLimitMs()} * 1000;
         av_dict_set_int(options, "rw_timeout", idleLimitUs_, 0);
         if (av_dict_get(*options, "reconnect", nullptr, 0))
-            av_dict_set_int(options, "reconnect_delay_max", idleLimitMs() / 4000, 0);
+            av_dict_set_int(options, "reconnect_delay_max", 0, 0);
     }
     nestedOptions_.clear();
     for (const char* name : kNestedOptions) {

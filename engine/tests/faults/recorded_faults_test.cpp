@@ -199,6 +199,8 @@ TEST_F(RecordedFaults, AReadThatStallsFailsAndPlaybackGoesOnOrEnds)
         {"a segment resets mid-body", FaultMedia::segment(2), FaultMedia::kVod, FaultRule::after(Fault::kReset, 30000)},
         {"a segment ends before its length", FaultMedia::segment(2), FaultMedia::kVod,
          FaultRule::after(Fault::kTruncate, 30000)},
+        {"a segment's body stops short of its length", FaultMedia::segment(2), FaultMedia::kVod,
+         FaultRule::wrongLength(5000, Fault::kLengthOverstated)},
         {"a file stalls mid-body", FaultMedia::kLesson, FaultMedia::kLesson,
          FaultRule::after(Fault::kStallAfter, 200000)},
     };
@@ -206,9 +208,12 @@ TEST_F(RecordedFaults, AReadThatStallsFailsAndPlaybackGoesOnOrEnds)
         SCOPED_TRACE(c.name);
         server().setRule(c.path, c.rule);
         const int laterSegment = server().requests(FaultMedia::segment(3));
+        const int asked = server().requests(c.path);
         Player player(url(c.input));
         ASSERT_TRUE(player.messages().waitForEnding(180s));
         EXPECT_GT(player.frames(), 0);
+        // Given up once: the first request and one reconnect, not a request per retry.
+        EXPECT_LE(server().requests(c.path) - asked, 2);
         if (c.input == FaultMedia::kVod) {
             EXPECT_GT(server().requests(FaultMedia::segment(3)), laterSegment) << "the next segment was read";
             EXPECT_EQ(player.messages().count(VEL_MSG_END_OF_STREAM), 1) << "it played on to its end";
