@@ -4,6 +4,7 @@
 #include "foundation/engine_log.h"
 #include "recorded_player/mediaplayer.h"
 #include "recorded_player/player_context.h"
+#include "video/skip_level.h"
 #include "video/video_manager.h"
 
 extern "C" {
@@ -112,7 +113,8 @@ int RecordedVideoThread::step(PlayerContext& context, const AnnouncedStream& str
 
 void RecordedVideoThread::countPictures(PlayerContext& context, const MediaPacket& packet, int decoded)
 {
-    if (decoded > 0) {
+    // At the highest skip level only intra pictures are decoded, which may be far apart.
+    if (decoded > 0 || player_.video().decoder().currentLevel() >= kSkipLevel5) {
         withoutPicture_ = 0;
         return;
     }

@@ -272,7 +272,8 @@ int FFmpeg_VideoDecoder::decodePacket(const MediaPacket& packet)
     do {
         uint8_t* unit = nullptr;
         int unitSize = 0;
-        const int used = av_parser_parse2(parser_, parserContext_, &unit, &unitSize, data, left, packet.pts, packet.dts, 0);
+        const int used =
+            av_parser_parse2(parser_, parserContext_, &unit, &unitSize, data, left, packet.pts, packet.dts, 0);
         if (used < 0)
             break;
         data += used;
@@ -285,8 +286,11 @@ int FFmpeg_VideoDecoder::decodePacket(const MediaPacket& packet)
         if (used == 0 && unitSize == 0)
             break;
     } while (left > 0);
-    if (packet.size <= 0)
-        return decodeUnit(nullptr, 0, packet.pts, packet.dts, false);
+    if (packet.size <= 0) {
+        const int drained = decodeUnit(nullptr, 0, packet.pts, packet.dts, false);
+        produced += std::max(drained, 0);
+        failed = failed || drained < 0;
+    }
     return produced == 0 && failed ? -1 : produced;
 }
 
