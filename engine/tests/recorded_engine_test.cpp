@@ -492,17 +492,23 @@ TEST(RecordedEngineTls, PeersAreVerifiedAgainstTheTrustedAuthorities)
     vel::ffx::setTrustedCaFile(systemAuthorities);
 }
 
+// Opens the probe on a peer that never answers, with a reopen time-out of 200 ms.
+void openOnSilentPeer(RecordedEngineProbe& probe, vel::test::SilentListener& peer)
+{
+    RecordedEngineProbe::takeEventsAfterClose();
+    EngineSettings settings;
+    settings.reopenTimeoutMs = 200;
+    ASSERT_TRUE(probe.open("http://127.0.0.1:" + std::to_string(peer.port()) + "/index.m3u8", settings));
+}
+
 TEST(RecordedEngineTimeouts, OpenAttemptsAreCutAtTheReopenTimeThenAtTheAttemptLimitUntilTheOpenDeadline)
 {
     // An open attempt may last 2 s and the whole open 6 s.
     vel::ffx::setIdleLimitForTesting(1000);
     RecordedEngineProbe::clearLog();
-    RecordedEngineProbe::takeEventsAfterClose();
     vel::test::SilentListener peer;
     RecordedEngineProbe probe;
-    EngineSettings settings;
-    settings.reopenTimeoutMs = 200;
-    ASSERT_TRUE(probe.open("http://127.0.0.1:" + std::to_string(peer.port()) + "/index.m3u8", settings));
+    openOnSilentPeer(probe, peer);
     // Three attempts end at the reopen time-out ...
     ASSERT_TRUE(peer.waitForConnections(4)) << RecordedEngineProbe::logText();
     const auto fourthStarted = std::chrono::steady_clock::now();
@@ -520,12 +526,9 @@ TEST(RecordedEngineTimeouts, OpenAttemptsAreCutAtTheReopenTimeThenAtTheAttemptLi
 
 TEST(RecordedEngineTimeouts, ACloseDuringTheOpenAttemptsReportsNothing)
 {
-    RecordedEngineProbe::takeEventsAfterClose();
     vel::test::SilentListener peer;
     RecordedEngineProbe probe;
-    EngineSettings settings;
-    settings.reopenTimeoutMs = 200;
-    ASSERT_TRUE(probe.open("http://127.0.0.1:" + std::to_string(peer.port()) + "/index.m3u8", settings));
+    openOnSilentPeer(probe, peer);
     ASSERT_TRUE(peer.waitForConnections(4));
     probe.close();
     EXPECT_EQ(probe.count(vel::hls::kEventOpenFailed), 0) << "a close during the attempts reports nothing";
