@@ -78,11 +78,11 @@ TEST(FfmpegExtras, OwnOptionsAreTakenOutAndHonoured)
     EXPECT_EQ(option(options, "decryption_key_vossel"), "<none>");
     av_dict_free(&options);
 
-    // An HTTP input that reconnects gives up within about the read time-out again.
+    // An HTTP input that broke off reconnects at once, once.
     av_dict_set(&options, "reconnect", "1", 0);
     InputExtras reconnecting;
     reconnecting.takeOptions(&options);
-    EXPECT_EQ(option(options, "reconnect_delay_max"), "2");
+    EXPECT_EQ(option(options, "reconnect_delay_max"), "0");
     av_dict_free(&options);
 
     vel::setLogEnabled(false, 2);

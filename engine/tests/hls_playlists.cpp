@@ -33,7 +33,41 @@ std::vector<std::pair<std::string, std::string>> segmentsOf(const std::filesyste
     return segments;
 }
 
+// A 6 s lesson of `size` pictures with the given video options, cut into 2 s HLS segments.
+std::filesystem::path sixSecondLesson(const char* name, const char* size, const std::vector<std::string>& video)
+{
+    std::vector<std::string> args{"-f", "lavfi", "-i", std::string("testsrc2=size=") + size + ":rate=25:duration=6",
+                                  "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=6"};
+    args.insert(args.end(), video.begin(), video.end());
+    for (const char* arg :
+         {"-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2", "-f", "hls", "-hls_time", "2", "-hls_playlist_type", "vod"})
+        args.emplace_back(arg);
+    return kelvo::testing::fixture({name, "m3u8", args});
+}
+
 }  // namespace
+
+void HlsPlaylists::writeCodecChanges()
+{
+    const auto h264 = sixSecondLesson("h264-hls-6s", "320x240", {"-c:v", "libx264", "-g", "50", "-sc_threshold", "0"});
+    const auto hevc = sixSecondLesson("hevc-hls-6s", "352x288",
+                                      {"-c:v", "libx265", "-preset", "ultrafast", "-x265-params",
+                                       "keyint=50:min-keyint=50:scenecut=0"});
+    const auto mpeg2 = sixSecondLesson("mpeg2-hls-6s", "352x288", {"-c:v", "mpeg2video", "-g", "25"});
+    const auto segments = [&](const std::string& codec, const std::filesystem::path& made) {
+        std::string entries;
+        for (int i = 0; i < kCodecChangeSegments; ++i) {
+            const std::string segment = codec + "-" + std::to_string(i) + ".ts";
+            std::filesystem::copy_file(made.parent_path() / (made.stem().string() + std::to_string(i) + ".ts"),
+                                       root() / segment);
+            entries += "#EXTINF:2.000000,\n" + segment + "\n";
+        }
+        return entries;
+    };
+    const std::string head = header(2) + segments("h264", h264) + "#EXT-X-DISCONTINUITY\n";
+    kelvo::testing::writeFile(root() / (kCodecChange + 1), head + segments("hevc", hevc) + "#EXT-X-ENDLIST\n");
+    kelvo::testing::writeFile(root() / (kCodecUnknown + 1), head + segments("mpeg2", mpeg2) + "#EXT-X-ENDLIST\n");
+}
 
 HlsPlaylists::HlsPlaylists()
 {
@@ -60,6 +94,7 @@ HlsPlaylists::HlsPlaylists()
     for (size_t i = 0; i < 2 && i < segments.size(); ++i)
         shortened += "#EXTINF:10.000000,\n" + segments[i].second + "\n";
     kelvo::testing::writeFile(root() / "short.m3u8", shortened + "#EXT-X-ENDLIST\n");
+    writeCodecChanges();
 }
 
 }  // namespace vel::test

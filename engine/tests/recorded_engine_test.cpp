@@ -1,5 +1,6 @@
 // The recorded-stream engine against HLS served by a local nginx and against
 // peers that refuse or never answer.
+#include "ffmpeg/input_deadline.h"
 #include "hls_playlists.h"
 #include "recorded_engine_probe.h"
 #include "silent_listener.h"
@@ -491,18 +492,44 @@ TEST(RecordedEngineTls, PeersAreVerifiedAgainstTheTrustedAuthorities)
     vel::ffx::setTrustedCaFile(systemAuthorities);
 }
 
-TEST(RecordedEngineTimeouts, APeerThatNeverAnswersTimesOutTheFirstThreeAttempts)
+// Opens the probe on a peer that never answers, with a reopen time-out of 200 ms.
+void openOnSilentPeer(RecordedEngineProbe& probe, vel::test::SilentListener& peer)
 {
-    RecordedEngineProbe::clearLog();
     RecordedEngineProbe::takeEventsAfterClose();
-    vel::test::SilentListener peer;
-    RecordedEngineProbe probe;
     EngineSettings settings;
     settings.reopenTimeoutMs = 200;
     ASSERT_TRUE(probe.open("http://127.0.0.1:" + std::to_string(peer.port()) + "/index.m3u8", settings));
-    // Three attempts end at the time-out; the fourth has no limit and waits for the close.
+}
+
+TEST(RecordedEngineTimeouts, OpenAttemptsAreCutAtTheReopenTimeThenAtTheAttemptLimitUntilTheOpenDeadline)
+{
+    // An open attempt may last 2 s and the whole open 6 s.
+    vel::ffx::setIdleLimitForTesting(1000);
+    RecordedEngineProbe::clearLog();
+    vel::test::SilentListener peer;
+    RecordedEngineProbe probe;
+    openOnSilentPeer(probe, peer);
+    // Three attempts end at the reopen time-out ...
     ASSERT_TRUE(peer.waitForConnections(4)) << RecordedEngineProbe::logText();
+    const auto fourthStarted = std::chrono::steady_clock::now();
     EXPECT_EQ(RecordedEngineProbe::logLines("avformat_open_input try failed"), 3);
+    // ... the fourth waits for the attempt limit, ten reopen times, so a slow server is heard ...
+    ASSERT_TRUE(RecordedEngineProbe::waitForLog("avformat_open_input try failed", 4));
+    EXPECT_GT(std::chrono::steady_clock::now() - fourthStarted, std::chrono::milliseconds(1000));
+    // ... and a silent one fails the open at its deadline, before the thirteen attempts.
+    ASSERT_TRUE(probe.waitForEvent(vel::hls::kEventOpenFailed));
+    EXPECT_LT(RecordedEngineProbe::logLines("avformat_open_input try failed"), 13);
+    EXPECT_EQ(RecordedEngineProbe::logLines("no more are made"), 1);
+    probe.close();
+    vel::ffx::setIdleLimitForTesting(0);
+}
+
+TEST(RecordedEngineTimeouts, ACloseDuringTheOpenAttemptsReportsNothing)
+{
+    vel::test::SilentListener peer;
+    RecordedEngineProbe probe;
+    openOnSilentPeer(probe, peer);
+    ASSERT_TRUE(peer.waitForConnections(4));
     probe.close();
     EXPECT_EQ(probe.count(vel::hls::kEventOpenFailed), 0) << "a close during the attempts reports nothing";
     EXPECT_EQ(RecordedEngineProbe::takeEventsAfterClose(), std::vector<int>{vel::hls::kEventFreed});

@@ -143,6 +143,7 @@ TEST_F(RemuxTest, FailuresAreReportedOnceAsMinusOne)
         {"local file", kelvo::testing::h264AacMp4().string(), 0, 0, out("failed.mp4")},
         {"end before start", url(HlsPlaylists::kVod), 4000, 2000, out("failed.mp4")},
         {"expired segment", url(HlsPlaylists::kExpired), 0, 0, out("failed.mp4")},
+        {"the video changes codec", url(HlsPlaylists::kCodecChange), 0, 0, out("failed.mp4")},
         {"network output", url(HlsPlaylists::kVod), 0, 0,
          "tcp://127.0.0.1:" + std::to_string(peer.port()) + "/lesson.mp4"},
         {"unwritable output", url(HlsPlaylists::kVod), 0, 0, out("no-such-folder/lesson.mp4")},
@@ -154,6 +155,7 @@ TEST_F(RemuxTest, FailuresAreReportedOnceAsMinusOne)
                   std::make_pair(int64_t{-1}, int64_t{0}));
         for (size_t i = 0; i + 1 < events.size(); ++i)
             EXPECT_EQ(events[i].first, 1) << "only progress before the failure";
+        EXPECT_FALSE(std::filesystem::exists(c.output)) << "no file that looks like the lesson";
     }
     EXPECT_EQ(peer.connections(), 0) << "a copy never leaves for the network";
 }

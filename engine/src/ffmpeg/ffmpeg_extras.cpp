@@ -39,6 +39,9 @@ constexpr const char* kKeyOptions[] = {"decryption_key", "decryption_key_Tarn", 
 constexpr const char* kNestedOptions[] = {"headers", "referer", "user_agent"};
 constexpr char kPlaylistMark[] = "#EXTM3U";
 constexpr int kPlaylistMarkLength = sizeof kPlaylistMark - 1;
+// Parts of an input (segments, keys) refused one after the other before the
+// whole input is taken as refused.
+constexpr int kPartsRefusedInARow = 3;
 
 bool isHexKey(const char* key)
 {
@@ -121,12 +124,13 @@ void InputExtras::takeOptions(AVDictionary** options)
     addTlsChecks(options);
 
     // A read that receives nothing for the idle limit fails; an HTTP input that
-    // reconnects after one gives up within about the same time again.
+    // broke off reconnects at once, and only once, so that a body that stopped
+    // arriving costs at most twice the idle limit.
     if (limitReads_) {
         idleLimitUs_ = int64_t{idleLimitMs()} * 1000;
         av_dict_set_int(options, "rw_timeout", idleLimitUs_, 0);
         if (av_dict_get(*options, "reconnect", nullptr, 0))
-            av_dict_set_int(options, "reconnect_delay_max", idleLimitMs() / 4000, 0);
+            av_dict_set_int(options, "reconnect_delay_max", 0, 0);
     }
     nestedOptions_.clear();
     for (const char* name : kNestedOptions) {
@@ -139,6 +143,7 @@ void InputExtras::attach(AVFormatContext* ctx, const char* protocols)
 {
     unrecoverable_.store(false, std::memory_order_release);
     lostData_.store(false, std::memory_order_release);
+    partsRefusedInARow_.store(0, std::memory_order_release);
     playlistsWithoutMedia_.store(0, std::memory_order_release);
     av_freep(&ctx->protocol_whitelist);
     ctx->protocol_whitelist = av_strdup(protocols);
@@ -179,13 +184,27 @@ int InputExtras::openNested(AVFormatContext* ctx, AVIOContext** pb, const char* 
     if (result >= 0)
         result = self->inspect(ctx, pb, url, flags, asked);
     av_dict_free(&asked);
-    if (isClientHttpError(result)) {
-        engineLog(3, "%s %s answered %d, the input will not recover\n", kTag, addressForLog(url).c_str(), result);
-        self->unrecoverable_.store(true, std::memory_order_release);
-    }
+    if (isClientHttpError(result))
+        self->refused(ctx, url, result);
     if (result < 0 && result != AVERROR_EXIT)
         self->lostData_.store(true, std::memory_order_release);
     return result;
+}
+
+void InputExtras::refused(const AVFormatContext* ctx, const char* url, int code)
+{
+    const std::string address = addressForLog(url);
+    // One lost segment (or its key) costs that part of a lesson, which the demuxer
+    // skips; the input itself refused, or several parts with nothing read between
+    // them (an expired signed address), will not come back.
+    const bool input = ctx->url && std::strcmp(ctx->url, url) == 0;
+    const int inARow = partsRefusedInARow_.fetch_add(input ? 0 : 1, std::memory_order_acq_rel) + 1;
+    if (input || inARow >= kPartsRefusedInARow) {
+        engineLog(3, "%s %s answered %d, the input will not recover\n", kTag, address.c_str(), code);
+        unrecoverable_.store(true, std::memory_order_release);
+    } else {
+        engineLog(3, "%s %s answered %d, that part of the input is skipped\n", kTag, address.c_str(), code);
+    }
 }
 
 int InputExtras::closeNested(AVFormatContext* ctx, AVIOContext* pb)
@@ -278,6 +297,12 @@ int InputExtras::takePlaylist(AVFormatContext* ctx, AVIOContext** pb, const char
     result = avio_open2(pb, address.c_str(), AVIO_FLAG_READ, &ctx->interrupt_callback, &dataOptions);
     av_dict_free(&dataOptions);
     return result;
+}
+
+void InputExtras::mediaRead()
+{
+    if (partsRefusedInARow_.load(std::memory_order_relaxed) != 0)
+        partsRefusedInARow_.store(0, std::memory_order_release);
 }
 
 int InputExtras::classify(const AVFormatContext* ctx, int readResult) const

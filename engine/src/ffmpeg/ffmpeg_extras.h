@@ -19,7 +19,8 @@ int my_avformat_find_stream_info(AVFormatContext* ctx, AVDictionary** options);
 
 namespace vel::ffx {
 
-// Read result of an input that will not recover (HTTP 4xx, e.g. an expired signed address).
+// Read result of an input that will not recover (HTTP 4xx on the input itself or
+// on several of its parts in a row, e.g. an expired signed address).
 constexpr int kUnrecoverableIoError = -58012;
 
 // Protocols an address from the backend may use: network and HLS/crypto only,
@@ -56,7 +57,7 @@ public:
 
     bool discontinuityFix() const { return discontinuityFix_; }
     int64_t maxCacheFileSize() const { return maxCacheFileSize_; }
-    // True once a nested open of this input got an answer that will not change.
+    // True once the input, or several of its parts in a row, got an answer that will not change.
     bool unrecoverable() const { return unrecoverable_.load(std::memory_order_acquire); }
     // True once something the input opened (a segment, a key, a playlist) could
     // not be opened or broke off while it was read: media is missing.
@@ -64,6 +65,8 @@ public:
     // True once a playlist of this input had absurd segment durations cut down:
     // its total duration says nothing about where the media ends.
     bool durationsClamped() const { return durationsClamped_.load(std::memory_order_acquire); }
+    // A packet was read from the input: the parts refused before it were gaps, not its end.
+    void mediaRead();
     // kUnrecoverableIoError when a read failure of ctx will not recover, else readResult.
     int classify(const AVFormatContext* ctx, int readResult) const;
 
@@ -78,6 +81,8 @@ private:
     int inspect(AVFormatContext* ctx, AVIOContext** pb, const char* url, int flags, const AVDictionary* asked);
     int takePlaylist(AVFormatContext* ctx, AVIOContext** pb, const char* url);
     void addNestedOptions(AVDictionary** options) const;
+    // A nested open answered with an HTTP client error.
+    void refused(const AVFormatContext* ctx, const char* url, int code);
 
     const bool limitReads_;
     bool discontinuityFix_ = false;
@@ -87,6 +92,7 @@ private:
     std::vector<std::pair<std::string, std::string>> nestedOptions_;
     std::atomic<bool> unrecoverable_{false};
     std::atomic<bool> lostData_{false};
+    std::atomic<int> partsRefusedInARow_{0};
     std::atomic<bool> durationsClamped_{false};
     std::atomic<int> playlistsWithoutMedia_{0};
     OpenFn defaultOpen_ = nullptr;

@@ -22,6 +22,11 @@ uint32_t openAttemptLimitMs()
     return 2 * idleLimitMs();
 }
 
+uint32_t openDeadlineMs()
+{
+    return 3 * openAttemptLimitMs();
+}
+
 void setIdleLimitForTesting(uint32_t ms)
 {
     gIdleLimitForTesting.store(ms, std::memory_order_release);

@@ -13,6 +13,9 @@ namespace vel::ffx {
 uint32_t idleLimitMs();
 // How long an open attempt without a shorter limit of its own may last: twice the idle limit.
 uint32_t openAttemptLimitMs();
+// How long all the open attempts of one recorded input may take together:
+// three open attempt limits, a minute.
+uint32_t openDeadlineMs();
 // Tests that cannot wait the limits out shorten them; 0 restores them.
 void setIdleLimitForTesting(uint32_t ms);
 

@@ -2,6 +2,7 @@
 #include "recorded/hls_engine.h"
 
 #include "foundation/engine_log.h"
+#include "port/tick_clock.h"
 #include "shared/shared_source.h"
 
 extern "C" {
@@ -9,6 +10,7 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdlib>
 
@@ -387,11 +389,22 @@ void openThread(HlsHandle* handle)
     int attemptsLeft = ctx->shared && !ctx->sharedMaster ? 100 : 10;
     int result = -1;
     bool openedInput = false;
+    const uint32_t openStart = tickMs();
+    const uint32_t openDeadline = ffx::openDeadlineMs();
     do {
         if (ctx->state.load(std::memory_order_acquire) != kRunning)
             break;
-        ctx->attempt.start(ctx->reopenTimeout > 0 ? static_cast<uint32_t>(ctx->reopenTimeout)
-                                                  : ffx::openAttemptLimitMs());
+        const auto spent = static_cast<uint32_t>(std::max(0, tickDiff(openStart, tickMs())));
+        if (spent >= openDeadline) {
+            engineLog(3, "%s the open attempts took %u ms, no more are made \n", kTag, spent);
+            break;
+        }
+        // The first attempts are cut at the reopen time-out, so that a lost request
+        // is soon made again; a slow server gets its answer in a later one, and
+        // every attempt ends by the deadline of the whole open.
+        const bool quickAttempt = ctx->retryCount < 3 && ctx->reopenTimeout > 0;
+        const uint32_t limit = quickAttempt ? static_cast<uint32_t>(ctx->reopenTimeout) : ffx::openAttemptLimitMs();
+        ctx->attempt.start(std::min(limit, openDeadline - spent));
         ctx->attemptTimedOut.store(false, std::memory_order_release);
         if (!ctx->input)
             ctx->input = allocInput(handle);

@@ -3,6 +3,7 @@
 #include "recorded/hls_engine.h"
 
 #include "foundation/engine_log.h"
+#include "port/tick_clock.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -86,11 +87,26 @@ constexpr int kErrorsInARow = 11;
 
 struct LoopState {
     int errorCount = 0;
+    // When the first read of the current run of failures began.
+    uint32_t failingSince = 0;
     bool reflost = false;
     // The input failed kErrorsInARow reads in a row: its readable part has ended
     // and it is not read again until a seek.
     bool unreadable = false;
 };
+
+// Counts a failed read that began at `readStarted`; true once the failures in a
+// row show the input cannot be read further: kErrorsInARow of them, or reads
+// that failed for as long as a read may wait without data (a body that stopped
+// arriving is given up once, wherever it stopped, however the failing read
+// reconnected).
+bool inputEnds(LoopState& loop, uint32_t readStarted)
+{
+    if (loop.errorCount++ == 0)
+        loop.failingSince = readStarted;
+    return loop.errorCount >= kErrorsInARow ||
+           tickDiff(loop.failingSince, tickMs()) >= static_cast<int32_t>(ffx::idleLimitMs());
+}
 
 StreamQueue* queueFor(Context* ctx, int index)
 {
@@ -488,6 +504,7 @@ void readLoop(HlsHandle* handle)
             if (!buffer)
                 break;
             AVPacket* av = avPacketOf(buffer);
+            const uint32_t readStarted = tickMs();
             int result = ctx->shared ? readThroughSource(ctx, av) : av_read_frame(ctx->input, av);
             if (result >= 0 && ctx->extras.discontinuityFix())
                 ctx->continuity.apply(av, ctx->input->streams[av->stream_index]->time_base);
@@ -511,13 +528,14 @@ void readLoop(HlsHandle* handle)
                 } else if (ctx->extras.classify(ctx->input, result) == ffx::kUnrecoverableIoError) {
                     stopOnUnrecoverableInput(ctx);
                     stop = true;
-                } else if (++loop.errorCount < kErrorsInARow) {
+                } else if (!inputEnds(loop, readStarted)) {
                     sleepFor = 10;
                 } else {
-                    // A damaged index or a peer that keeps failing: what could be read has
-                    // been read, and playback ends there instead of waiting for ever.
-                    engineLog(3, "%s av_read_frame failed %d times in a row (%d), the input ends here\n", kTag,
-                              kErrorsInARow, result);
+                    // A damaged index, a peer that keeps failing or a body that stopped
+                    // arriving: what could be read has been read, and playback ends
+                    // there instead of asking again and again.
+                    engineLog(3, "%s av_read_frame failed %d times in a row over %d ms (%d), the input ends here\n",
+                              kTag, loop.errorCount, tickDiff(loop.failingSince, tickMs()), result);
                     handleEndOfInput(ctx, AVERROR_EOF);
                     loop.unreadable = true;
                     sleepFor = 50;
@@ -528,6 +546,8 @@ void readLoop(HlsHandle* handle)
                 std::lock_guard lock(ctx->positionLock);
                 ctx->gotData = true;
             }
+            if (!ctx->shared)
+                ctx->extras.mediaRead();
             loop.errorCount = 0;
             PacketDescription* description = descriptionOf(buffer);
             StreamQueue* queue = nullptr;

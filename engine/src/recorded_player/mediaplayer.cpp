@@ -147,12 +147,19 @@ int mediaplayer::followVideoCodec(PlayerContext& context, const MediaPacket& pac
         video().setVideoCodec(found);
         if (video().decoder().openDecoder(found))
             return 1;
-        videoUndecodable_.store(true, std::memory_order_release);
     }
     engineLog(4, "%s the video's new codec cannot be decoded \n", kTag);
     // Sent after the decoder's lock: the host may call into the player from it.
-    context.send(VEL_MSG_RECORDED_PROBE_FAILED, hls::kUndecodableVideo, hls::kUndecodableVideo);
+    videoCannotBeDecoded(context);
     return -1;
+}
+
+void mediaplayer::videoCannotBeDecoded(PlayerContext& context)
+{
+    if (videoUndecodable_.exchange(true, std::memory_order_acq_rel))
+        return;
+    context.endSent.store(true, std::memory_order_release);
+    context.send(VEL_MSG_RECORDED_PROBE_FAILED, hls::kUndecodableVideo, hls::kUndecodableVideo);
 }
 
 void mediaplayer::runPacketHook(AVPacket* packet, const AVFormatContext* demuxer)

@@ -103,6 +103,10 @@ public:
     // (decode the packet again), 0 when nothing changed, -1 once the video
     // cannot be decoded (-930 was sent).
     int followVideoCodec(PlayerContext& context, const MediaPacket& packet);
+    // The video cannot be decoded: -930 goes out as the playback's ending, and no
+    // normal end follows over the last picture shown.
+    void videoCannotBeDecoded(PlayerContext& context);
+    bool videoUndecodable() const { return videoUndecodable_.load(std::memory_order_acquire); }
 
 private:
     // Closing without the play lock: the caller holds it.

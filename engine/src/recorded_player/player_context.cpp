@@ -134,6 +134,10 @@ void PlayerContext::endPlayback()
 {
     if (endSent.exchange(true, std::memory_order_acq_rel))
         return;
+    // A video that could not be decoded was told as the playback's failure; its
+    // frozen last picture does not end normally, also after a seek.
+    if (player->videoUndecodable())
+        return;
     if (endedEarly.load(std::memory_order_acquire))
         send(VEL_MSG_RECORDED_ENDED_EARLY, 1, 0);
     else

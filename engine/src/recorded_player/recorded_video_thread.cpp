@@ -4,6 +4,7 @@
 #include "foundation/engine_log.h"
 #include "recorded_player/mediaplayer.h"
 #include "recorded_player/player_context.h"
+#include "video/skip_level.h"
 #include "video/video_manager.h"
 
 namespace vel {
@@ -13,6 +14,11 @@ constexpr const char* kTag = "[MediaPlayer]";
 constexpr size_t kEnoughFrames = 3;
 constexpr size_t kEnoughFramesFast = 8;
 constexpr int kMaxDrainSteps = 50;
+// A decoder that gives no picture from this many packets over this much of
+// the stream (several key frame intervals) cannot decode the video: it is told
+// as a failure instead of playing on frozen.
+constexpr int kPacketsWithoutPicture = 100;
+constexpr int64_t kMsWithoutPicture = 4000;
 
 }  // namespace
 
@@ -84,11 +90,33 @@ int RecordedVideoThread::step(PlayerContext& context, const AnnouncedStream& str
         // playback has its own ending, and the live units mean nothing here.
         video.metadata().parseSei(packet, video.codecId(), video.decoder().framing());
         // A packet that gives no picture may be one of another codec.
-        if (video.decoder().decode(packet) <= 0 && player_.followVideoCodec(context, packet) == 1)
-            video.decoder().decode(packet);
+        int decoded = video.decoder().decode(packet);
+        if (decoded <= 0 && player_.followVideoCodec(context, packet) == 1) {
+            // The demuxer still cuts the stream as the codec it began with.
+            video.decoder().recutPackets();
+            decoded = video.decoder().decode(packet);
+        }
+        countPictures(context, packet, decoded);
         buffer->ops->free(buffer);
     }
     return result;
+}
+
+void RecordedVideoThread::countPictures(PlayerContext& context, const MediaPacket& packet, int decoded)
+{
+    // At the highest skip level only intra pictures are decoded, which may be far apart.
+    if (decoded > 0 || player_.video().decoder().currentLevel() >= kSkipLevel5) {
+        withoutPicture_ = 0;
+        return;
+    }
+    if (withoutPicture_++ == 0)
+        withoutPictureSincePts_ = packet.pts;
+    if (withoutPicture_ < kPacketsWithoutPicture || packet.pts - withoutPictureSincePts_ < kMsWithoutPicture)
+        return;
+    if (!player_.videoUndecodable())
+        engineLog(4, "%s the video does not decode: no picture from %d packets over %lld ms \n", kTag,
+                  withoutPicture_, static_cast<long long>(packet.pts - withoutPictureSincePts_));
+    player_.videoCannotBeDecoded(context);
 }
 
 void RecordedVideoThread::videoEnded(PlayerContext& context)

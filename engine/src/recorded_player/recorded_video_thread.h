@@ -2,6 +2,7 @@
 // engine's queue go into the video decoder whenever the display queue runs short.
 #pragma once
 
+#include "foundation/media_packet.h"
 #include "recorded_player/recorded_playback_thread.h"
 
 #include <cstdint>
@@ -20,8 +21,13 @@ private:
     // 50: enough frames wait; -1: the end of the video; otherwise the read's result.
     int step(PlayerContext& context, const AnnouncedStream& stream);
     void videoEnded(PlayerContext& context);
+    // Counts the packets that gave no picture (decoded <= 0) since the last one did.
+    void countPictures(PlayerContext& context, const MediaPacket& packet, int decoded);
     // Display queue depth; at rates above 1.0 fewer than 8 frames count as none.
     size_t displayDepth();
+
+    int withoutPicture_ = 0;
+    int64_t withoutPictureSincePts_ = 0;
 };
 
 }  // namespace vel

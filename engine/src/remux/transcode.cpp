@@ -5,6 +5,7 @@
 #include "ffmpeg/input_deadline.h"
 #include "ffmpeg/timestamp_continuity.h"
 #include "foundation/engine_log.h"
+#include "video/annexb_codec_probe.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -44,8 +45,9 @@ struct InterruptState {
 int interrupted(void* opaque)
 {
     const auto* state = static_cast<const InterruptState*>(opaque);
+    // A copy that lost part of its input can no longer be whole: it stops there.
     return state->cancel->load(std::memory_order_acquire) != 0 || state->extras->unrecoverable() ||
-           state->opening->passed();
+           state->extras->lostData() || state->opening->passed();
 }
 
 // The hvc1 tag tells players of the MP4 family how the parameter sets are kept;
@@ -76,6 +78,21 @@ bool keepsStream(const AVStream* stream)
         return known;
     }
     return par->codec_type == AVMEDIA_TYPE_SUBTITLE;
+}
+
+// The other of H.264 and HEVC when the packet carries that codec's parameter
+// sets: the stream changed its codec at a discontinuity its container did not
+// announce, and the demuxer hands the new codec's units out as the old one's.
+AVCodecID otherCodecIn(const AVStream* in, AVPacket* packet)
+{
+    const AVCodecID declared = in->codecpar->codec_id;
+    if (declared != AV_CODEC_ID_H264 && declared != AV_CODEC_ID_HEVC)
+        return AV_CODEC_ID_NONE;
+    vel::MediaPacket probe;
+    probe.payload = packet->data;
+    probe.size = packet->size;
+    const auto found = static_cast<AVCodecID>(vel::probeAnnexBCodec(probe));
+    return found != AV_CODEC_ID_NONE && found != declared ? found : AV_CODEC_ID_NONE;
 }
 
 int64_t rebased(int64_t value, int64_t rebaseInStream, AVRational from, AVRational to)
@@ -333,6 +350,14 @@ int Transcode::process()
             }
             const AVStream* in = input->streams[packet->stream_index];
             AVStream* out = output->streams[outIndex];
+            if (const AVCodecID other = otherCodecIn(in, packet); other != AV_CODEC_ID_NONE) {
+                // One video stream of a file holds one codec.
+                vel::engineLog(4, "%s the video changes from %s to %s, one file cannot hold both \n", kTag,
+                               avcodec_get_name(in->codecpar->codec_id), avcodec_get_name(other));
+                av_packet_unref(packet);
+                result = AVERROR_INVALIDDATA;
+                break;
+            }
             if (extras.discontinuityFix())
                 continuity.apply(packet, in->time_base);
             if (request_.startMs != 0 && !rebaseTaken) {

@@ -325,6 +325,7 @@ void SharedSource::readingLoop()
             continue;
         }
         lastReadError_ = 0;
+        extras_.mediaRead();
         ++stats_.packetsRead;
         const int32_t streamId = route(packet->stream_index);
         if (streamId < 0) {

@@ -9,6 +9,7 @@
 #include "video/skip_level.h"
 #include "video/sps_parser.h"
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 
@@ -124,6 +125,7 @@ void FFmpeg_VideoDecoder::close()
     std::lock_guard lock(decodeLock_);
     av_frame_free(&frame_);
     av_packet_free(&packet_);
+    stopParser();
     avcodec_free_context(&context_);
     framingLengthSize_.store(0, std::memory_order_release);
     av_frame_free(&converted_);
@@ -134,6 +136,7 @@ void FFmpeg_VideoDecoder::close()
     convertedSourceFormat_ = -1;
     frameCount_ = 0;
     totalDecodeUs_ = 0;
+    lastOutputPts_ = INT64_MIN;
 }
 
 bool FFmpeg_VideoDecoder::isOpen()
@@ -142,13 +145,45 @@ bool FFmpeg_VideoDecoder::isOpen()
     return context_ != nullptr;
 }
 
+bool FFmpeg_VideoDecoder::startParser()
+{
+    parser_ = av_parser_init(codecId_);
+    parserContext_ = avcodec_alloc_context3(nullptr);
+    if (!parser_ || !parserContext_) {
+        stopParser();
+        return false;
+    }
+    parserContext_->codec_id = static_cast<AVCodecID>(codecId_);
+    return true;
+}
+
+void FFmpeg_VideoDecoder::stopParser()
+{
+    av_parser_close(parser_);
+    parser_ = nullptr;
+    avcodec_free_context(&parserContext_);
+}
+
+void FFmpeg_VideoDecoder::recutPackets()
+{
+    std::lock_guard lock(decodeLock_);
+    if (context_ && !parser_ && !startParser())
+        engineLog(3, "%s no parser for codec %d, packets are decoded as they come\n", kTag, codecId_);
+}
+
 void FFmpeg_VideoDecoder::flush()
 {
     std::lock_guard lock(decodeLock_);
     frameCount_ = 0;
     totalDecodeUs_ = 0;
+    lastOutputPts_ = INT64_MIN;
     if (context_)
         avcodec_flush_buffers(context_);
+    // What the parser holds belongs before the flush.
+    if (parser_) {
+        stopParser();
+        startParser();
+    }
 }
 
 void FFmpeg_VideoDecoder::setWantedLevel(int32_t level)
@@ -225,15 +260,50 @@ int FFmpeg_VideoDecoder::decodePacket(const MediaPacket& packet)
     std::lock_guard lock(decodeLock_);
     if (!context_ || !packet_)
         return -1;
-    av_packet_unref(packet_);
-    packet_->data = packet.payload;
-    packet_->size = packet.size;
-    packet_->pts = packet.pts;
-    packet_->dts = packet.dts;
-    if (packet.key)
-        packet_->flags |= AV_PKT_FLAG_KEY;
     sequence_ = packet.sequence;
-    fallbackPts_ = packet.pts;
+    if (!parser_)
+        return decodeUnit(packet.payload, packet.size, packet.pts, packet.dts, packet.key != 0);
+    // Each whole picture the parser finds is decoded; an empty packet (draining)
+    // first takes what the parser still holds.
+    const uint8_t* data = packet.payload;
+    int left = packet.payload ? packet.size : 0;
+    int produced = 0;
+    bool failed = false;
+    do {
+        uint8_t* unit = nullptr;
+        int unitSize = 0;
+        const int used =
+            av_parser_parse2(parser_, parserContext_, &unit, &unitSize, data, left, packet.pts, packet.dts, 0);
+        if (used < 0)
+            break;
+        data += used;
+        left -= used;
+        if (unitSize > 0) {
+            const int result = decodeUnit(unit, unitSize, parser_->pts, parser_->dts, parser_->key_frame == 1);
+            produced += std::max(result, 0);
+            failed = failed || result < 0;
+        }
+        if (used == 0 && unitSize == 0)
+            break;
+    } while (left > 0);
+    if (packet.size <= 0) {
+        const int drained = decodeUnit(nullptr, 0, packet.pts, packet.dts, false);
+        produced += std::max(drained, 0);
+        failed = failed || drained < 0;
+    }
+    return produced == 0 && failed ? -1 : produced;
+}
+
+int FFmpeg_VideoDecoder::decodeUnit(const uint8_t* data, int size, int64_t pts, int64_t dts, bool key)
+{
+    av_packet_unref(packet_);
+    packet_->data = const_cast<uint8_t*>(data);
+    packet_->size = size;
+    packet_->pts = pts;
+    packet_->dts = dts;
+    if (key)
+        packet_->flags |= AV_PKT_FLAG_KEY;
+    fallbackPts_ = pts;
 
     const auto started = std::chrono::steady_clock::now();
     int sent = avcodec_send_packet(context_, packet_);
@@ -250,7 +320,7 @@ int FFmpeg_VideoDecoder::decodePacket(const MediaPacket& packet)
     packet_->data = nullptr;
     packet_->size = 0;
     if (produced == 0 && sent < 0) {
-        engineLog(3, "Decode video frame %lld fail ret: %s\n", static_cast<long long>(packet.pts),
+        engineLog(3, "Decode video frame %lld fail ret: %s\n", static_cast<long long>(pts),
                   ffmpegErrorText(sent).c_str());
         return -1;
     }
@@ -308,6 +378,15 @@ bool FFmpeg_VideoDecoder::convert(AVFrame* frame)
                      converted_->linesize) > 0;
 }
 
+int64_t FFmpeg_VideoDecoder::missingPts() const
+{
+    // Re-cut packets hold several pictures under one time: the pictures after
+    // the first follow the last one shown by a frame's duration.
+    if (parser_ && lastOutputPts_ != INT64_MIN && context_->framerate.num > 0 && context_->framerate.den > 0)
+        return lastOutputPts_ + av_rescale_q(1, av_inv_q(context_->framerate), AVRational{1, 1000});
+    return fallbackPts_;
+}
+
 void FFmpeg_VideoDecoder::outputFrame(AVFrame* frame)
 {
     VideoFrameSink* sink = sink_.load(std::memory_order_acquire);
@@ -315,7 +394,8 @@ void FFmpeg_VideoDecoder::outputFrame(AVFrame* frame)
         return;
     int64_t pts = frame->best_effort_timestamp;
     if (pts == -1 || pts == AV_NOPTS_VALUE)
-        pts = fallbackPts_;
+        pts = missingPts();
+    lastOutputPts_ = pts;
 
     const AVFrame* picture = frame;
     int32_t kind = VEL_FRAME_YUV420;

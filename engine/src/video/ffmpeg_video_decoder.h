@@ -11,6 +11,7 @@
 #include <cstdint>
 
 struct AVCodecContext;
+struct AVCodecParserContext;
 struct AVCodecParameters;
 struct AVFrame;
 struct AVPacket;
@@ -32,6 +33,11 @@ public:
     bool openDecoder(int32_t codecId, const AVCodecParameters* stream = nullptr);
     void close();
     bool isOpen();
+    // From now until the decoder closes, packets are cut again into whole
+    // pictures by the parser of the decoder's codec: a demuxer that kept parsing
+    // a stream as the codec it began with (a change at a discontinuity) cuts the
+    // new codec's pictures at the wrong places.
+    void recutPackets();
     // How the open decoder delimits the units of a packet: length prefixes when
     // it was opened with avcC/hvcC extradata, else (and while closed) start codes.
     NalFraming framing() const { return {framingLengthSize_.load(std::memory_order_acquire)}; }
@@ -57,9 +63,16 @@ public:
 
 private:
     int decodePacket(const MediaPacket& packet);
+    // Sends one whole unit (null data drains) and takes the frames; -1 when it failed and gave none.
+    int decodeUnit(const uint8_t* data, int size, int64_t pts, int64_t dts, bool key);
+    // A new parser (and its context) for the decoder's codec; false when there is none.
+    bool startParser();
+    void stopParser();
     void applySkipLevel(const MediaPacket& packet);
     int receiveFrames();
     void outputFrame(AVFrame* frame);
+    // Time for a picture that has none of its own.
+    int64_t missingPts() const;
     bool convert(AVFrame* frame);
 
     CriticalSection decodeLock_;
@@ -68,9 +81,14 @@ private:
     AVCodecContext* context_ = nullptr;
     AVFrame* frame_ = nullptr;
     AVPacket* packet_ = nullptr;
+    // Set while packets are cut again; the parser writes what it learns into a context of its own.
+    AVCodecParserContext* parser_ = nullptr;
+    AVCodecContext* parserContext_ = nullptr;
     int32_t codecId_ = 0;
     // Of the packet being decoded: the frame's fallback time and sequence number.
     int64_t fallbackPts_ = 0;
+    // Time of the last picture given out, for re-cut pictures that came without one.
+    int64_t lastOutputPts_ = INT64_MIN;
     int32_t sequence_ = 0;
 
     SwsContext* scaler_ = nullptr;

@@ -199,6 +199,8 @@ TEST_F(RecordedFaults, AReadThatStallsFailsAndPlaybackGoesOnOrEnds)
         {"a segment resets mid-body", FaultMedia::segment(2), FaultMedia::kVod, FaultRule::after(Fault::kReset, 30000)},
         {"a segment ends before its length", FaultMedia::segment(2), FaultMedia::kVod,
          FaultRule::after(Fault::kTruncate, 30000)},
+        {"a segment's body stops short of its length", FaultMedia::segment(2), FaultMedia::kVod,
+         FaultRule::wrongLength(5000, Fault::kLengthOverstated)},
         {"a file stalls mid-body", FaultMedia::kLesson, FaultMedia::kLesson,
          FaultRule::after(Fault::kStallAfter, 200000)},
     };
@@ -206,9 +208,12 @@ TEST_F(RecordedFaults, AReadThatStallsFailsAndPlaybackGoesOnOrEnds)
         SCOPED_TRACE(c.name);
         server().setRule(c.path, c.rule);
         const int laterSegment = server().requests(FaultMedia::segment(3));
+        const int asked = server().requests(c.path);
         Player player(url(c.input));
         ASSERT_TRUE(player.messages().waitForEnding(180s));
         EXPECT_GT(player.frames(), 0);
+        // Given up once: the first request and one reconnect, not a request per retry.
+        EXPECT_LE(server().requests(c.path) - asked, 2);
         if (c.input == FaultMedia::kVod) {
             EXPECT_GT(server().requests(FaultMedia::segment(3)), laterSegment) << "the next segment was read";
             EXPECT_EQ(player.messages().count(VEL_MSG_END_OF_STREAM), 1) << "it played on to its end";
@@ -254,25 +259,73 @@ TEST_F(RecordedFaults, EndlessAndSelfNamingPlaylistsFailTheOpen)
     }
 }
 
-TEST_F(RecordedFaults, AClientErrorMidLessonStopsWithoutBufferingAndRefusesSeeks)
+TEST_F(RecordedFaults, AMissingSegmentIsSkippedAndPlaybackGoesOnWithTheNext)
 {
     for (const int status : {403, 404, 410}) {
         SCOPED_TRACE(status);
         server().setRule(FaultMedia::segment(2), FaultRule::withStatus(status));
+        const int laterSegment = server().requests(FaultMedia::segment(4));
         Player player(url(FaultMedia::kVod));
-        // What was read plays out, and the playback ends once, as ended early.
-        ASSERT_TRUE(player.messages().waitFor(VEL_MSG_RECORDED_ENDED_EARLY)) << player.messages().codes();
-        EXPECT_GT(player.frames(), 0);
-        // A seek beyond the gap has nothing to read from: it is answered as failed.
-        EXPECT_EQ(ZU_ROVAR_Velplayer_SeekTo(player.handle(), 8000, 0), 0);
-        ASSERT_TRUE(player.messages().waitFor(VEL_MSG_SEEK_DONE));
-        EXPECT_EQ(player.messages().first(VEL_MSG_SEEK_DONE).a1, -1);
-        std::this_thread::sleep_for(1s);
-        EXPECT_EQ(player.messages().bufferingStartsAfter(VEL_MSG_RECORDED_ENDED_EARLY), 0);
-        EXPECT_EQ(player.messages().count(VEL_MSG_RECORDED_ENDED_EARLY), 1);
-        EXPECT_EQ(player.messages().count(VEL_MSG_END_OF_STREAM), 0);
-        server().setRule(FaultMedia::segment(2), {});
+        ASSERT_TRUE(player.messages().waitForEnding(180s)) << player.messages().codes();
+        EXPECT_GT(server().requests(FaultMedia::segment(4)), laterSegment) << "the segments after the gap were read";
+        // 8 of the 10 s at 25 fps, less what playing at twice the speed drops.
+        EXPECT_GT(player.frames(), 100);
+        std::this_thread::sleep_for(500ms);
+        EXPECT_EQ(player.messages().count(VEL_MSG_END_OF_STREAM), 1) << player.messages().codes();
+        EXPECT_EQ(player.messages().count(VEL_MSG_RECORDED_ENDED_EARLY), 0);
     }
+}
+
+TEST_F(RecordedFaults, ASeekBeyondAMissingSegmentPlaysFromThere)
+{
+    server().setRule(FaultMedia::segment(1), FaultRule::withStatus(404));
+    Player player(url(FaultMedia::kVod));
+    ASSERT_TRUE(player.messages().waitFor(VEL_MSG_AUDIO_START));
+    const int64_t framesBefore = player.frames();
+    EXPECT_EQ(ZU_ROVAR_Velplayer_SeekTo(player.handle(), 6000, 0), 0);
+    ASSERT_TRUE(player.messages().waitFor(VEL_MSG_SEEK_DONE));
+    EXPECT_EQ(player.messages().first(VEL_MSG_SEEK_DONE, {0, -1, -1, 0}).a1, 0) << "the seek is done";
+    ASSERT_TRUE(player.messages().waitForEnding(180s)) << player.messages().codes();
+    EXPECT_GT(player.frames(), framesBefore) << "pictures after the seek";
+    EXPECT_EQ(player.messages().count(VEL_MSG_END_OF_STREAM), 1) << player.messages().codes();
+}
+
+TEST_F(RecordedFaults, AnInputWhoseEndCannotBeReadEndsEarlyAndRefusesSeeks)
+{
+    // An expired signed address: every segment from the third on is refused.
+    for (int i = 2; i < FaultMedia::kSegments; ++i)
+        server().setRule(FaultMedia::segment(i), FaultRule::withStatus(403));
+    const int lastAsked = server().requests(FaultMedia::segment(4));
+    Player player(url(FaultMedia::kVod));
+    // What was read plays out, and the playback ends once, as ended early.
+    ASSERT_TRUE(player.messages().waitFor(VEL_MSG_RECORDED_ENDED_EARLY)) << player.messages().codes();
+    EXPECT_GT(player.frames(), 0);
+    EXPECT_LE(server().requests(FaultMedia::segment(4)) - lastAsked, 2) << "asked once, on a kept and a new connection";
+    // A seek beyond the gap has nothing to read from: it is answered as failed.
+    EXPECT_EQ(ZU_ROVAR_Velplayer_SeekTo(player.handle(), 8000, 0), 0);
+    ASSERT_TRUE(player.messages().waitFor(VEL_MSG_SEEK_DONE));
+    EXPECT_EQ(player.messages().first(VEL_MSG_SEEK_DONE).a1, -1);
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(player.messages().bufferingStartsAfter(VEL_MSG_RECORDED_ENDED_EARLY), 0);
+    EXPECT_EQ(player.messages().count(VEL_MSG_RECORDED_ENDED_EARLY), 1);
+    EXPECT_EQ(player.messages().count(VEL_MSG_END_OF_STREAM), 0);
+}
+
+TEST_F(RecordedFaults, ASlowServerIsWaitedForAfterTheFirstOpenAttempts)
+{
+    // Every answer comes later than the reopen time, within an open attempt's limit.
+    const std::vector<std::string> paths{FaultMedia::kVod, FaultMedia::segment(0), FaultMedia::segment(1),
+                                         FaultMedia::segment(2), FaultMedia::segment(3), FaultMedia::segment(4)};
+    for (const std::string& path : paths)
+        server().setRule(path, FaultRule::slow(kIdleLimitMs * 2 / 3));
+    {
+        Player player(url(FaultMedia::kVod), kIdleLimitMs / 5);
+        ASSERT_TRUE(player.messages().waitForEnding(180s)) << player.messages().codes();
+        EXPECT_EQ(player.messages().openFailures(), 0);
+        EXPECT_EQ(player.messages().count(VEL_MSG_END_OF_STREAM), 1) << player.messages().codes();
+        EXPECT_GT(player.frames(), 100);
+    }
+    server().setRule(FaultMedia::kVod, {});
 }
 
 TEST_F(RecordedFaults, ARecordingWithoutItsEndMarkPlaysFromItsFirstSegment)

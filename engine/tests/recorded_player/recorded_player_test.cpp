@@ -50,7 +50,6 @@ protected:
                  std::string("rotate=") + angle, (playlists_->root() / ("rotated-" + std::string(angle) + ".mp4")).string()});
             ASSERT_TRUE(result.ok()) << result.describe();
         }
-        writeCodecChangeLesson(playlists_->root());
         NginxOptions options;
         // Below the VOD's bit rate (about 50 KB/s): playing drains the cache faster than it fills.
         options.slowLocations.push_back({"/slow/", 30 * 1024});
@@ -63,32 +62,6 @@ protected:
     }
 
     static std::string url(const std::string& path) { return nginx_->url(path); }
-
-    // "/codec-change.m3u8": the VOD's first two H.264 segments (4 s), then at a
-    // discontinuity two HEVC segments that go on from there.
-    static void writeCodecChangeLesson(const std::filesystem::path& root)
-    {
-        const auto hevc = kelvo::testing::fixture(
-            {"hevc-hls-after-4s", "m3u8",
-             {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=4", "-f", "lavfi", "-i",
-              "sine=frequency=440:sample_rate=44100:duration=4", "-c:v", "libx265", "-preset", "ultrafast",
-              "-x265-params", "keyint=50:min-keyint=50:scenecut=0", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2",
-              "-output_ts_offset", "4", "-f", "hls", "-hls_time", "2", "-hls_playlist_type", "vod"}});
-        const auto h264 = kelvo::testing::hlsVod().parent_path();
-        std::string playlist = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n#EXT-X-PLAYLIST-TYPE:VOD\n";
-        for (int i = 0; i < 2; ++i) {
-            const std::string index = std::to_string(i);
-            std::filesystem::copy_file(h264 / ("index" + index + ".ts"), root / ("h264-" + index + ".ts"));
-            playlist += "#EXTINF:2.000000,\nh264-" + index + ".ts\n";
-        }
-        playlist += "#EXT-X-DISCONTINUITY\n";
-        for (int i = 0; i < 2; ++i) {
-            const std::string index = std::to_string(i);
-            std::filesystem::copy_file(hevc.parent_path() / (hevc.stem().string() + index + ".ts"), root / ("hevc-" + index + ".ts"));
-            playlist += "#EXTINF:2.000000,\nhevc-" + index + ".ts\n";
-        }
-        kelvo::testing::writeFile(root / "codec-change.m3u8", playlist + "#EXT-X-ENDLIST\n");
-    }
 
     static HlsPlaylists* playlists_;
     static NginxServer* nginx_;
@@ -400,14 +373,57 @@ TEST_F(RecordedPlayerTest, PlaysFromAStartPositionAtTwiceTheRateToTheEnd)
     EXPECT_EQ(countOf(player.messages(), VEL_MSG_END_OF_STREAM), 1);
 }
 
+// Counts the pictures of each size.
+struct PicturesBySize {
+    static void callback(const VelVideoFrame* frame, int64_t user)
+    {
+        auto* self = reinterpret_cast<PicturesBySize*>(user);
+        std::lock_guard lock(self->mutex);
+        ++self->counts[frame->width];
+    }
+    int of(int width)
+    {
+        std::lock_guard lock(mutex);
+        return counts[width];
+    }
+    std::mutex mutex;
+    std::map<int, int> counts;
+};
+
 TEST_F(RecordedPlayerTest, ALessonThatChangesFromH264ToHevcPlaysOnToItsEnd)
 {
-    RecordedPlayer player(url("/codec-change.m3u8"));
-    ASSERT_EQ(player.startResult(), 0);
-    ASSERT_TRUE(player.messages().waitFor(VEL_MSG_END_OF_STREAM));
-    // 100 pictures a half: a decoder left at H.264 shows none of the second.
-    EXPECT_GT(player.frames().frames(), 120) << player.frames().frames();
+    PicturesBySize pictures;
+    RecordedPlayer player(url(HlsPlaylists::kCodecChange), {.start = false});
+    ZU_ROVAR_Velplayer_SetVelVideoFrameCallBack(player.handle(), &PicturesBySize::callback,
+                                                reinterpret_cast<int64_t>(&pictures));
+    ASSERT_EQ(player.play(), 0);
+    ASSERT_TRUE(player.messages().waitFor(VEL_MSG_END_OF_STREAM, 1, std::chrono::seconds(120)))
+        << "pictures: " << pictures.of(320) << " H.264, " << pictures.of(352) << " HEVC";
+    // 150 pictures each side of the change; a few may be dropped to keep up with the sound.
+    EXPECT_GE(pictures.of(320), 140);
+    EXPECT_GE(pictures.of(352), 140) << "the HEVC half is shown";
     EXPECT_EQ(countOf(player.messages(), VEL_MSG_RECORDED_PROBE_FAILED), 0);
+}
+
+TEST_F(RecordedPlayerTest, AVideoThatCannotBeDecodedEndsWithAnErrorNotANormalEnd)
+{
+    PicturesBySize pictures;
+    RecordedPlayer player(url(HlsPlaylists::kCodecUnknown), {.start = false, .rate = 2.0f});
+    ZU_ROVAR_Velplayer_SetVelVideoFrameCallBack(player.handle(), &PicturesBySize::callback,
+                                                reinterpret_cast<int64_t>(&pictures));
+    ASSERT_EQ(player.play(), 0);
+    ASSERT_TRUE(player.messages().waitFor(VEL_MSG_RECORDED_PROBE_FAILED, 1, std::chrono::seconds(120)));
+    EXPECT_GE(pictures.of(320), 140) << "the H.264 half plays";
+    // The sound plays on to the lesson's end; the picture stays frozen, and the
+    // failure stands as the playback's ending.
+    ASSERT_TRUE(eventually([&] {
+        const auto at = player.position();
+        return at.durationMs > 0 && at.positionMs >= at.durationMs - 500;
+    }, std::chrono::seconds(120)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(countOf(player.messages(), VEL_MSG_END_OF_STREAM), 0);
+    EXPECT_EQ(countOf(player.messages(), VEL_MSG_RECORDED_ENDED_EARLY), 0);
+    EXPECT_EQ(countOf(player.messages(), VEL_MSG_RECORDED_PROBE_FAILED), 1);
 }
 
 TEST_F(RecordedPlayerTest, AForbiddenSegmentEndsPlaybackEarly)

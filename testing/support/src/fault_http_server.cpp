@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -202,7 +203,15 @@ bool FaultHttpServer::answer(int connection, const std::string& request) {
     std::lock_guard lock(mutex_);
     ++requests_[path];
   }
-  const FaultRule rule = ruleFor(path);
+  FaultRule rule = ruleFor(path);
+  if (rule.fault == Fault::kSlow) {
+    const auto answerAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(rule.delayMs);
+    while (std::chrono::steady_clock::now() < answerAt) {
+      if (stopping()) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::min<int64_t>(kPollMs, rule.delayMs)));
+    }
+    rule = {};
+  }
   const std::string connectionHeader = keepAlive ? "" : "Connection: close\r\n";
 
   switch (rule.fault) {
@@ -267,7 +276,8 @@ bool FaultHttpServer::answer(int connection, const std::string& request) {
              "\r\n";
   }
   const int64_t length = last - first + 1;
-  const int64_t declared = rule.fault == Fault::kWrongLength ? std::max<int64_t>(0, length + rule.lengthDelta) : length;
+  const bool lengthChanged = rule.fault == Fault::kWrongLength || rule.fault == Fault::kLengthOverstated;
+  const int64_t declared = lengthChanged ? std::max<int64_t>(0, length + rule.lengthDelta) : length;
   if (!sendAll(connection, head(status, found.contentType.c_str(), lengthHeader(declared) + extra))) return false;
   switch (rule.fault) {
     case Fault::kHangAfterHeaders:
@@ -287,7 +297,9 @@ bool FaultHttpServer::answer(int connection, const std::string& request) {
       return false;
     }
     case Fault::kWrongLength:
+    case Fault::kLengthOverstated:
       sendAll(connection, std::string_view(body).substr(static_cast<size_t>(first), static_cast<size_t>(length)));
+      if (rule.fault == Fault::kLengthOverstated) hold(connection);
       return false;
     default:
       return sendAll(connection,

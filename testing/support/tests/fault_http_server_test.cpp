@@ -83,6 +83,9 @@ TEST(FaultHttpServer, AnswersEachPathAsItsRuleSays) {
       {"hanging after the headers", FaultRule::of(Fault::kHangAfterHeaders), "", "Content-Length: 20", "", End::kSilent},
       {"reset", FaultRule::after(Fault::kReset, 10), "", "200 OK", "0123456789", End::kReset},
       {"a longer length", FaultRule::wrongLength(5), "", "Content-Length: 25", content, End::kClosed},
+      {"slow", FaultRule::slow(50), "", "200 OK", content, End::kClosed},
+      {"a longer length, held open", FaultRule::wrongLength(5, Fault::kLengthOverstated), "", "Content-Length: 25",
+       content, End::kSilent},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

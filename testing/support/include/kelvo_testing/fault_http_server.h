@@ -42,7 +42,9 @@ enum class Fault {
   kStallAfter,        // the headers and `bytes` of the body, then nothing
   kReset,             // the headers and `bytes` of the body, then a TCP reset
   kWrongLength,       // Content-Length is the real length plus `lengthDelta`; the real body, then closed
+  kLengthOverstated,  // Content-Length is the real length plus `lengthDelta`; the real body, then nothing
   kEndless,           // the resource, then `repeat` again and again without end (no Content-Length)
+  kSlow,              // the whole answer, `delayMs` after the request came
 };
 
 struct FaultRule {
@@ -52,6 +54,7 @@ struct FaultRule {
   int64_t corruptFrom = 0;
   int64_t corruptLength = 0;
   int64_t lengthDelta = 0;
+  int64_t delayMs = 0;
   std::string repeat;
 
   static FaultRule of(Fault fault) {
@@ -76,9 +79,15 @@ struct FaultRule {
     rule.corruptLength = length;
     return rule;
   }
-  static FaultRule wrongLength(int64_t delta) {
-    FaultRule rule = of(Fault::kWrongLength);
+  // kWrongLength or kLengthOverstated.
+  static FaultRule wrongLength(int64_t delta, Fault fault = Fault::kWrongLength) {
+    FaultRule rule = of(fault);
     rule.lengthDelta = delta;
+    return rule;
+  }
+  static FaultRule slow(int64_t delayMs) {
+    FaultRule rule = of(Fault::kSlow);
+    rule.delayMs = delayMs;
     return rule;
   }
   static FaultRule endless(std::string repeat) {
