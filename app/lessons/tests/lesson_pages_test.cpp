@@ -10,6 +10,7 @@
 #include "lesson_test_support.h"
 #include "lessons/mobile/live/live_page.h"
 #include "lessons/mobile/live/player_view_widget.h"
+#include "core/net/network_basic.h"
 #include "core/user/user_manager.h"
 #include "lessons/mobile/vod/player_view_widget.h"
 #include "core/services/app_config.h"
@@ -320,6 +321,9 @@ TEST_F(LiveViewTest, TheLiveTabReportsWhileALessonIsTaughtAndOnceMoreWhenItEnds)
     const live::PlayerViewWidget* view = page->playerView();
     return view != nullptr && view->message() == QStringLiteral("暂无课程");
   }));
+  // A report sent on the same tick as the reload that ended the lesson travels
+  // on a connection of its own and may reach the backend after the last one.
+  ASSERT_TRUE(spinUntil([] { return NetworkBasic::instance().inFlight() == 0; }));
   const int ongoing = reports("1");
   time.clock.advance(seconds(20));
   kelvo::testing::drain();
