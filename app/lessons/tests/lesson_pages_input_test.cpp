@@ -27,6 +27,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace kelvo::lessons {
@@ -246,6 +247,49 @@ TEST_F(MobileInput, TheRecordedTabInFullScreenOpensAndClosesItsDrawersAsAUserDoe
   EXPECT_EQ(shown, 1);
   EXPECT_LT(window->width(), window->height());
   EXPECT_EQ(window->topPage(), page);
+}
+
+TEST_F(MobileInput, ALongDayScrollsInTheCourseDrawerWithoutOverlappingRows) {
+  kelvo::testing::Json day = kelvo::testing::fakeBackendData(QStringLiteral("/CourseiSession/getCourseNvodList"));
+  const kelvo::testing::Json first = day["list"][0];
+  for (int i = 1; i < 8; ++i) {
+    kelvo::testing::Json more = first;
+    more["id"] = std::to_string(800 + i);
+    day["list"].push_back(more);
+  }
+  backend->setData(QStringLiteral("/CourseiSession/getCourseNvodList"), day);
+  vod::PlaybackPage* page = openRecordedTab();
+  vod::PlayerViewWidget* view = page->playerView();
+  prepare(40 * 60000);
+  showControls(view);
+  click(view->findChild<QToolButton*>(QStringLiteral("fullScreenButton")));
+  ASSERT_TRUE(spinUntil([&] { return window->width() == 844 && window->height() == 390; }));
+  showControls(view);
+  click(view->findChild<QToolButton*>(QStringLiteral("courseButton")));
+  auto* drawer = page->findChild<EndDrawer*>();
+  ASSERT_NE(drawer, nullptr);
+  QWidget* panel = drawer->panel();
+  QList<QPushButton*> rows = panel->findChildren<QPushButton*>();
+  ASSERT_EQ(rows.size(), 8);
+  const auto placeOf = [&](const QPushButton* row) { return QRect(row->mapTo(panel, QPoint(0, 0)), row->size()); };
+  std::sort(rows.begin(), rows.end(), [&](auto* a, auto* b) { return placeOf(a).top() < placeOf(b).top(); });
+  for (int i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i]->height(), 61) << "row " << i;
+    if (i > 0) EXPECT_GT(placeOf(rows[i]).top(), placeOf(rows[i - 1]).bottom()) << "row " << i << " covers the one above";
+  }
+
+  // The last row lies below the drawer's edge until the list is scrolled.
+  QPushButton* last = rows.last();
+  EXPECT_GT(placeOf(last).bottom(), panel->height());
+  for (int press = 0; press < 20 && placeOf(last).bottom() >= panel->height(); ++press) {
+    // A press on the scroll bar below its handle moves the rows up.
+    const QScrollBar* bar = panel->findChild<QScrollArea*>()->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    clickAt(inWindow(bar, QPoint(bar->width() / 2, bar->height() - bar->width() - 4)));
+  }
+  EXPECT_LT(placeOf(last).bottom(), panel->height());
+  click(last);
+  ASSERT_TRUE(spinUntil([&] { return page->currentLesson() && page->currentLesson()->id == QStringLiteral("807"); }));
 }
 
 TEST_F(MobileInput, TheRecordedListReloadsOnAPullAndItsCalendarFitsAPhone) {
