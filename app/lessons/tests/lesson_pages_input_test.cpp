@@ -6,10 +6,13 @@
 #include "core/services/keep_awake.h"
 #include "core/user/user_manager.h"
 #include "core/views/custom_position_dialog.h"
+#include "core/views/toast.h"
 #include "lesson_pages_fixture.h"
 #include "lessons/common/course_list_drawer.h"
+#include "lessons/common/loading_spinner.h"
 #include "lessons/common/seek_slider.h"
 #include "lessons/mobile/end_drawer.h"
+#include "lessons/mobile/live/live_page.h"
 #include "lessons/mobile/live/player_view_widget.h"
 #include "lessons/mobile/pull_to_refresh.h"
 #include "lessons/mobile/vod/calendar_sheet.h"
@@ -290,6 +293,59 @@ TEST_F(MobileInput, ALongDayScrollsInTheCourseDrawerWithoutOverlappingRows) {
   EXPECT_LT(placeOf(last).bottom(), panel->height());
   click(last);
   ASSERT_TRUE(spinUntil([&] { return page->currentLesson() && page->currentLesson()->id == QStringLiteral("807"); }));
+}
+
+TEST_F(MobileInput, ATabWhoseListDoesNotComeLeavesItsSpinnerForTheEmptyView) {
+  using Mode = kelvo::testing::FakeBackend::Mode;
+  using Reply = kelvo::testing::FakeBackend::Reply;
+  const QString unread = QStringLiteral("服务器响应异常");
+  const QString recordedPath = QStringLiteral("/CourseiSession/getCourseNvodList");
+  const QString livePath = QStringLiteral("/CourseiSession/getCourseList");
+  struct Case {
+    const char* what;
+    bool live;
+    Reply reply;
+    kelvo::testing::Json data;
+    QString text;
+  };
+  const Case cases[] = {
+      {"recorded, a list of the wrong type", false, {}, {{"list", "many"}}, unread},
+      {"recorded, a lesson of the wrong shape", false, {}, {{"list", kelvo::testing::Json::array({{{"id", 5}}})}}, unread},
+      {"recorded, broken JSON", false, Reply::raw(R"({"errno":0,"data":)"), nullptr, unread},
+      {"recorded, connection closed", false, Reply(Mode::closed), nullptr, QStringLiteral("网络不可用")},
+      {"live, a list of the wrong type", true, {}, {{"list", 3}}, unread},
+      {"live, the backend refuses", true, Reply(Mode::errnoText, "40001", "课表失败"), nullptr, QStringLiteral("课表失败")},
+  };
+  QStringList toasts;
+  const QMetaObject::Connection watch =
+      QObject::connect(&Toast::instance(), &Toast::shown, [&](const QString& text) { toasts << text; });
+  for (const Case& c : cases) {
+    const QString path = c.live ? livePath : recordedPath;
+    backend->setReply(path, c.reply);
+    if (!c.data.is_null()) backend->setData(path, c.data);
+    toasts.clear();
+    QWidget* page = c.live ? static_cast<QWidget*>(new live::LivePage) : new vod::PlaybackPage;
+    window->setRoot(page);
+    show();
+    ASSERT_TRUE(spinUntil([&] { return toasts.contains(c.text); })) << c.what;
+    for (const LoadingSpinner* spinner : page->findChildren<LoadingSpinner*>()) {
+      EXPECT_FALSE(spinner->isVisible()) << c.what;
+    }
+    const QLabel* emptyText = nullptr;
+    for (const QLabel* label : page->findChildren<QLabel*>()) {
+      if (label->text() == (c.live ? QStringLiteral("今日暂无直播") : QStringLiteral("该日暂无课程"))) emptyText = label;
+    }
+    ASSERT_NE(emptyText, nullptr);
+    EXPECT_TRUE(emptyText->isVisible()) << c.what;
+    if (!c.live) {
+      // The way out: another day.
+      click(buttonWithText(page, QStringLiteral("查看其他日期")));
+      EXPECT_NE(qobject_cast<vod::CalendarSheet*>(window->topPage()), nullptr) << c.what;
+    }
+    backend->setReply(path, {});
+    backend->setData(path, kelvo::testing::fakeBackendData(path));
+  }
+  QObject::disconnect(watch);
 }
 
 TEST_F(MobileInput, TheRecordedListReloadsOnAPullAndItsCalendarFitsAPhone) {

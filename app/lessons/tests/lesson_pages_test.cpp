@@ -2,6 +2,7 @@
 // player side, on the fake clock: overlapping loads, keys, network changes,
 // menus, the mobile time texts and the live view's restarts.
 #include "lessons/common/lesson_texts.h"
+#include "lessons/common/loading_spinner.h"
 #include "lessons/common/seek_slider.h"
 #include "controller_test_support.h"
 #include "lessons/desktop/playback_desktop.h"
@@ -119,6 +120,54 @@ TEST_F(LessonPagesTest, APlayerErrorOrABackendFailureIsShownOverTheVideo) {
                     kelvo::testing::FakeBackend::Reply(kelvo::testing::FakeBackend::Mode::errnoText, "3", "设备不存在"));
   page->playEvent();  // a disposed player: play loads again
   ASSERT_TRUE(spinUntil([&] { return page->errorText() == QStringLiteral("设备不存在"); }));
+}
+
+TEST_F(LessonPagesTest, TheDesktopPageTurnsItsSpinnerFromTheStartAndShowsWhyNoAddressCame) {
+  const auto spinning = [](const PlaybackDesktop* page) { return page->findChild<LoadingSpinner*>()->isVisible(); };
+  const QString path = QStringLiteral("/Device/getNvodUrl");
+  backend->setReply(path, kelvo::testing::FakeBackend::Reply(kelvo::testing::FakeBackend::Mode::held));
+  PlaybackDesktop* page = openDesktop();
+  ASSERT_TRUE(spinUntil([&] { return backend->heldCount() == 1; }));
+  EXPECT_TRUE(spinning(page)) << "asking for the play address";
+  backend->releaseHeld(path);
+  ASSERT_TRUE(spinUntil([&] { return page->controller() != nullptr; }));
+  EXPECT_TRUE(spinning(page)) << "preparing the player";
+  prepare(90000);
+  EXPECT_FALSE(spinning(page));
+
+  using Mode = kelvo::testing::FakeBackend::Mode;
+  using Reply = kelvo::testing::FakeBackend::Reply;
+  const QString unread = QStringLiteral("服务器响应异常");
+  struct Case {
+    const char* what;
+    Reply reply;
+    Json data;
+    QString text;
+    bool timesOut = false;  // the reply never comes: the client's clock ends the request
+  };
+  const Case cases[] = {
+      {"broken JSON", Reply::raw(R"({"errno":0,"data":{)"), nullptr, unread},
+      {"an address of the wrong type", {}, Json{{"flashUrl", 5}}, unread},
+      {"above the size cap", Reply::paddedTo(NetworkBasic::maxReplyBytes + 1), nullptr, unread},
+      {"connection closed", Reply(Mode::closed), nullptr, QStringLiteral("网络不可用")},
+      {"no answer", Reply(Mode::silent), nullptr, QStringLiteral("响应超时"), true},
+  };
+  for (const Case& c : cases) {
+    backend->setReply(path, c.reply);
+    if (!c.data.is_null()) backend->setData(path, c.data);
+    page = openDesktop();
+    EXPECT_TRUE(spinning(page)) << c.what;
+    if (c.timesOut) {
+      ASSERT_TRUE(spinUntil([] { return NetworkBasic::instance().awaitingReply() > 0; })) << c.what;
+      time.clock.advance(NetworkBasic::receiveTimeout + seconds(1));
+    }
+    ASSERT_TRUE(spinUntil([&] { return !page->errorText().isEmpty(); })) << c.what;
+    EXPECT_EQ(page->errorText(), c.text) << c.what;
+    EXPECT_FALSE(spinning(page)) << c.what;
+    EXPECT_FALSE(page->showsVideo()) << c.what;
+    backend->setReply(path, {});
+    backend->setData(path, kelvo::testing::fakeBackendData(path));
+  }
 }
 
 TEST_F(LessonPagesTest, ALessonWithoutDevicesShowsATextInsteadOfPlaying) {
