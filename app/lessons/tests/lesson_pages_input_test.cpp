@@ -196,6 +196,20 @@ protected:
     if (!view->controlsVisible()) clickAt(inWindow(view, QPoint(view->width() / 2, view->height() / 3)));
     ASSERT_TRUE(view->controlsVisible());
   }
+  // Two fingers on either side of `centre` move from `from` to `to` px away from it.
+  void pinch(QWidget* view, QPoint centre, int from, int to) {
+    // The test owns its touch screen; it leaves the window system when deleted.
+    if (!fingers) fingers.reset(QTest::createTouchDevice());
+    QTest::touchEvent(window.get(), fingers.get()).press(0, centre - QPoint(from, 0), view).press(1, centre + QPoint(from, 0), view);
+    for (int step = 1; step <= 4; ++step) {
+      const int apart = from + (to - from) * step / 4;
+      QTest::touchEvent(window.get(), fingers.get()).move(0, centre - QPoint(apart, 0), view).move(1, centre + QPoint(apart, 0), view);
+    }
+    QTest::touchEvent(window.get(), fingers.get()).release(0, centre - QPoint(to, 0), view).release(1, centre + QPoint(to, 0), view);
+    QCoreApplication::processEvents();
+  }
+
+  std::unique_ptr<QPointingDevice> fingers;
 };
 
 TEST_F(MobileInput, TheRecordedTabInFullScreenOpensAndClosesItsDrawersAsAUserDoes) {
@@ -459,34 +473,54 @@ TEST_F(MobileInput, TwoFingersZoomThePictureUpToTwentyTimesAndOneFingerTaps) {
   window->setRoot(view);
   show();
   prepare(40 * 60000);
-  // The test owns its touch screen; it leaves the window system when deleted.
-  const std::unique_ptr<QPointingDevice> ownFingers(QTest::createTouchDevice());
-  QPointingDevice* fingers = ownFingers.get();
   const QPoint centre = view->rect().center();
-  const auto pinch = [&](int from, int to) {
-    QTest::touchEvent(window.get(), fingers).press(0, centre - QPoint(from, 0), view).press(1, centre + QPoint(from, 0), view);
-    for (int step = 1; step <= 4; ++step) {
-      const int apart = from + (to - from) * step / 4;
-      QTest::touchEvent(window.get(), fingers).move(0, centre - QPoint(apart, 0), view).move(1, centre + QPoint(apart, 0), view);
-    }
-    QTest::touchEvent(window.get(), fingers).release(0, centre - QPoint(to, 0), view).release(1, centre + QPoint(to, 0), view);
-    QCoreApplication::processEvents();
-  };
   const QSize unzoomed = view->findChild<player_client::ZevoPlayer*>()->size();
-  pinch(20, 60);
+  pinch(view, centre, 20, 60);
   EXPECT_NEAR(view->zoomScale(), 3.0, 0.01);
   EXPECT_NEAR(view->findChild<player_client::ZevoPlayer*>()->width(), unzoomed.width() * 3, 2);
   EXPECT_FALSE(view->controlsVisible()) << "a pinch is no tap";
-  pinch(10, 180);
+  pinch(view, centre, 10, 180);
   EXPECT_EQ(view->zoomScale(), 20.0);
-  pinch(180, 5);
+  pinch(view, centre, 180, 5);
   EXPECT_EQ(view->zoomScale(), 1.0);
   EXPECT_EQ(view->findChild<player_client::ZevoPlayer*>()->size(), unzoomed);
 
-  QTest::touchEvent(window.get(), fingers).press(0, centre, view);
-  QTest::touchEvent(window.get(), fingers).release(0, centre, view);
+  QTest::touchEvent(window.get(), fingers.get()).press(0, centre, view);
+  QTest::touchEvent(window.get(), fingers.get()).release(0, centre, view);
   QCoreApplication::processEvents();
   EXPECT_TRUE(view->controlsVisible());
+}
+
+TEST_F(MobileInput, AZoomedPictureKeepsFillingItsFrameWhenThePlayerGoesFullScreen) {
+  vod::PlaybackPage* page = openRecordedTab();
+  vod::PlayerViewWidget* view = page->playerView();
+  prepare(40 * 60000);
+  const auto* picture = view->findChild<player_client::ZevoPlayer*>();
+  // The frame's 16:9 picture area, and how much of the zoomed picture lies left of it, in area widths.
+  const auto area = [&] {
+    QSizeF size(view->width(), view->width() * 9.0 / 16.0);
+    if (size.height() > view->height()) size = QSizeF(view->height() * 16.0 / 9.0, view->height());
+    QRectF place(QPointF(0, 0), size);
+    place.moveCenter(QRectF(view->rect()).center());
+    return place;
+  };
+  const auto hiddenLeft = [&] { return (area().left() - picture->x()) / area().width(); };
+  pinch(view, QPoint(30, view->height() / 2), 10, 30);
+  ASSERT_NEAR(view->zoomScale(), 3.0, 0.01);
+  const double portraitHidden = hiddenLeft();
+  EXPECT_GT(portraitHidden, 0.1);
+
+  showControls(view);
+  click(view->findChild<QToolButton*>(QStringLiteral("fullScreenButton")));
+  ASSERT_TRUE(spinUntil([&] { return window->width() == 844 && view->height() == 390; }));
+  const QRectF shown = QRectF(picture->geometry());
+  EXPECT_NEAR(view->zoomScale(), 3.0, 0.01);
+  EXPECT_NEAR(shown.width(), area().width() * 3, 2);
+  EXPECT_NEAR(hiddenLeft(), portraitHidden, 2 / area().width()) << "the same part of the picture shows";
+  EXPECT_LE(shown.left(), area().left() + 1) << "black at the left";
+  EXPECT_GE(shown.right(), area().right() - 1) << "black at the right";
+  EXPECT_LE(shown.top(), area().top() + 1);
+  EXPECT_GE(shown.bottom(), area().bottom() - 1);
 }
 
 TEST_F(MobileInput, TheFrameTakesThePicturesShapeWhenItsSizeArrives) {
