@@ -187,6 +187,31 @@ TEST_F(LessonPagesTest, TheDeviceMenuSitsAboveItsButton) {
   EXPECT_EQ(menu->boxGeometry().width(), 145);
 }
 
+TEST_F(LessonPagesTest, TheMobileRecordedViewSaysSoWhenItsPlayAddressCannotBeRead) {
+  using Reply = kelvo::testing::FakeBackend::Reply;
+  const QString path = QStringLiteral("/Device/getNvodUrl");
+  struct Case {
+    const char* what;
+    Reply reply;
+    Json data;
+  };
+  const Case cases[] = {
+      {"broken JSON", Reply::raw(R"({"errno":0,"data":{)"), nullptr},
+      {"an address of the wrong type", {}, Json{{"flashUrl", 5}}},
+  };
+  for (const Case& c : cases) {
+    backend->setReply(path, c.reply);
+    if (!c.data.is_null()) backend->setData(path, c.data);
+    auto* view = new vod::PlayerViewWidget(kelvo::testing::lessonWithDevices(1), 1683129600000, 1.0);
+    window->setRoot(view);
+    ASSERT_TRUE(spinUntil([&] { return view->message() == QStringLiteral("服务器响应异常"); })) << c.what;
+    EXPECT_TRUE(view->showsMessage()) << c.what;
+    EXPECT_EQ(native->count(kPlayer, "createUrlPlayer"), 0) << c.what;
+    backend->setReply(path, {});
+    backend->setData(path, kelvo::testing::fakeBackendData(path));
+  }
+}
+
 TEST_F(LessonPagesTest, MobileTimeTextsAndDayText) {
   EXPECT_EQ(mobileTimeText(milliseconds(5 * 60000 + 7000)), QStringLiteral("05 : 07"));
   EXPECT_EQ(mobileTimeText(milliseconds(3723000)), QStringLiteral("1:02:03"));
