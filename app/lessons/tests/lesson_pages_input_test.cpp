@@ -184,6 +184,18 @@ protected:
     UserInput::TearDown();
   }
 
+  // The recorded lessons' day holds `count` lessons: the data set's first, then copies with ids 801 on.
+  void serveRecordedDayOf(int count) {
+    const QString path = QStringLiteral("/CourseiSession/getCourseNvodList");
+    kelvo::testing::Json day = kelvo::testing::fakeBackendData(path);
+    const kelvo::testing::Json first = day["list"][0];
+    for (int i = 1; i < count; ++i) {
+      kelvo::testing::Json more = first;
+      more["id"] = std::to_string(800 + i);
+      day["list"].push_back(more);
+    }
+    backend->setData(path, day);
+  }
   vod::PlaybackPage* openRecordedTab() {
     auto* page = new vod::PlaybackPage;
     window->setRoot(page);
@@ -195,6 +207,12 @@ protected:
   void showControls(MobilePlayerFrame* view) {
     if (!view->controlsVisible()) clickAt(inWindow(view, QPoint(view->width() / 2, view->height() / 3)));
     ASSERT_TRUE(view->controlsVisible());
+  }
+  // The full-screen button, as a hand presses it; the phone turns and the player fills it.
+  void goFullScreen(MobilePlayerFrame* view) {
+    showControls(view);
+    click(view->findChild<QToolButton*>(QStringLiteral("fullScreenButton")));
+    ASSERT_TRUE(spinUntil([&] { return window->width() == 844 && view->height() == 390; }));
   }
   // Two fingers on either side of `centre` move from `from` to `to` px away from it.
   void pinch(QWidget* view, QPoint centre, int from, int to) {
@@ -216,9 +234,7 @@ TEST_F(MobileInput, TheRecordedTabInFullScreenOpensAndClosesItsDrawersAsAUserDoe
   vod::PlaybackPage* page = openRecordedTab();
   vod::PlayerViewWidget* view = page->playerView();
   prepare(40 * 60000);
-  showControls(view);
-  click(view->findChild<QToolButton*>(QStringLiteral("fullScreenButton")));
-  ASSERT_TRUE(spinUntil([&] { return window->width() == 844 && view->height() == 390; }));
+  goFullScreen(view);
 
   // "倍速" sits under the course button and opens the speed drawer, whose rows keep to the top.
   showControls(view);
@@ -267,20 +283,11 @@ TEST_F(MobileInput, TheRecordedTabInFullScreenOpensAndClosesItsDrawersAsAUserDoe
 }
 
 TEST_F(MobileInput, ALongDayScrollsInTheCourseDrawerWithoutOverlappingRows) {
-  kelvo::testing::Json day = kelvo::testing::fakeBackendData(QStringLiteral("/CourseiSession/getCourseNvodList"));
-  const kelvo::testing::Json first = day["list"][0];
-  for (int i = 1; i < 8; ++i) {
-    kelvo::testing::Json more = first;
-    more["id"] = std::to_string(800 + i);
-    day["list"].push_back(more);
-  }
-  backend->setData(QStringLiteral("/CourseiSession/getCourseNvodList"), day);
+  serveRecordedDayOf(8);
   vod::PlaybackPage* page = openRecordedTab();
   vod::PlayerViewWidget* view = page->playerView();
   prepare(40 * 60000);
-  showControls(view);
-  click(view->findChild<QToolButton*>(QStringLiteral("fullScreenButton")));
-  ASSERT_TRUE(spinUntil([&] { return window->width() == 844 && window->height() == 390; }));
+  goFullScreen(view);
   showControls(view);
   click(view->findChild<QToolButton*>(QStringLiteral("courseButton")));
   auto* drawer = page->findChild<EndDrawer*>();
@@ -416,14 +423,7 @@ TEST_F(MobileInput, TheRecordedListReloadsOnAPullAndItsCalendarFitsAPhone) {
 }
 
 TEST_F(MobileInput, ChoosingADayScrollsTheListBackToItsTopSmoothly) {
-  kelvo::testing::Json day = kelvo::testing::fakeBackendData(QStringLiteral("/CourseiSession/getCourseNvodList"));
-  const kelvo::testing::Json first = day["list"][0];
-  for (int i = 1; i < 12; ++i) {
-    kelvo::testing::Json more = first;
-    more["id"] = std::to_string(800 + i);
-    day["list"].push_back(more);
-  }
-  backend->setData(QStringLiteral("/CourseiSession/getCourseNvodList"), day);
+  serveRecordedDayOf(12);
   vod::PlaybackPage* page = openRecordedTab();
   auto* area = page->findChild<QScrollArea*>();
   ASSERT_TRUE(spinUntil([&] { return area->verticalScrollBar()->maximum() > 300; }));
@@ -510,9 +510,7 @@ TEST_F(MobileInput, AZoomedPictureKeepsFillingItsFrameWhenThePlayerGoesFullScree
   const double portraitHidden = hiddenLeft();
   EXPECT_GT(portraitHidden, 0.1);
 
-  showControls(view);
-  click(view->findChild<QToolButton*>(QStringLiteral("fullScreenButton")));
-  ASSERT_TRUE(spinUntil([&] { return window->width() == 844 && view->height() == 390; }));
+  goFullScreen(view);
   const QRectF shown = QRectF(picture->geometry());
   EXPECT_NEAR(view->zoomScale(), 3.0, 0.01);
   EXPECT_NEAR(shown.width(), area().width() * 3, 2);
