@@ -476,10 +476,14 @@ TEST_F(PanesTest, FailedLoadsShowTheEmptyViewAndTheClientsText) {
     backend->setReply(c.path, c.reply);
     if (!c.data.is_null()) backend->setData(c.path, c.data);
     toasts.clear();
+    // The pane's request is then the only one under way. Earlier tests in
+    // the process may have left the client's count of sent requests above 0.
+    ASSERT_TRUE(spinUntil([] { return NetworkBasic::instance().inFlight() == 0; })) << c.what;
+    const int awaiting = NetworkBasic::instance().awaitingReply();
     openPane(c.pane);
     QWidget* pane = home()->pane();
     if (c.timesOut) {
-      ASSERT_TRUE(spinUntil([&] { return NetworkBasic::instance().awaitingReply() > 0; })) << c.what;
+      ASSERT_TRUE(spinUntil([&] { return NetworkBasic::instance().awaitingReply() == awaiting + 1; })) << c.what;
       time.clock.advance(NetworkBasic::receiveTimeout + 1s);
     }
     ASSERT_TRUE(spinUntil([&] { return toasts.contains(c.text); })) << c.what;

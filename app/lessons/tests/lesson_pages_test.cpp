@@ -155,10 +155,14 @@ TEST_F(LessonPagesTest, TheDesktopPageTurnsItsSpinnerFromTheStartAndShowsWhyNoAd
   for (const Case& c : cases) {
     backend->setReply(path, c.reply);
     if (!c.data.is_null()) backend->setData(path, c.data);
+    // The page's request is then the only one under way. Earlier tests in
+    // the process may have left the client's count of sent requests above 0.
+    ASSERT_TRUE(spinUntil([] { return NetworkBasic::instance().inFlight() == 0; })) << c.what;
+    const int awaiting = NetworkBasic::instance().awaitingReply();
     page = openDesktop();
     EXPECT_TRUE(spinning(page)) << c.what;
     if (c.timesOut) {
-      ASSERT_TRUE(spinUntil([] { return NetworkBasic::instance().awaitingReply() > 0; })) << c.what;
+      ASSERT_TRUE(spinUntil([&] { return NetworkBasic::instance().awaitingReply() == awaiting + 1; })) << c.what;
       time.clock.advance(NetworkBasic::receiveTimeout + seconds(1));
     }
     ASSERT_TRUE(spinUntil([&] { return !page->errorText().isEmpty(); })) << c.what;
