@@ -79,6 +79,12 @@ std::optional<FakeHttpResponse> FakeBackend::serve(const FakeHttpRequest& reques
     case Mode::held:
       _held.append({_server->answerLater(), endpoint});
       return std::nullopt;
+    case Mode::closed: {
+      // In a later turn, once the server is done with the request.
+      QPointer<QTcpSocket> connection = _server->currentConnection();
+      QMetaObject::invokeMethod(this, [connection] { if (connection) connection->abort(); }, Qt::QueuedConnection);
+      return std::nullopt;
+    }
     case Mode::padded:
     case Mode::paddedUnannounced:
     case Mode::trickle:
@@ -142,6 +148,7 @@ std::optional<FakeHttpResponse> FakeBackend::answer(const QString& endpoint, con
     case Mode::rawBody:
       return FakeHttpResponse::json(reply.body);
     case Mode::silent:
+    case Mode::closed:
     case Mode::held:
     case Mode::padded:
     case Mode::paddedUnannounced:

@@ -39,6 +39,7 @@ public:
     httpStatus,          // an HTTP error status (the given code, 500 by default)
     notJson,             // a body that is not JSON
     silent,              // reads the request and never answers
+    closed,              // reads the request and closes the connection without an answer
     held,                // answers normally once releaseHeld() is called
     rawBody,             // status 200 with `body` as it stands (broken JSON, say)
     padded,              // the normal reply padded to `bodySize` bytes, its length announced

@@ -18,6 +18,7 @@
 #include "course_select/timetable/time_table_row.h"
 #include "home_fixture.h"
 #include "core/models/json_fields.h"
+#include "core/net/network_basic.h"
 #include "core/services/event_bus.h"
 #include "core/services/link_opener.h"
 #include "core/views/custom_position_dialog.h"
@@ -153,15 +154,12 @@ TEST_F(PanesTest, AnEmptyDayAndAFailedFirstLoad) {
   EXPECT_TRUE(timetable()->findChild<QLabel*>() != nullptr);
   screenshot("home_timetable_empty");
 
-  // A failure counts as an answer, but the empty view waits for the next build.
+  // A failure counts as an answer: the pane shows its empty view, not a blank.
   backend->setReply(timetablePath, FakeBackend::Reply(FakeBackend::Mode::errnoText, "40001", "课表失败"));
   home()->selectPane(1);
   home()->selectPane(0);
   ASSERT_TRUE(spinUntil([&] { return toasts.contains("课表失败"); }));
   EXPECT_TRUE(timetable()->loaded());
-  EXPECT_FALSE(timetable()->showsEmptyView());
-  window->resize(1200, 800);
-  QCoreApplication::processEvents();
   EXPECT_TRUE(timetable()->showsEmptyView());
 }
 
@@ -447,31 +445,48 @@ TEST_F(PanesTest, ALongClassHourListMakesTheRowsInView) {
   EXPECT_EQ(dialog->hoveredIndex(), longList - 1);
 }
 
-TEST_F(PanesTest, BrokenRepliesShowTheEmptyViewAndTheClientsText) {
-  const QString clientText = QStringLiteral("服务器响应异常");
+TEST_F(PanesTest, FailedLoadsShowTheEmptyViewAndTheClientsText) {
+  const QString unread = QStringLiteral("服务器响应异常");
+  const FakeBackend::Reply silent(FakeBackend::Mode::silent);
+  const FakeBackend::Reply closed(FakeBackend::Mode::closed);
+  const FakeBackend::Reply aboveCap = FakeBackend::Reply::paddedTo(NetworkBasic::maxReplyBytes + 1);
   struct Case {
     const char* what;
     int pane;
     QString path;
     FakeBackend::Reply reply;
     Json data;
+    QString text;
+    bool timesOut = false;  // the reply never comes: the client's clock ends the request
   };
   const Case cases[] = {
-      {"timetable, broken JSON", 0, timetablePath, FakeBackend::Reply::raw(R"({"errno":0,"data":{"list":[)"), nullptr},
-      {"timetable, list of the wrong type", 0, timetablePath, {}, Json{{"list", "many"}}},
-      {"recorded lessons, broken JSON", 1, recordedPath, FakeBackend::Reply::raw("{\"errno\":"), nullptr},
+      {"timetable, broken JSON", 0, timetablePath, FakeBackend::Reply::raw(R"({"errno":0,"data":{"list":[)"), nullptr, unread},
+      {"timetable, list of the wrong type", 0, timetablePath, {}, Json{{"list", "many"}}, unread},
+      {"timetable, no answer", 0, timetablePath, silent, nullptr, QStringLiteral("响应超时"), true},
+      {"timetable, connection closed", 0, timetablePath, closed, nullptr, QStringLiteral("网络不可用")},
+      {"recorded lessons, broken JSON", 1, recordedPath, FakeBackend::Reply::raw("{\"errno\":"), nullptr, unread},
       {"recorded lessons, lesson of the wrong shape", 1, recordedPath, {},
-       Json{{"time", 1683129600}, {"list", Json::array({Json{{"id", 5}}})}}},
-      {"courses, broken JSON", 2, coursesPath, FakeBackend::Reply::raw("[[["), nullptr},
-      {"courses, an object for the list", 2, coursesPath, {}, Json{{"courses", 1}}},
+       Json{{"time", 1683129600}, {"list", Json::array({Json{{"id", 5}}})}}, unread},
+      {"recorded lessons, above the size cap", 1, recordedPath, aboveCap, nullptr, unread},
+      {"courses, broken JSON", 2, coursesPath, FakeBackend::Reply::raw("[[["), nullptr, unread},
+      {"courses, an object for the list", 2, coursesPath, {}, Json{{"courses", 1}}, unread},
+      {"courses, connection closed", 2, coursesPath, closed, nullptr, QStringLiteral("网络不可用")},
   };
   for (const Case& c : cases) {
     backend->setReply(c.path, c.reply);
     if (!c.data.is_null()) backend->setData(c.path, c.data);
     toasts.clear();
+    // The pane's request is then the only one under way. Earlier tests in
+    // the process may have left the client's count of sent requests above 0.
+    ASSERT_TRUE(spinUntil([] { return NetworkBasic::instance().inFlight() == 0; })) << c.what;
+    const int awaiting = NetworkBasic::instance().awaitingReply();
     openPane(c.pane);
     QWidget* pane = home()->pane();
-    ASSERT_TRUE(spinUntil([&] { return toasts.contains(clientText); })) << c.what;
+    if (c.timesOut) {
+      ASSERT_TRUE(spinUntil([&] { return NetworkBasic::instance().awaitingReply() == awaiting + 1; })) << c.what;
+      time.clock.advance(NetworkBasic::receiveTimeout + 1s);
+    }
+    ASSERT_TRUE(spinUntil([&] { return toasts.contains(c.text); })) << c.what;
     bool empty = false;
     if (auto* timetable = qobject_cast<CourseTimeTable*>(pane)) empty = timetable->showsEmptyView() && timetable->loaded();
     if (auto* recorded = qobject_cast<CoursePlayBack*>(pane)) empty = recorded->showsEmptyView() && recorded->loaded();

@@ -6,10 +6,13 @@
 #include "core/services/keep_awake.h"
 #include "core/user/user_manager.h"
 #include "core/views/custom_position_dialog.h"
+#include "core/views/toast.h"
 #include "lesson_pages_fixture.h"
 #include "lessons/common/course_list_drawer.h"
+#include "lessons/common/loading_spinner.h"
 #include "lessons/common/seek_slider.h"
 #include "lessons/mobile/end_drawer.h"
+#include "lessons/mobile/live/live_page.h"
 #include "lessons/mobile/live/player_view_widget.h"
 #include "lessons/mobile/pull_to_refresh.h"
 #include "lessons/mobile/vod/calendar_sheet.h"
@@ -27,6 +30,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace kelvo::lessons {
@@ -180,6 +184,18 @@ protected:
     UserInput::TearDown();
   }
 
+  // The recorded lessons' day holds `count` lessons: the data set's first, then copies with ids 801 on.
+  void serveRecordedDayOf(int count) {
+    const QString path = QStringLiteral("/CourseiSession/getCourseNvodList");
+    kelvo::testing::Json day = kelvo::testing::fakeBackendData(path);
+    const kelvo::testing::Json first = day["list"][0];
+    for (int i = 1; i < count; ++i) {
+      kelvo::testing::Json more = first;
+      more["id"] = std::to_string(800 + i);
+      day["list"].push_back(more);
+    }
+    backend->setData(path, day);
+  }
   vod::PlaybackPage* openRecordedTab() {
     auto* page = new vod::PlaybackPage;
     window->setRoot(page);
@@ -192,15 +208,33 @@ protected:
     if (!view->controlsVisible()) clickAt(inWindow(view, QPoint(view->width() / 2, view->height() / 3)));
     ASSERT_TRUE(view->controlsVisible());
   }
+  // The full-screen button, as a hand presses it; the phone turns and the player fills it.
+  void goFullScreen(MobilePlayerFrame* view) {
+    showControls(view);
+    click(view->findChild<QToolButton*>(QStringLiteral("fullScreenButton")));
+    ASSERT_TRUE(spinUntil([&] { return window->width() == 844 && view->height() == 390; }));
+  }
+  // Two fingers on either side of `centre` move from `from` to `to` px away from it.
+  void pinch(QWidget* view, QPoint centre, int from, int to) {
+    // The test owns its touch screen; it leaves the window system when deleted.
+    if (!fingers) fingers.reset(QTest::createTouchDevice());
+    QTest::touchEvent(window.get(), fingers.get()).press(0, centre - QPoint(from, 0), view).press(1, centre + QPoint(from, 0), view);
+    for (int step = 1; step <= 4; ++step) {
+      const int apart = from + (to - from) * step / 4;
+      QTest::touchEvent(window.get(), fingers.get()).move(0, centre - QPoint(apart, 0), view).move(1, centre + QPoint(apart, 0), view);
+    }
+    QTest::touchEvent(window.get(), fingers.get()).release(0, centre - QPoint(to, 0), view).release(1, centre + QPoint(to, 0), view);
+    QCoreApplication::processEvents();
+  }
+
+  std::unique_ptr<QPointingDevice> fingers;
 };
 
 TEST_F(MobileInput, TheRecordedTabInFullScreenOpensAndClosesItsDrawersAsAUserDoes) {
   vod::PlaybackPage* page = openRecordedTab();
   vod::PlayerViewWidget* view = page->playerView();
   prepare(40 * 60000);
-  showControls(view);
-  click(view->findChild<QToolButton*>(QStringLiteral("fullScreenButton")));
-  ASSERT_TRUE(spinUntil([&] { return window->width() == 844 && view->height() == 390; }));
+  goFullScreen(view);
 
   // "倍速" sits under the course button and opens the speed drawer, whose rows keep to the top.
   showControls(view);
@@ -246,6 +280,93 @@ TEST_F(MobileInput, TheRecordedTabInFullScreenOpensAndClosesItsDrawersAsAUserDoe
   EXPECT_EQ(shown, 1);
   EXPECT_LT(window->width(), window->height());
   EXPECT_EQ(window->topPage(), page);
+}
+
+TEST_F(MobileInput, ALongDayScrollsInTheCourseDrawerWithoutOverlappingRows) {
+  serveRecordedDayOf(8);
+  vod::PlaybackPage* page = openRecordedTab();
+  vod::PlayerViewWidget* view = page->playerView();
+  prepare(40 * 60000);
+  goFullScreen(view);
+  showControls(view);
+  click(view->findChild<QToolButton*>(QStringLiteral("courseButton")));
+  auto* drawer = page->findChild<EndDrawer*>();
+  ASSERT_NE(drawer, nullptr);
+  QWidget* panel = drawer->panel();
+  QList<QPushButton*> rows = panel->findChildren<QPushButton*>();
+  ASSERT_EQ(rows.size(), 8);
+  const auto placeOf = [&](const QPushButton* row) { return QRect(row->mapTo(panel, QPoint(0, 0)), row->size()); };
+  std::sort(rows.begin(), rows.end(), [&](auto* a, auto* b) { return placeOf(a).top() < placeOf(b).top(); });
+  for (int i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i]->height(), 61) << "row " << i;
+    if (i > 0) EXPECT_GT(placeOf(rows[i]).top(), placeOf(rows[i - 1]).bottom()) << "row " << i << " covers the one above";
+  }
+
+  // The last row lies below the drawer's edge until the list is scrolled.
+  QPushButton* last = rows.last();
+  EXPECT_GT(placeOf(last).bottom(), panel->height());
+  for (int press = 0; press < 20 && placeOf(last).bottom() >= panel->height(); ++press) {
+    // A press on the scroll bar below its handle moves the rows up.
+    const QScrollBar* bar = panel->findChild<QScrollArea*>()->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    clickAt(inWindow(bar, QPoint(bar->width() / 2, bar->height() - bar->width() - 4)));
+  }
+  EXPECT_LT(placeOf(last).bottom(), panel->height());
+  click(last);
+  ASSERT_TRUE(spinUntil([&] { return page->currentLesson() && page->currentLesson()->id == QStringLiteral("807"); }));
+}
+
+TEST_F(MobileInput, ATabWhoseListDoesNotComeLeavesItsSpinnerForTheEmptyView) {
+  using Mode = kelvo::testing::FakeBackend::Mode;
+  using Reply = kelvo::testing::FakeBackend::Reply;
+  const QString unread = QStringLiteral("服务器响应异常");
+  const QString recordedPath = QStringLiteral("/CourseiSession/getCourseNvodList");
+  const QString livePath = QStringLiteral("/CourseiSession/getCourseList");
+  struct Case {
+    const char* what;
+    bool live;
+    Reply reply;
+    kelvo::testing::Json data;
+    QString text;
+  };
+  const Case cases[] = {
+      {"recorded, a list of the wrong type", false, {}, {{"list", "many"}}, unread},
+      {"recorded, a lesson of the wrong shape", false, {}, {{"list", kelvo::testing::Json::array({{{"id", 5}}})}}, unread},
+      {"recorded, broken JSON", false, Reply::raw(R"({"errno":0,"data":)"), nullptr, unread},
+      {"recorded, connection closed", false, Reply(Mode::closed), nullptr, QStringLiteral("网络不可用")},
+      {"live, a list of the wrong type", true, {}, {{"list", 3}}, unread},
+      {"live, the backend refuses", true, Reply(Mode::errnoText, "40001", "课表失败"), nullptr, QStringLiteral("课表失败")},
+  };
+  QStringList toasts;
+  const QMetaObject::Connection watch =
+      QObject::connect(&Toast::instance(), &Toast::shown, [&](const QString& text) { toasts << text; });
+  for (const Case& c : cases) {
+    const QString path = c.live ? livePath : recordedPath;
+    backend->setReply(path, c.reply);
+    if (!c.data.is_null()) backend->setData(path, c.data);
+    toasts.clear();
+    QWidget* page = c.live ? static_cast<QWidget*>(new live::LivePage) : new vod::PlaybackPage;
+    window->setRoot(page);
+    show();
+    ASSERT_TRUE(spinUntil([&] { return toasts.contains(c.text); })) << c.what;
+    for (const LoadingSpinner* spinner : page->findChildren<LoadingSpinner*>()) {
+      EXPECT_FALSE(spinner->isVisible()) << c.what;
+    }
+    const QLabel* emptyText = nullptr;
+    for (const QLabel* label : page->findChildren<QLabel*>()) {
+      if (label->text() == (c.live ? QStringLiteral("今日暂无直播") : QStringLiteral("该日暂无课程"))) emptyText = label;
+    }
+    ASSERT_NE(emptyText, nullptr);
+    EXPECT_TRUE(emptyText->isVisible()) << c.what;
+    if (!c.live) {
+      // The way out: another day.
+      click(buttonWithText(page, QStringLiteral("查看其他日期")));
+      EXPECT_NE(qobject_cast<vod::CalendarSheet*>(window->topPage()), nullptr) << c.what;
+    }
+    backend->setReply(path, {});
+    backend->setData(path, kelvo::testing::fakeBackendData(path));
+  }
+  QObject::disconnect(watch);
 }
 
 TEST_F(MobileInput, TheRecordedListReloadsOnAPullAndItsCalendarFitsAPhone) {
@@ -302,14 +423,7 @@ TEST_F(MobileInput, TheRecordedListReloadsOnAPullAndItsCalendarFitsAPhone) {
 }
 
 TEST_F(MobileInput, ChoosingADayScrollsTheListBackToItsTopSmoothly) {
-  kelvo::testing::Json day = kelvo::testing::fakeBackendData(QStringLiteral("/CourseiSession/getCourseNvodList"));
-  const kelvo::testing::Json first = day["list"][0];
-  for (int i = 1; i < 12; ++i) {
-    kelvo::testing::Json more = first;
-    more["id"] = std::to_string(800 + i);
-    day["list"].push_back(more);
-  }
-  backend->setData(QStringLiteral("/CourseiSession/getCourseNvodList"), day);
+  serveRecordedDayOf(12);
   vod::PlaybackPage* page = openRecordedTab();
   auto* area = page->findChild<QScrollArea*>();
   ASSERT_TRUE(spinUntil([&] { return area->verticalScrollBar()->maximum() > 300; }));
@@ -359,34 +473,52 @@ TEST_F(MobileInput, TwoFingersZoomThePictureUpToTwentyTimesAndOneFingerTaps) {
   window->setRoot(view);
   show();
   prepare(40 * 60000);
-  // The test owns its touch screen; it leaves the window system when deleted.
-  const std::unique_ptr<QPointingDevice> ownFingers(QTest::createTouchDevice());
-  QPointingDevice* fingers = ownFingers.get();
   const QPoint centre = view->rect().center();
-  const auto pinch = [&](int from, int to) {
-    QTest::touchEvent(window.get(), fingers).press(0, centre - QPoint(from, 0), view).press(1, centre + QPoint(from, 0), view);
-    for (int step = 1; step <= 4; ++step) {
-      const int apart = from + (to - from) * step / 4;
-      QTest::touchEvent(window.get(), fingers).move(0, centre - QPoint(apart, 0), view).move(1, centre + QPoint(apart, 0), view);
-    }
-    QTest::touchEvent(window.get(), fingers).release(0, centre - QPoint(to, 0), view).release(1, centre + QPoint(to, 0), view);
-    QCoreApplication::processEvents();
-  };
   const QSize unzoomed = view->findChild<player_client::ZevoPlayer*>()->size();
-  pinch(20, 60);
+  pinch(view, centre, 20, 60);
   EXPECT_NEAR(view->zoomScale(), 3.0, 0.01);
   EXPECT_NEAR(view->findChild<player_client::ZevoPlayer*>()->width(), unzoomed.width() * 3, 2);
   EXPECT_FALSE(view->controlsVisible()) << "a pinch is no tap";
-  pinch(10, 180);
+  pinch(view, centre, 10, 180);
   EXPECT_EQ(view->zoomScale(), 20.0);
-  pinch(180, 5);
+  pinch(view, centre, 180, 5);
   EXPECT_EQ(view->zoomScale(), 1.0);
   EXPECT_EQ(view->findChild<player_client::ZevoPlayer*>()->size(), unzoomed);
 
-  QTest::touchEvent(window.get(), fingers).press(0, centre, view);
-  QTest::touchEvent(window.get(), fingers).release(0, centre, view);
+  QTest::touchEvent(window.get(), fingers.get()).press(0, centre, view);
+  QTest::touchEvent(window.get(), fingers.get()).release(0, centre, view);
   QCoreApplication::processEvents();
   EXPECT_TRUE(view->controlsVisible());
+}
+
+TEST_F(MobileInput, AZoomedPictureKeepsFillingItsFrameWhenThePlayerGoesFullScreen) {
+  vod::PlaybackPage* page = openRecordedTab();
+  vod::PlayerViewWidget* view = page->playerView();
+  prepare(40 * 60000);
+  const auto* picture = view->findChild<player_client::ZevoPlayer*>();
+  // The frame's 16:9 picture area, and how much of the zoomed picture lies left of it, in area widths.
+  const auto area = [&] {
+    QSizeF size(view->width(), view->width() * 9.0 / 16.0);
+    if (size.height() > view->height()) size = QSizeF(view->height() * 16.0 / 9.0, view->height());
+    QRectF place(QPointF(0, 0), size);
+    place.moveCenter(QRectF(view->rect()).center());
+    return place;
+  };
+  const auto hiddenLeft = [&] { return (area().left() - picture->x()) / area().width(); };
+  pinch(view, QPoint(30, view->height() / 2), 10, 30);
+  ASSERT_NEAR(view->zoomScale(), 3.0, 0.01);
+  const double portraitHidden = hiddenLeft();
+  EXPECT_GT(portraitHidden, 0.1);
+
+  goFullScreen(view);
+  const QRectF shown = QRectF(picture->geometry());
+  EXPECT_NEAR(view->zoomScale(), 3.0, 0.01);
+  EXPECT_NEAR(shown.width(), area().width() * 3, 2);
+  EXPECT_NEAR(hiddenLeft(), portraitHidden, 2 / area().width()) << "the same part of the picture shows";
+  EXPECT_LE(shown.left(), area().left() + 1) << "black at the left";
+  EXPECT_GE(shown.right(), area().right() - 1) << "black at the right";
+  EXPECT_LE(shown.top(), area().top() + 1);
+  EXPECT_GE(shown.bottom(), area().bottom() - 1);
 }
 
 TEST_F(MobileInput, TheFrameTakesThePicturesShapeWhenItsSizeArrives) {

@@ -2,6 +2,7 @@
 // player side, on the fake clock: overlapping loads, keys, network changes,
 // menus, the mobile time texts and the live view's restarts.
 #include "lessons/common/lesson_texts.h"
+#include "lessons/common/loading_spinner.h"
 #include "lessons/common/seek_slider.h"
 #include "controller_test_support.h"
 #include "lessons/desktop/playback_desktop.h"
@@ -10,6 +11,7 @@
 #include "lesson_test_support.h"
 #include "lessons/mobile/live/live_page.h"
 #include "lessons/mobile/live/player_view_widget.h"
+#include "core/net/network_basic.h"
 #include "core/user/user_manager.h"
 #include "lessons/mobile/vod/player_view_widget.h"
 #include "core/services/app_config.h"
@@ -120,6 +122,58 @@ TEST_F(LessonPagesTest, APlayerErrorOrABackendFailureIsShownOverTheVideo) {
   ASSERT_TRUE(spinUntil([&] { return page->errorText() == QStringLiteral("设备不存在"); }));
 }
 
+TEST_F(LessonPagesTest, TheDesktopPageTurnsItsSpinnerFromTheStartAndShowsWhyNoAddressCame) {
+  const auto spinning = [](const PlaybackDesktop* page) { return page->findChild<LoadingSpinner*>()->isVisible(); };
+  const QString path = QStringLiteral("/Device/getNvodUrl");
+  backend->setReply(path, kelvo::testing::FakeBackend::Reply(kelvo::testing::FakeBackend::Mode::held));
+  PlaybackDesktop* page = openDesktop();
+  ASSERT_TRUE(spinUntil([&] { return backend->heldCount() == 1; }));
+  EXPECT_TRUE(spinning(page)) << "asking for the play address";
+  backend->releaseHeld(path);
+  ASSERT_TRUE(spinUntil([&] { return page->controller() != nullptr; }));
+  EXPECT_TRUE(spinning(page)) << "preparing the player";
+  prepare(90000);
+  EXPECT_FALSE(spinning(page));
+
+  using Mode = kelvo::testing::FakeBackend::Mode;
+  using Reply = kelvo::testing::FakeBackend::Reply;
+  const QString unread = QStringLiteral("服务器响应异常");
+  struct Case {
+    const char* what;
+    Reply reply;
+    Json data;
+    QString text;
+    bool timesOut = false;  // the reply never comes: the client's clock ends the request
+  };
+  const Case cases[] = {
+      {"broken JSON", Reply::raw(R"({"errno":0,"data":{)"), nullptr, unread},
+      {"an address of the wrong type", {}, Json{{"flashUrl", 5}}, unread},
+      {"above the size cap", Reply::paddedTo(NetworkBasic::maxReplyBytes + 1), nullptr, unread},
+      {"connection closed", Reply(Mode::closed), nullptr, QStringLiteral("网络不可用")},
+      {"no answer", Reply(Mode::silent), nullptr, QStringLiteral("响应超时"), true},
+  };
+  for (const Case& c : cases) {
+    backend->setReply(path, c.reply);
+    if (!c.data.is_null()) backend->setData(path, c.data);
+    // The page's request is then the only one under way. Earlier tests in
+    // the process may have left the client's count of sent requests above 0.
+    ASSERT_TRUE(spinUntil([] { return NetworkBasic::instance().inFlight() == 0; })) << c.what;
+    const int awaiting = NetworkBasic::instance().awaitingReply();
+    page = openDesktop();
+    EXPECT_TRUE(spinning(page)) << c.what;
+    if (c.timesOut) {
+      ASSERT_TRUE(spinUntil([&] { return NetworkBasic::instance().awaitingReply() == awaiting + 1; })) << c.what;
+      time.clock.advance(NetworkBasic::receiveTimeout + seconds(1));
+    }
+    ASSERT_TRUE(spinUntil([&] { return !page->errorText().isEmpty(); })) << c.what;
+    EXPECT_EQ(page->errorText(), c.text) << c.what;
+    EXPECT_FALSE(spinning(page)) << c.what;
+    EXPECT_FALSE(page->showsVideo()) << c.what;
+    backend->setReply(path, {});
+    backend->setData(path, kelvo::testing::fakeBackendData(path));
+  }
+}
+
 TEST_F(LessonPagesTest, ALessonWithoutDevicesShowsATextInsteadOfPlaying) {
   PlaybackDesktop* page = openDesktop(0);
   kelvo::testing::drain();
@@ -135,6 +189,31 @@ TEST_F(LessonPagesTest, TheDeviceMenuSitsAboveItsButton) {
   ASSERT_NE(menu, nullptr);
   EXPECT_EQ(menu->boxGeometry().height(), 3 * 40 + 20);
   EXPECT_EQ(menu->boxGeometry().width(), 145);
+}
+
+TEST_F(LessonPagesTest, TheMobileRecordedViewSaysSoWhenItsPlayAddressCannotBeRead) {
+  using Reply = kelvo::testing::FakeBackend::Reply;
+  const QString path = QStringLiteral("/Device/getNvodUrl");
+  struct Case {
+    const char* what;
+    Reply reply;
+    Json data;
+  };
+  const Case cases[] = {
+      {"broken JSON", Reply::raw(R"({"errno":0,"data":{)"), nullptr},
+      {"an address of the wrong type", {}, Json{{"flashUrl", 5}}},
+  };
+  for (const Case& c : cases) {
+    backend->setReply(path, c.reply);
+    if (!c.data.is_null()) backend->setData(path, c.data);
+    auto* view = new vod::PlayerViewWidget(kelvo::testing::lessonWithDevices(1), 1683129600000, 1.0);
+    window->setRoot(view);
+    ASSERT_TRUE(spinUntil([&] { return view->message() == QStringLiteral("服务器响应异常"); })) << c.what;
+    EXPECT_TRUE(view->showsMessage()) << c.what;
+    EXPECT_EQ(native->count(kPlayer, "createUrlPlayer"), 0) << c.what;
+    backend->setReply(path, {});
+    backend->setData(path, kelvo::testing::fakeBackendData(path));
+  }
 }
 
 TEST_F(LessonPagesTest, MobileTimeTextsAndDayText) {
@@ -321,6 +400,9 @@ TEST_F(LiveViewTest, TheLiveTabReportsWhileALessonIsTaughtAndOnceMoreWhenItEnds)
     const live::PlayerViewWidget* view = page->playerView();
     return view != nullptr && view->message() == QStringLiteral("暂无课程");
   }));
+  // A report sent on the same tick as the reload that ended the lesson travels
+  // on a connection of its own and may reach the backend after the last one.
+  ASSERT_TRUE(spinUntil([] { return NetworkBasic::instance().inFlight() == 0; }));
   const int ongoing = reports("1");
   time.clock.advance(seconds(20));
   kelvo::testing::drain();

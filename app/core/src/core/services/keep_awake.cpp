@@ -20,10 +20,17 @@ const QString kConnectionName = QStringLiteral("kelvo-keep-awake");
 // A screen saver that does not answer by then is taken as one that refused.
 constexpr int kCallTimeoutMs = 5000;
 
+// One named connection per bus address: Qt hands back whatever connection
+// holds a name, so a name shared by two addresses would reach the first bus.
+// A connection whose bus went away keeps its name until it is let go, and is
+// then made again.
 QDBusConnection busAt(const QString& address) {
   if (address.isEmpty()) return QDBusConnection::sessionBus();
-  QDBusConnection bus(kConnectionName);
-  return bus.isConnected() ? bus : QDBusConnection::connectToBus(address, kConnectionName);
+  const QString name = kConnectionName + QLatin1Char(' ') + address;
+  QDBusConnection bus(name);
+  if (bus.isConnected()) return bus;
+  QDBusConnection::disconnectFromBus(name);
+  return QDBusConnection::connectToBus(address, name);
 }
 
 }  // namespace

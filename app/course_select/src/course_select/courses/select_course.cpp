@@ -77,9 +77,12 @@ void SelectCourse::takeCourses(QFuture<TeacherCourseList> answer) {
     _courses = answer.result().courses;
     ++_listVersion;
   } catch (const ResponseData& failure) {
-    // Counted as an answer, but the pane shows it only at its next build.
+    // Counted as an answer: a pane that has nothing to list shows its empty
+    // view, also when the request failed on its way (time-out, size cap, a
+    // closed connection).
     _loaded = true;
     Toast::show(failure.msg);
+    rebuild();
     return;
   } catch (const std::exception& failure) {
     // A reply the client could not read is shown as the failed request it is.

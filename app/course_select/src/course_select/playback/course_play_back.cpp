@@ -126,8 +126,12 @@ void CoursePlayBack::takeRecordedLessons(QFuture<CourseModel> answer, QDate day)
   try {
     model = answer.result();
   } catch (const ResponseData& failure) {
+    // Counted as an answer: a pane that has nothing to list shows its empty
+    // view, also when the request failed on its way (time-out, size cap, a
+    // closed connection).
     _loaded = true;
     Toast::show(failure.msg);
+    rebuild();
     return;
   } catch (const std::exception& failure) {
     // A reply the client could not read is shown as the failed request it is.

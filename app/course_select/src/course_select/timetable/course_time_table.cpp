@@ -91,8 +91,12 @@ void CourseTimeTable::takeLessons(QFuture<std::vector<std::optional<ScheduleMode
       if (lesson) lessons.push_back(*lesson);
     }
   } catch (const ResponseData& failure) {
+    // Counted as an answer: a pane that has nothing to list shows its empty
+    // view, also when the request failed on its way (time-out, size cap, a
+    // closed connection).
     _loaded = true;
     Toast::show(failure.msg);
+    rebuild();
     return;
   } catch (const std::exception& failure) {
     // A reply the client could not read is shown as the failed request it is.

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace kelvo::lessons {
@@ -19,10 +20,21 @@ CourseListDrawer::CourseListDrawer(std::vector<ScheduleModel> lessons, IsMarked 
   auto* header = new QLabel(QStringLiteral("欢迎来到课堂"), this);
   header->setStyleSheet(QStringLiteral("color: white; font-size: 15px; padding: 16px;"));
   column->addWidget(header);
-  _rows = new QVBoxLayout;
+  // A school day can hold more lessons than the drawer is high: the rows keep
+  // their height and scroll under the header.
+  auto* scroll = new QScrollArea(this);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* list = new QWidget;
+  _rows = new QVBoxLayout(list);
+  _rows->setContentsMargins(0, 0, 0, 0);
   _rows->setSpacing(0);
-  column->addLayout(_rows);
-  column->addStretch(1);
+  scroll->setWidget(list);
+  // The drawer's own colour shows through.
+  scroll->viewport()->setAutoFillBackground(false);
+  list->setAutoFillBackground(false);
+  column->addWidget(scroll, 1);
   rebuild();
 }
 
@@ -34,7 +46,7 @@ void CourseListDrawer::rebuild() {
   for (size_t i = 0; i < _lessons.size(); ++i) {
     const ScheduleModel& lesson = _lessons[i];
     const QString colour = _isMarked && _isMarked(lesson) ? QStringLiteral("#1677FF") : QStringLiteral("#8A8F9C");
-    auto* row = new QPushButton(this);
+    auto* row = new QPushButton(_rows->parentWidget());
     row->setFixedHeight(61);
     row->setFlat(true);
     row->setStyleSheet(QStringLiteral("QPushButton { border: none; border-bottom: 1px solid #3A4150; text-align: left; }"));
@@ -64,6 +76,7 @@ void CourseListDrawer::rebuild() {
     }
     _rows->addWidget(row);
   }
+  _rows->addStretch(1);
 }
 
 }  // namespace kelvo::lessons

@@ -1,5 +1,6 @@
 // The course drawer of the mobile lesson pages in landscape: 280 px on dark
-// blue-grey, "欢迎来到课堂", and one 61 px row per lesson, the marked ones blue.
+// blue-grey, "欢迎来到课堂", and one 61 px row per lesson, the marked ones blue,
+// scrolled under the header when they do not all fit.
 #pragma once
 
 #include "core/models/schedule_model.h"

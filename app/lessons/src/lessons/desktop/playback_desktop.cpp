@@ -1,6 +1,7 @@
 #include "lessons/desktop/playback_desktop.h"
 
 #include "lessons/common/lesson_texts.h"
+#include "lessons/common/load_failure.h"
 #include "lessons/common/loading_spinner.h"
 #include "lessons/common/seek_slider.h"
 #include "player_client/controllers/zevo_video_controller_factory.h"
@@ -263,12 +264,30 @@ QFuture<void> PlaybackDesktop::initPlayer() { return runInitPlayer(); }
 Co<void> PlaybackDesktop::runInitPlayer() {
   QPointer<PlaybackDesktop> self(this);
   _errorText.clear();
+  // The spinner turns while the play address is asked for, which a slow
+  // backend may take its whole deadline to give.
+  ++_askingForPlayInfo;
   rebuild();
+  std::optional<DevicePlayModel> asked;
+  QString failure;
+  try {
+    asked = co_await NetWorkApiManager::getVodDevicePlayInfo(
+        _lesson.id.value_or(QString()), _dayTimeText, _currentDevice.url.value_or(QString()), UserRole::teacher);
+  } catch (...) {
+    failure = loadFailureText(std::current_exception(), QStringLiteral("play address"));
+  }
+  if (!self) co_return;
+  --_askingForPlayInfo;
+  if (!asked) {
+    stopPlayer();
+    _playInfo.reset();
+    _errorText = failure;
+    rebuild();
+    co_return;
+  }
   std::shared_ptr<ZevoVodVideoController> mine;
   try {
-    const DevicePlayModel answer = co_await NetWorkApiManager::getVodDevicePlayInfo(
-        _lesson.id.value_or(QString()), _dayTimeText, _currentDevice.url.value_or(QString()), UserRole::teacher);
-    if (!self) co_return;
+    const DevicePlayModel& answer = *asked;
     _playInfo = answer;
     stopPlayer();
     mine = ZevoVideoControllerFactory::vod(AppConfig::uid(), {}, AppConfig::uid(), answer.flashUrl.value_or(QString()));
@@ -544,7 +563,8 @@ void PlaybackDesktop::rebuild() {
   const auto* value = hasValue ? &_controller->value() : nullptr;
 
   _player->setVisible(_playInfo.has_value());
-  _spinner->setVisible(_errorText.isEmpty() && hasLiveController() && (value->isBuffering || !value->initialized));
+  const bool preparing = hasLiveController() && (value->isBuffering || !value->initialized);
+  _spinner->setVisible(_errorText.isEmpty() && (_askingForPlayInfo > 0 || preparing));
   _bigButton->setIcon(AssetIcons::icon(value && value->isPlaying ? QStringLiteral("assets/images/pause_big.png")
                                                                  : QStringLiteral("assets/images/play_big.png")));
   _bigButton->setVisible(_showBigButton);

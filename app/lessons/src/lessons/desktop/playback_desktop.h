@@ -88,6 +88,7 @@ private:
   std::shared_ptr<player_client::ZevoVodVideoController> _controller;
   QMetaObject::Connection _listener;
   QString _errorText;
+  int _askingForPlayInfo = 0;  // play-address requests without an answer yet
   double _selectedRate = 1.0;
   bool _isDragging = false;
   std::optional<int> _dragValue;

@@ -264,7 +264,7 @@ bool MobilePlayerFrame::touch(QTouchEvent* event) {
     if (!_zoom.active()) {
       pointerCancel();
       _pinched = true;
-      _zoom.begin(down[0], down[1]);
+      _zoom.begin(down[0], down[1], pictureRect());
     }
     _zoom.update(down[0], down[1], pictureRect());
     relayout();

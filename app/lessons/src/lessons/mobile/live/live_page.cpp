@@ -1,11 +1,11 @@
 #include "lessons/mobile/live/live_page.h"
 
 #include "lessons/common/course_list_drawer.h"
+#include "lessons/common/load_failure.h"
 #include "core/services/screen_orientation.h"
 #include "lessons/mobile/end_drawer.h"
 #include "lessons/mobile/landscape_back.h"
 #include "core/net/net_work_api_manager.h"
-#include "core/net/response_data.h"
 #include "core/services/clock.h"
 #include "core/user/user_manager.h"
 #include "core/views/toast.h"
@@ -86,11 +86,13 @@ Co<void> LivePage::runRefresh(bool isForceRefreshPlayer, bool isShowTost) {
       if (lesson) _lessons.push_back(*lesson);
     }
     refreshPlayer(isForceRefreshPlayer);
-  } catch (const ResponseData& error) {
+  } catch (...) {
+    // Also a reply that cannot be read: the tab must leave its spinner.
+    const QString text = loadFailureText(std::current_exception(), QStringLiteral("live lessons"));
     if (!self) co_return;
     _isLoading = false;
     rebuild();
-    if (isShowTost) Toast::show(error.msg);
+    if (isShowTost) Toast::show(text);
   }
 }
 

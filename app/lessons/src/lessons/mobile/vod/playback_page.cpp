@@ -1,6 +1,7 @@
 #include "lessons/mobile/vod/playback_page.h"
 
 #include "lessons/common/course_list_drawer.h"
+#include "lessons/common/load_failure.h"
 #include "core/services/screen_orientation.h"
 #include "lessons/mobile/end_drawer.h"
 #include "lessons/mobile/landscape_back.h"
@@ -8,7 +9,6 @@
 #include "lessons/mobile/vod/global_play_rate.h"
 #include "lessons/mobile/vod/rate_list_drawer.h"
 #include "core/net/net_work_api_manager.h"
-#include "core/net/response_data.h"
 #include "core/services/clock.h"
 #include "core/services/keep_awake.h"
 #include "core/user/user_manager.h"
@@ -95,11 +95,13 @@ Co<void> PlaybackPage::runRefresh(bool isSameDay, bool isShowTost) {
     }
     if (!isSameDay && !_lessons.empty()) _currentLesson = _lessons.front();
     refreshPlayer(_currentLesson);
-  } catch (const ResponseData& error) {
+  } catch (...) {
+    // Also a reply that cannot be read: the tab must leave its spinner.
+    const QString text = loadFailureText(std::current_exception(), QStringLiteral("recorded lessons"));
     if (!self) co_return;
     _isLoading = false;
     rebuild();
-    if (isShowTost) Toast::show(error.msg);
+    if (isShowTost) Toast::show(text);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "lessons/mobile/vod/player_view_widget.h"
 
 #include "lessons/common/lesson_texts.h"
+#include "lessons/common/load_failure.h"
 #include "lessons/common/seek_slider.h"
 #include "player_client/controllers/zevo_video_controller_factory.h"
 #include "core/services/screen_orientation.h"
@@ -115,7 +116,16 @@ Co<void> PlayerViewWidget::runRefresh(qint64 dateMs, double rate, ScheduleModel 
     _playInfo.reset();
     setMessage(error.msg);
   } catch (...) {
-    if (!self && made) made->dispose();
+    if (!made) {
+      // The answer could not be read: said like a failed request.
+      const QString text = loadFailureText(std::current_exception(), QStringLiteral("recorded play address"));
+      if (!self) co_return;
+      stopPlayer();
+      _playInfo.reset();
+      setMessage(text);
+    } else if (!self) {
+      made->dispose();
+    }
   }
   if (self) rebuild();
 }
