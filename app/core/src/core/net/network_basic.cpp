@@ -105,7 +105,8 @@ QFuture<ResponseData> NetworkBasic::post(const QString& address, const FormData&
   QNetworkReply* reply = call->reply;
   connect(reply, &QNetworkReply::requestSent, this, [this, weak] {
     auto c = weak.lock();
-    if (!c || c->sent) return;
+    // A call that has already finished is no longer waiting for anything.
+    if (!c || c->sent || !c->reply) return;
     c->sent = true;
     ++_awaitingReply;
     c->connectTimer->stop();
