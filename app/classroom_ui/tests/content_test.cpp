@@ -105,7 +105,9 @@ TEST_F(ContentTest, ABurstOfStreamsGetsItsTilesOverSeveralTurns) {
   EXPECT_EQ(*firstTurn, RoomContent::tilesPerTurn);
 
   const std::size_t expected = burst - 1 - 50 + 5;
-  ASSERT_TRUE(kelvo::testing::spinUntil([&] { return content.cameraTiles().size() == expected; }))
+  // Some 250 tiles take seconds of CPU under the sanitizers, and many times that
+  // on a loaded machine: the wait is long, since only the outcome is checked here.
+  ASSERT_TRUE(kelvo::testing::spinUntil([&] { return content.cameraTiles().size() == expected; }, 180000))
       << content.cameraTiles().size();
   ScreenHost::settle();
 
