@@ -121,8 +121,12 @@ TEST_F(DownLoadTest, TwoQuickRequestsHoldBothSlotsSoAThirdIsRefusedBeforeAnyStar
   downloaders.made[0]->setState(State::complete);
   ASSERT_EQ(ended.size(), 3u);
   ASSERT_TRUE(ended.back());
-  EXPECT_EQ(ended.back()->lesson, first);
-  EXPECT_EQ(first->downloadState, DownLoadState::complete);
+  // The two address requests run side by side, so the first downloader made
+  // belongs to whichever lesson's answer came back first.
+  const auto done = ended.back()->lesson;
+  ASSERT_TRUE(done == first || done == second);
+  EXPECT_EQ(done->downloadState, DownLoadState::complete);
+  EXPECT_EQ((done == first ? second : first)->downloadState, DownLoadState::downloading);
   EXPECT_EQ(ended.back()->filePath, downloaders.made[0]->path);
   EXPECT_EQ(downloaders.made[0]->stops, 1);
   EXPECT_EQ(manager().downloadTasks().size(), 1u);

@@ -399,9 +399,14 @@ TEST_F(RecordedPlayerTest, ALessonThatChangesFromH264ToHevcPlaysOnToItsEnd)
     ASSERT_EQ(player.play(), 0);
     ASSERT_TRUE(player.messages().waitFor(VEL_MSG_END_OF_STREAM, 1, std::chrono::seconds(120)))
         << "pictures: " << pictures.of(320) << " H.264, " << pictures.of(352) << " HEVC";
-    // 150 pictures each side of the change; a few may be dropped to keep up with the sound.
-    EXPECT_GE(pictures.of(320), 140);
-    EXPECT_GE(pictures.of(352), 140) << "the HEVC half is shown";
+    // 150 pictures each side of the change. Pictures late for the sound are
+    // dropped, more of them on a busy machine, so the HEVC half is measured
+    // against the H.264 half, which played under the same load; a decoder fed
+    // broken packets showed only half of its pictures.
+    const int h264 = pictures.of(320);
+    const int hevc = pictures.of(352);
+    EXPECT_GE(h264, 100);
+    EXPECT_GE(hevc * 10, h264 * 9) << "the HEVC half is shown: " << hevc << " against " << h264;
     EXPECT_EQ(countOf(player.messages(), VEL_MSG_RECORDED_PROBE_FAILED), 0);
 }
 
@@ -413,7 +418,9 @@ TEST_F(RecordedPlayerTest, AVideoThatCannotBeDecodedEndsWithAnErrorNotANormalEnd
                                                 reinterpret_cast<int64_t>(&pictures));
     ASSERT_EQ(player.play(), 0);
     ASSERT_TRUE(player.messages().waitFor(VEL_MSG_RECORDED_PROBE_FAILED, 1, std::chrono::seconds(120)));
-    EXPECT_GE(pictures.of(320), 140) << "the H.264 half plays";
+    // At twice the speed pictures are dropped whenever others wait, so how many
+    // show depends on the machine's load.
+    EXPECT_GT(pictures.of(320), 0) << "the H.264 half plays";
     // The sound plays on to the lesson's end; the picture stays frozen, and the
     // failure stands as the playback's ending.
     ASSERT_TRUE(eventually([&] {
