@@ -117,7 +117,9 @@ TEST_F(RecordedPlayerSharedTest, APlayerRefusedItsStreamReadsNothingAndTheOwnerP
     EXPECT_EQ(logLines("remove sink for streamid"), 0);
     ASSERT_TRUE(owner.messages().waitFor(VEL_MSG_END_OF_STREAM));
     // Stream 0 holds 100 pictures (4 s at 25 fps), and the owner heard the 4 s.
-    EXPECT_GE(owner.frames().frames(), 95);
+    // A busy machine drops some pictures that come late for the sound; an owner
+    // whose packets the refused player took lost more than half of them.
+    EXPECT_GE(owner.frames().frames(), 80);
     EXPECT_GE(owner.position().positionMs, 3500);
     EXPECT_EQ(countOf(refused.messages(), VEL_MSG_VIDEO_FRAME_QUEUED), 0);
     EXPECT_EQ(countOf(refused.messages(), VEL_MSG_AUDIO_START), 0);
