@@ -261,7 +261,11 @@ TEST_F(PanesTest, RecordedLessonsStepThroughDaysUpToToday) {
   EXPECT_EQ(card->positionLabel()->fullText(), "第1节 09:00--09:45");
   EXPECT_EQ(card->downloadCell()->text(), "下载视频");
   screenshot("home_recorded");
-  const QString sent = backend->requests().back().field(QStringLiteral("date_time")).value_or(QString());
+  // The home's other panes ask at the same time, so their requests may come after this one.
+  QString sent;
+  for (const kelvo::testing::RecordedRequest& request : backend->requests()) {
+    if (request.path.endsWith(recordedPath)) sent = request.field(QStringLiteral("date_time")).value_or(QString());
+  }
   EXPECT_EQ(sent, QString::number(time.clock.now().toMSecsSinceEpoch() / 1000) + QStringLiteral(".0"));
 
   pane->nextDay();
