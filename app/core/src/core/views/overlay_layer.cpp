@@ -174,7 +174,7 @@ OverlayLayer::OverlayLayer(QWidget* parent) : QWidget(parent), _toastTimer(Clock
   });
   connect(&Toast::instance(), &Toast::shown, this, &OverlayLayer::showToast);
   currentLayer = this;
-  _placedPlane = new PlacedNoticePlane(this);
+  ensurePlacedPlane();
   if (parent) setGeometry(parent->rect());
 }
 
@@ -225,14 +225,18 @@ int OverlayLayer::placedNoticeWidth(const QString& text) {
   return qCeil(Utils::boundingTextSize(text, placedNoticeFont()).width()) + 63;
 }
 
+void OverlayLayer::ensurePlacedPlane() {
+  // At first, and again once a navigator that had taken the plane in is gone:
+  // the notices come back here, under the toasts.
+  if (_placedPlane) return;
+  _placedPlane = new PlacedNoticePlane(this);
+  _placedPlane->setGeometry(rect());
+  _placedPlane->lower();
+  _placedPlane->show();
+}
+
 OverlayLayer::NoticeId OverlayLayer::addPlacedNotice(const PlacedNotice& notice) {
-  if (!_placedPlane) {
-    // The navigator that had taken the plane in is gone: the notices come back here.
-    _placedPlane = new PlacedNoticePlane(this);
-    _placedPlane->setGeometry(rect());
-    _placedPlane->lower();
-    _placedPlane->show();
-  }
+  ensurePlacedPlane();
   auto* box = new PlacedNoticeBox(notice, _placedPlane);
   box->place(_placedPlane->width());
   box->show();

@@ -83,6 +83,8 @@ protected:
 
 private:
   void relayout();
+  // Makes the placed notices' plane over the whole layer when there is none.
+  void ensurePlacedPlane();
 
   QLabel* _toast = nullptr;            // children of the layer
   ToastIcon _toastIcon = ToastIcon::none;
