@@ -147,8 +147,10 @@ class InteractSimulation {
 
   void DeliverEvent(const Event& event);
   void DeliverFrame(Simulation::FrameSource source, PendingFrame frame);
-  // Calls the source's frame hook, if one is attached, and counts the delivery.
-  void HandOver(Simulation::FrameSource source, const char* uid, const char* stream_name, const VideoFrameInfo& frame);
+  // Calls the source's frame hook, if one is attached, and counts the delivery;
+  // the frame is made (`frameOf`, a painting) only once a hook takes it.
+  void HandOver(Simulation::FrameSource source, const char* uid, const char* stream_name,
+                const std::function<VideoFrameInfo()>& frameOf);
 
   std::mutex lifecycle_mutex_;  // one LoadEngine, ReleaseEngine or Reset at a time
   std::mutex mutex_;            // everything below but the slots, the log and the counters

@@ -156,26 +156,29 @@ void InteractSimulation::RemoteTick(uint64_t engine_generation, std::string stre
 }
 
 void InteractSimulation::DeliverFrame(Simulation::FrameSource source, PendingFrame pending) {
-  VideoFrameInfo frame{};
-  frame.format = kVideoFrameFormatRGBA;
-  frame.width = pending.pattern->width();
-  frame.height = pending.pattern->height();
-  frame.timestampMs = std::chrono::duration_cast<std::chrono::milliseconds>(pending.due).count();
-  frame.data = pending.pattern->Paint(pending.number, ClockText(pending.since_load));
+  const auto paint = [&pending] {
+    VideoFrameInfo frame{};
+    frame.format = kVideoFrameFormatRGBA;
+    frame.width = pending.pattern->width();
+    frame.height = pending.pattern->height();
+    frame.timestampMs = std::chrono::duration_cast<std::chrono::milliseconds>(pending.due).count();
+    frame.data = pending.pattern->Paint(pending.number, ClockText(pending.since_load));
+    return frame;
+  };
   {
     std::lock_guard lock(mutex_);
     if (holding_[static_cast<size_t>(source)]) {
-      HeldFrame held{source, pending.uid, pending.stream_name, frame, {}};
-      held.pixels.assign(frame.data, frame.data + size_t(frame.width) * size_t(frame.height) * 4);
+      HeldFrame held{source, pending.uid, pending.stream_name, paint(), {}};
+      held.pixels.assign(held.info.data, held.info.data + size_t(held.info.width) * size_t(held.info.height) * 4);
       held_.push_back(std::move(held));
       return;
     }
   }
-  HandOver(source, pending.uid.c_str(), pending.stream_name.c_str(), frame);
+  HandOver(source, pending.uid.c_str(), pending.stream_name.c_str(), paint);
 }
 
 void InteractSimulation::HandOver(Simulation::FrameSource source, const char* uid, const char* stream_name,
-                                  const VideoFrameInfo& frame) {
+                                  const std::function<VideoFrameInfo()>& frameOf) {
   std::chrono::nanoseconds inside{};
   switch (source) {
     case Simulation::FrameSource::kCamera:
@@ -183,6 +186,7 @@ void InteractSimulation::HandOver(Simulation::FrameSource source, const char* ui
       auto& slot = source == Simulation::FrameSource::kCamera ? local_hook_ : capture_hook_;
       auto use = slot.Acquire();
       if (!use) return;
+      const VideoFrameInfo frame = frameOf();
       const auto started = ThreadCpuTime();
       if (source == Simulation::FrameSource::kCamera) {
         use->OnLocalVideoFrame(uid, stream_name, frame);
@@ -195,6 +199,7 @@ void InteractSimulation::HandOver(Simulation::FrameSource source, const char* ui
     case Simulation::FrameSource::kRemote: {
       auto use = remote_hook_.Acquire();
       if (!use) return;
+      const VideoFrameInfo frame = frameOf();
       const auto started = ThreadCpuTime();
       use->OnRemoteVideoFrame(uid, stream_name, frame);
       inside = ThreadCpuTime() - started;
@@ -220,9 +225,11 @@ void InteractSimulation::ReleaseHeldFrames() {
                                                                                 : kFirstRemoteThread;
     auto frame = std::make_shared<HeldFrame>(std::move(held));
     scheduler_.PostAt(thread, scheduler_.Now(), [this, frame] {
-      VideoFrameInfo info = frame->info;
-      info.data = frame->pixels.data();
-      HandOver(frame->source, frame->uid.c_str(), frame->stream_name.c_str(), info);
+      HandOver(frame->source, frame->uid.c_str(), frame->stream_name.c_str(), [&frame] {
+        VideoFrameInfo info = frame->info;
+        info.data = frame->pixels.data();
+        return info;
+      });
     });
   }
   held_.clear();
