@@ -6,9 +6,8 @@
 #include "course_select/common/grid_columns.h"
 #include "course_select/courses/course_item.h"
 #include "course_select/courses/lesson_dialog.h"
-#include "core/log/log.h"
+#include "core/net/load_failure.h"
 #include "core/net/net_work_api_manager.h"
-#include "core/net/response_data.h"
 #include "core/services/utils.h"
 #include "core/user/user_manager.h"
 #include "core/views/custom_position_dialog.h"
@@ -76,19 +75,12 @@ void SelectCourse::takeCourses(QFuture<TeacherCourseList> answer) {
   try {
     _courses = answer.result().courses;
     ++_listVersion;
-  } catch (const ResponseData& failure) {
+  } catch (...) {
     // Counted as an answer: a pane that has nothing to list shows its empty
-    // view, also when the request failed on its way (time-out, size cap, a
-    // closed connection).
+    // view, whether the request failed on its way (time-out, size cap, a
+    // closed connection), the backend refused it or its reply could not be read.
     _loaded = true;
-    Toast::show(failure.msg);
-    rebuild();
-    return;
-  } catch (const std::exception& failure) {
-    // A reply the client could not read is shown as the failed request it is.
-    logW(tag, QStringLiteral("course list not read: ") + QString::fromUtf8(failure.what()));
-    _loaded = true;
-    Toast::show(responseFor(ClientError::badStatus).msg);
+    Toast::show(loadFailureText(std::current_exception(), tag, QStringLiteral("course list")));
     rebuild();
     return;
   }

@@ -7,9 +7,8 @@
 #include "course_select/playback/day_texts.h"
 #include "course_select/playback/download_banner.h"
 #include "course_select/playback/lesson_card.h"
-#include "core/log/log.h"
+#include "core/net/load_failure.h"
 #include "core/net/net_work_api_manager.h"
-#include "core/net/response_data.h"
 #include "core/services/clock.h"
 #include "core/services/connectivity_monitor.h"
 #include "core/startup/pages.h"
@@ -125,19 +124,12 @@ void CoursePlayBack::takeRecordedLessons(QFuture<CourseModel> answer, QDate day)
   CourseModel model;
   try {
     model = answer.result();
-  } catch (const ResponseData& failure) {
+  } catch (...) {
     // Counted as an answer: a pane that has nothing to list shows its empty
-    // view, also when the request failed on its way (time-out, size cap, a
-    // closed connection).
+    // view, whether the request failed on its way (time-out, size cap, a
+    // closed connection), the backend refused it or its reply could not be read.
     _loaded = true;
-    Toast::show(failure.msg);
-    rebuild();
-    return;
-  } catch (const std::exception& failure) {
-    // A reply the client could not read is shown as the failed request it is.
-    logW(tag, QStringLiteral("recorded lessons not read: ") + QString::fromUtf8(failure.what()));
-    _loaded = true;
-    Toast::show(responseFor(ClientError::badStatus).msg);
+    Toast::show(loadFailureText(std::current_exception(), tag, QStringLiteral("recorded lessons")));
     rebuild();
     return;
   }

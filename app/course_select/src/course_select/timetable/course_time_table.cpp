@@ -4,9 +4,8 @@
 #include "course_select/common/classroom_opener.h"
 #include "course_select/common/empty_view.h"
 #include "course_select/timetable/time_table_row.h"
-#include "core/log/log.h"
+#include "core/net/load_failure.h"
 #include "core/net/net_work_api_manager.h"
-#include "core/net/response_data.h"
 #include "core/services/clock.h"
 #include "core/user/user_manager.h"
 #include "core/views/toast.h"
@@ -90,19 +89,12 @@ void CourseTimeTable::takeLessons(QFuture<std::vector<std::optional<ScheduleMode
     for (const std::optional<ScheduleModel>& lesson : answer.result()) {
       if (lesson) lessons.push_back(*lesson);
     }
-  } catch (const ResponseData& failure) {
+  } catch (...) {
     // Counted as an answer: a pane that has nothing to list shows its empty
-    // view, also when the request failed on its way (time-out, size cap, a
-    // closed connection).
+    // view, whether the request failed on its way (time-out, size cap, a
+    // closed connection), the backend refused it or its reply could not be read.
     _loaded = true;
-    Toast::show(failure.msg);
-    rebuild();
-    return;
-  } catch (const std::exception& failure) {
-    // A reply the client could not read is shown as the failed request it is.
-    logW(tag, QStringLiteral("timetable not read: ") + QString::fromUtf8(failure.what()));
-    _loaded = true;
-    Toast::show(responseFor(ClientError::badStatus).msg);
+    Toast::show(loadFailureText(std::current_exception(), tag, QStringLiteral("timetable")));
     rebuild();
     return;
   }

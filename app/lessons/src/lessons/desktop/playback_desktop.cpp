@@ -1,10 +1,10 @@
 #include "lessons/desktop/playback_desktop.h"
 
 #include "lessons/common/lesson_texts.h"
-#include "lessons/common/load_failure.h"
 #include "lessons/common/loading_spinner.h"
 #include "lessons/common/seek_slider.h"
 #include "player_client/controllers/zevo_video_controller_factory.h"
+#include "core/net/load_failure.h"
 #include "core/net/net_work_api_manager.h"
 #include "core/net/response_data.h"
 #include "core/services/app_config.h"
@@ -274,7 +274,7 @@ Co<void> PlaybackDesktop::runInitPlayer() {
     asked = co_await NetWorkApiManager::getVodDevicePlayInfo(
         _lesson.id.value_or(QString()), _dayTimeText, _currentDevice.url.value_or(QString()), UserRole::teacher);
   } catch (...) {
-    failure = loadFailureText(std::current_exception(), QStringLiteral("play address"));
+    failure = loadFailureText(std::current_exception(), QStringLiteral("LessonPages"), QStringLiteral("play address"));
   }
   if (!self) co_return;
   --_askingForPlayInfo;

@@ -1,10 +1,10 @@
 #include "lessons/mobile/live/live_page.h"
 
 #include "lessons/common/course_list_drawer.h"
-#include "lessons/common/load_failure.h"
 #include "core/services/screen_orientation.h"
 #include "lessons/mobile/end_drawer.h"
 #include "lessons/mobile/landscape_back.h"
+#include "core/net/load_failure.h"
 #include "core/net/net_work_api_manager.h"
 #include "core/services/clock.h"
 #include "core/user/user_manager.h"
@@ -88,7 +88,7 @@ Co<void> LivePage::runRefresh(bool isForceRefreshPlayer, bool isShowTost) {
     refreshPlayer(isForceRefreshPlayer);
   } catch (...) {
     // Also a reply that cannot be read: the tab must leave its spinner.
-    const QString text = loadFailureText(std::current_exception(), QStringLiteral("live lessons"));
+    const QString text = loadFailureText(std::current_exception(), QStringLiteral("LessonPages"), QStringLiteral("live lessons"));
     if (!self) co_return;
     _isLoading = false;
     rebuild();

@@ -1,13 +1,13 @@
 #include "lessons/mobile/vod/playback_page.h"
 
 #include "lessons/common/course_list_drawer.h"
-#include "lessons/common/load_failure.h"
 #include "core/services/screen_orientation.h"
 #include "lessons/mobile/end_drawer.h"
 #include "lessons/mobile/landscape_back.h"
 #include "lessons/mobile/vod/calendar_sheet.h"
 #include "lessons/mobile/vod/global_play_rate.h"
 #include "lessons/mobile/vod/rate_list_drawer.h"
+#include "core/net/load_failure.h"
 #include "core/net/net_work_api_manager.h"
 #include "core/services/clock.h"
 #include "core/services/keep_awake.h"
@@ -97,7 +97,7 @@ Co<void> PlaybackPage::runRefresh(bool isSameDay, bool isShowTost) {
     refreshPlayer(_currentLesson);
   } catch (...) {
     // Also a reply that cannot be read: the tab must leave its spinner.
-    const QString text = loadFailureText(std::current_exception(), QStringLiteral("recorded lessons"));
+    const QString text = loadFailureText(std::current_exception(), QStringLiteral("LessonPages"), QStringLiteral("recorded lessons"));
     if (!self) co_return;
     _isLoading = false;
     rebuild();

@@ -1,11 +1,11 @@
 #include "lessons/mobile/vod/player_view_widget.h"
 
 #include "lessons/common/lesson_texts.h"
-#include "lessons/common/load_failure.h"
 #include "lessons/common/seek_slider.h"
 #include "player_client/controllers/zevo_video_controller_factory.h"
 #include "core/services/screen_orientation.h"
 #include "lessons/mobile/vod/global_play_rate.h"
+#include "core/net/load_failure.h"
 #include "core/net/net_work_api_manager.h"
 #include "core/net/response_data.h"
 #include "core/services/app_config.h"
@@ -118,7 +118,7 @@ Co<void> PlayerViewWidget::runRefresh(qint64 dateMs, double rate, ScheduleModel 
   } catch (...) {
     if (!made) {
       // The answer could not be read: said like a failed request.
-      const QString text = loadFailureText(std::current_exception(), QStringLiteral("recorded play address"));
+      const QString text = loadFailureText(std::current_exception(), QStringLiteral("LessonPages"), QStringLiteral("recorded play address"));
       if (!self) co_return;
       stopPlayer();
       _playInfo.reset();
