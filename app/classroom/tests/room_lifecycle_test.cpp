@@ -168,7 +168,15 @@ TEST_F(RoomLifecycleTest, AReconnectionThatCannotJoinGivesUpOnceAt30SecondsAndSt
   server->setMode(FakeSignallingServer::Mode::refuse);
   native->emitEvent(4);
   ASSERT_TRUE(waitForEvent(Event::onLostConnect));
-  for (int second = 0; second < 29; ++second) advance(1s);
+  for (int second = 0; second < 29; ++second) {
+    const int destroyed = native->count("destory");
+    advance(1s);
+    // The rejoin after a destroyed engine is refused in real time; the clock
+    // waits until the room has heard it and set its next attempt.
+    if (native->count("destory") > destroyed) {
+      ASSERT_TRUE(waitUntil([&] { return logged(QStringLiteral("attempt %1 in").arg(destroyed + 2)); }));
+    }
+  }
   EXPECT_EQ(events.count(Event::onReconnectFailed), 0);
   EXPECT_GE(native->count("destory"), 3);
   advance(1s);
