@@ -15,6 +15,7 @@
 #include "classroom_ui/dialogs/alert_dialog.h"
 #include "classroom_ui/dialogs/info_dialog.h"
 #include "classroom_ui/drawer/end_drawer.h"
+#include "classroom_ui/room/push_to_talk.h"
 #include "classroom_ui/room/room.h"
 #include "classroom_ui/share/room_screen_share_dialog.h"
 #include "classroom_ui/share/share_cell.h"
@@ -156,6 +157,7 @@ protected:
     QTest::keyPress(focus, Qt::Key_Space);
     const bool opened = waitUntil([&] { return mic->label() == "静音"; });
     QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Space);
+    time.clock.advance(PushToTalk::releaseDelay);
     return opened && waitUntil([&] { return mic->label() == "取消静音"; });
   }
 
@@ -424,6 +426,53 @@ TEST_F(ClassroomEndToEndTest, ATeacherSharesAnswersAQuestionAndTalksWithSpaceWit
   }));
   ASSERT_TRUE(waitUntil([&] { return mic->label() == "取消静音" && noticeShown(QStringLiteral("服务器连接成功")); }));
   EXPECT_TRUE(spaceTalks());
+}
+
+// The microphone calls that reached the real-time stand-in since the last look.
+std::vector<std::string> microphoneMutes() {
+  std::vector<std::string> mutes;
+  for (const sim::LibraryCall& call : sim::TakeCallLog()) {
+    if (call.name == "MuteLocalAudioStream") mutes.push_back(call.arguments.at(0));
+  }
+  return mutes;
+}
+
+TEST_F(ClassroomEndToEndTest, SpaceHeldFiveSecondsAsX11RepeatsItOpensTheMicrophoneOnceAndItsReleaseClosesItOnce) {
+  openClassroom();
+  ASSERT_TRUE(waitUntil([&] { return tilesShowPictures(1); }));
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  BarItem* mic = page().bottomBar()->micToggle();
+  QTest::mouseClick(mic, Qt::LeftButton, {}, mic->rect().center());
+  ASSERT_TRUE(waitUntil([&] { return mic->label() == "取消静音"; }));
+  settle(200);
+  microphoneMutes();
+  const QString hint = QStringLiteral("按住空格键暂时解除静音");
+
+  // Held: the first press after 500 ms, then every 33 ms a release and its
+  // press 1 ms later, none of them marked as a repeat.
+  QTest::keyPress(QApplication::focusWidget(), Qt::Key_Space);
+  advance(500ms);
+  for (int i = 0; i < 135; ++i) {
+    QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Space);
+    time.clock.advance(1ms);
+    QTest::keyPress(QApplication::focusWidget(), Qt::Key_Space);
+    time.clock.advance(32ms);
+    QCoreApplication::processEvents();
+  }
+  ASSERT_TRUE(waitUntil([&] { return mic->label() == "静音"; }));
+  settle(300);
+  EXPECT_EQ(microphoneMutes(), std::vector<std::string>({"false"}));
+  EXPECT_EQ(mic->label(), "静音");
+  EXPECT_FALSE(noticeShown(hint));
+
+  // Let go: the microphone closes once, and the hint says how to talk.
+  QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Space);
+  advance(PushToTalk::releaseDelay);
+  ASSERT_TRUE(waitUntil([&] { return mic->label() == "取消静音"; }));
+  settle(300);
+  EXPECT_EQ(microphoneMutes(), std::vector<std::string>({"true"}));
+  EXPECT_TRUE(noticeShown(hint));
 }
 
 TEST_F(ClassroomEndToEndTest, ClosingTheWindowEndsTheBroadcastAndLeavesTheRoom) {

@@ -5,6 +5,7 @@
 #include "classroom_ui/bars/room_top_bar.h"
 #include "classroom_ui/dialogs/info_dialog.h"
 #include "classroom_ui/notices/easy_overlay.h"
+#include "classroom_ui/room/push_to_talk.h"
 #include "classroom_ui/room/room.h"
 #include "classroom_ui/share/room_screen_share_dialog.h"
 #include "classroom_ui/share/share_cell.h"
@@ -56,6 +57,7 @@ protected:
     if (!focus) return {QStringLiteral("no focus")};
     QTest::keyPress(focus, Qt::Key_Space);
     QTest::keyRelease(focus, Qt::Key_Space);
+    time.clock.advance(PushToTalk::releaseDelay);
     return room.takeCalls();
   }
   void sendScreens() {
