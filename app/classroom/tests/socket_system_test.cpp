@@ -227,26 +227,26 @@ TEST_F(SocketSystemTest, OnlyAJoinOrCreateReplyWithANumericRetCodeCountsAndTheRe
       {R"({"type":"message","subtype":"join","retCode":null,"users":[]})", "a join reply without a numeric retCode"},
       {R"({"type":"message","subtype":"join","retCode":"0","users":[]})", "a join reply without a numeric retCode"},
       {R"({"type":"message","subtype":"join","retCode":0,"users":{"7":{}}})", "a join reply without a user list"},
-      {R"({"type":"message","subtype":"create"})", "a create reply without a numeric retCode"},
-      {R"({"type":"message","subtype":"create","retCode":null})", "a create reply without a numeric retCode"},
-      {R"({"type":"message","subtype":"create","retCode":[0]})", "a create reply without a numeric retCode"},
-      {R"({"type":"message","subtype":"create","retCode":"ok"})", "a create reply without a numeric retCode"},
+      {R"({"type":"message","subtype":"create"})", "a create reply without a 32-bit integer retCode"},
+      {R"({"type":"message","subtype":"create","retCode":null})", "a create reply without a 32-bit integer retCode"},
+      {R"({"type":"message","subtype":"create","retCode":[0]})", "a create reply without a 32-bit integer retCode"},
+      {R"({"type":"message","subtype":"create","retCode":"ok"})", "a create reply without a 32-bit integer retCode"},
       {R"({"type":"message","subtype":"create","retCode":)" + longList + "}",
-       "a create reply without a numeric retCode"},
+       "a create reply without a 32-bit integer retCode"},
   };
   for (const Case& c : bad) server->sendText(c.frame);
   server->sendKeepAlive();
   ASSERT_TRUE(waitUntil([&] { return client->status() == SocketStatus::connectSuccess; }));
   // The keep-alive came after every bad reply: all of them have been read.
-  server->sendJoinReply({{"7", "学生", 0, {{"camera", "cam7", 1, ""}}}});
   server->sendCreate(0);
-  ASSERT_TRUE(waitUntil([&] { return count(SocketListenerType::createRoom) == 1; }));
-  ASSERT_EQ(count(SocketListenerType::joinRoom), 1);
+  server->sendJoinReply({{"7", "学生", 0, {{"camera", "cam7", 1, ""}}}});
+  ASSERT_TRUE(waitUntil([&] { return count(SocketListenerType::joinRoom) == 1; }));
+  ASSERT_EQ(count(SocketListenerType::createRoom), 1);
   EXPECT_EQ(events.size(), 2u) << "no bad reply was handed on";
-  const auto& users = std::get<std::vector<RoomUserPtr>>(events.front().second);
+  const auto& users = std::get<std::vector<RoomUserPtr>>(events.back().second);
   ASSERT_EQ(users.size(), 1u);
   EXPECT_EQ(users.front()->userId, QStringLiteral("7"));
-  EXPECT_TRUE(std::get<bool>(events.back().second));
+  EXPECT_TRUE(std::get<bool>(events.front().second));
   EXPECT_FALSE(logged(QStringLiteral("a further join reply")));
   for (const Case& c : bad) {
     SCOPED_TRACE(c.frame.left(80).toStdString());
@@ -258,6 +258,93 @@ TEST_F(SocketSystemTest, OnlyAJoinOrCreateReplyWithANumericRetCodeCountsAndTheRe
   // The keep-alive started with the real reply.
   time.clock.advance(std::chrono::seconds(2));
   EXPECT_TRUE(waitForFrames("keepalive", 1));
+}
+
+TEST_F(SocketSystemTest, ACreateReplyCountsOnlyWithAnIntegerRetCodeAndOnlyOnceWhileTheJoinAwaitsItsAnswer) {
+  server->setMode(FakeSignallingServer::Mode::silent);
+  const auto create = [](const QString& retCode) {
+    return QStringLiteral(R"({"type":"message","subtype":"create","retCode":%1})").arg(retCode);
+  };
+  // Sends `frames`, then a marker frame, and waits until the client has read them all.
+  int markers = 0;
+  const auto deliver = [&](const QStringList& frames) {
+    for (const QString& frame : frames) server->sendText(frame);
+    const QString marker = QStringLiteral(R"({"type":"message","subtype":"marker%1"})").arg(++markers);
+    server->sendText(marker);
+    return waitUntil([&] { return logged(QStringLiteral("onData: ") + marker); });
+  };
+  const auto ignored = [&](const QString& frame) {
+    return logLines.filter(QStringLiteral("a create reply that answers no join of ours, ignored: ") +
+                           signalling::frameLogForm(frame.toUtf8()))
+        .size();
+  };
+  const auto dropped = [&](const QString& frame) {
+    return logLines.filter(QStringLiteral("dropped frame (a create reply without a 32-bit integer retCode): ") +
+                           signalling::frameLogForm(frame.toUtf8()))
+        .size();
+  };
+
+  // Connected, with no join of ours under way: even a good reply answers nothing.
+  client->open();
+  ASSERT_TRUE(waitUntil([&] { return server->openConnections() == 1; }));
+  ASSERT_TRUE(deliver({create(QStringLiteral("0")), create(QStringLiteral("1"))}));
+  EXPECT_TRUE(events.empty());
+  EXPECT_EQ(ignored(create(QStringLiteral("0"))), 1);
+  EXPECT_EQ(ignored(create(QStringLiteral("1"))), 1);
+
+  // Our join awaits its answer. Numbers that are not a 32-bit integer are no answer.
+  client->joinRoom(roomModel);
+  ASSERT_TRUE(waitForFrames("join", 1));
+  const QStringList notIntegers{QStringLiteral("1.5"),
+                                QStringLiteral("1e308"),
+                                QStringLiteral("-1e308"),
+                                QStringLiteral("9223372036854775808"),
+                                QStringLiteral("18446744073709551615"),
+                                QStringLiteral("2147483648"),
+                                QStringLiteral("-2147483649"),
+                                QStringLiteral("0.0"),
+                                QStringLiteral("1e2"),
+                                QStringLiteral(R"("0")"),
+                                QStringLiteral("true"),
+                                QStringLiteral("null"),
+                                QStringLiteral("{}")};
+  QStringList frames;
+  for (const QString& code : notIntegers) frames << create(code);
+  ASSERT_TRUE(deliver(frames));
+  EXPECT_TRUE(events.empty());
+  for (const QString& frame : frames) {
+    SCOPED_TRACE(frame.toStdString());
+    EXPECT_EQ(dropped(frame), 1);
+  }
+
+  // An integer in range answers it, once per join, whatever it says.
+  struct Answer {
+    const char* retCode;
+    bool created;
+  };
+  const Answer answers[] = {{"0", true},           {"1", false},           {"-1", false},
+                            {"2147483647", false}, {"-2147483648", false}, {"-0", true}};
+  for (const Answer& answer : answers) {
+    SCOPED_TRACE(answer.retCode);
+    events.clear();
+    client->joinRoom(roomModel);
+    const QString first = create(QLatin1String(answer.retCode));
+    const QString second = create(QStringLiteral("0"));
+    const int ignoredBefore = ignored(second);
+    ASSERT_TRUE(deliver({first, second}));
+    ASSERT_EQ(count(SocketListenerType::createRoom), 1);
+    EXPECT_EQ(std::get<bool>(events.front().second), answer.created);
+    EXPECT_EQ(ignored(second), ignoredBefore + 1) << "a second reply to the same join";
+  }
+
+  // Once the join is answered, a create reply answers nothing either.
+  events.clear();
+  const int before = ignored(create(QStringLiteral("0")));
+  server->sendJoinReply({});
+  ASSERT_TRUE(deliver({create(QStringLiteral("0"))}));
+  ASSERT_EQ(count(SocketListenerType::joinRoom), 1);
+  EXPECT_EQ(count(SocketListenerType::createRoom), 0);
+  EXPECT_EQ(ignored(create(QStringLiteral("0"))), before + 1);
 }
 
 TEST_F(SocketSystemTest, AMessageOverTheLimitClosesTheConnectionAsAFailedOneWhetherOneFrameOrMany) {

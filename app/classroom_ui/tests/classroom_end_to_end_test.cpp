@@ -15,11 +15,14 @@
 #include "classroom_ui/dialogs/alert_dialog.h"
 #include "classroom_ui/dialogs/info_dialog.h"
 #include "classroom_ui/drawer/end_drawer.h"
+#include "classroom_ui/notices/easy_overlay.h"
+#include "classroom_ui/room/push_to_talk.h"
 #include "classroom_ui/room/room.h"
 #include "classroom_ui/share/room_screen_share_dialog.h"
 #include "classroom_ui/share/share_cell.h"
 #include "classroom_ui/widgets/bar_item.h"
 #include "fake_connectivity.h"
+#include "notice_probe.h"
 #include "room_fixture.h"
 #include "core/services/app_channels.h"
 #include "core/services/app_textures.h"
@@ -156,6 +159,7 @@ protected:
     QTest::keyPress(focus, Qt::Key_Space);
     const bool opened = waitUntil([&] { return mic->label() == "静音"; });
     QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Space);
+    time.clock.advance(PushToTalk::releaseDelay);
     return opened && waitUntil([&] { return mic->label() == "取消静音"; });
   }
 
@@ -424,6 +428,119 @@ TEST_F(ClassroomEndToEndTest, ATeacherSharesAnswersAQuestionAndTalksWithSpaceWit
   }));
   ASSERT_TRUE(waitUntil([&] { return mic->label() == "取消静音" && noticeShown(QStringLiteral("服务器连接成功")); }));
   EXPECT_TRUE(spaceTalks());
+}
+
+// The microphone calls that reached the real-time stand-in since the last look.
+std::vector<std::string> microphoneMutes() {
+  std::vector<std::string> mutes;
+  for (const sim::LibraryCall& call : sim::TakeCallLog()) {
+    if (call.name == "MuteLocalAudioStream") mutes.push_back(call.arguments.at(0));
+  }
+  return mutes;
+}
+
+TEST_F(ClassroomEndToEndTest, SpaceHeldFiveSecondsAsX11RepeatsItOpensTheMicrophoneOnceAndItsReleaseClosesItOnce) {
+  openClassroom();
+  ASSERT_TRUE(waitUntil([&] { return tilesShowPictures(1); }));
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  BarItem* mic = page().bottomBar()->micToggle();
+  QTest::mouseClick(mic, Qt::LeftButton, {}, mic->rect().center());
+  ASSERT_TRUE(waitUntil([&] { return mic->label() == "取消静音"; }));
+  settle(200);
+  microphoneMutes();
+  const QString hint = QStringLiteral("按住空格键暂时解除静音");
+
+  // Held: the first press after 500 ms, then every 33 ms a release and its
+  // press 1 ms later, none of them marked as a repeat.
+  QTest::keyPress(QApplication::focusWidget(), Qt::Key_Space);
+  advance(500ms);
+  for (int i = 0; i < 135; ++i) {
+    QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Space);
+    time.clock.advance(1ms);
+    QTest::keyPress(QApplication::focusWidget(), Qt::Key_Space);
+    time.clock.advance(32ms);
+    QCoreApplication::processEvents();
+  }
+  ASSERT_TRUE(waitUntil([&] { return mic->label() == "静音"; }));
+  settle(300);
+  EXPECT_EQ(microphoneMutes(), std::vector<std::string>({"false"}));
+  EXPECT_EQ(mic->label(), "静音");
+  EXPECT_FALSE(noticeShown(hint));
+
+  // Let go: the microphone closes once, and the hint says how to talk.
+  QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Space);
+  advance(PushToTalk::releaseDelay);
+  ASSERT_TRUE(waitUntil([&] { return mic->label() == "取消静音"; }));
+  settle(300);
+  EXPECT_EQ(microphoneMutes(), std::vector<std::string>({"true"}));
+  EXPECT_TRUE(noticeShown(hint));
+}
+
+TEST_F(ClassroomEndToEndTest, AReconnectionThatFailsUnderAQuestionIsToldOnTopAndTheClassroomClosesAfterwards) {
+  struct Case {
+    const char* name;
+    std::function<void()> ask;
+  };
+  const Case cases[] = {
+      {"leave question",
+       [&] {
+         QWidget* leave = page().topBar()->leaveControl();
+         QTest::mouseClick(leave, Qt::LeftButton, {}, leave->rect().center());
+         auto* question = qobject_cast<InfoDialog*>(navigator().topPage());
+         ASSERT_NE(question, nullptr);
+         EXPECT_EQ(question->message(), "您确定要离开课堂吗?");
+       }},
+      {"window-close question",
+       [&] {
+         window->close();
+         auto* question = qobject_cast<AlertDialog*>(navigator().topPage());
+         ASSERT_NE(question, nullptr);
+         EXPECT_EQ(question->title(), "您确定要结束上课吗?");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server->setMode(FakeSignallingServer::Mode::answer);
+    openClassroom();
+    ASSERT_TRUE(waitUntil([&] { return tilesShowPictures(1); }));
+    Room* classroom = &page();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+
+    // The room server goes for good, and the teacher has a question open when the rejoins give up.
+    server->setMode(FakeSignallingServer::Mode::refuse);
+    server->closeConnections();
+    ASSERT_TRUE(waitUntil([&] { return noticeShown(QStringLiteral("服务器已断开，正在重连...")); }));
+    c.ask();
+    ASSERT_EQ(navigator().depth(), 3);
+    ASSERT_TRUE(kelvo::testing::spinUntil(
+        [&] {
+          if (noticeShown(QStringLiteral("服务器连接失败"))) return true;
+          time.clock.advance(250ms);
+          return false;
+        },
+        60000));
+
+    // The question has gone, unanswered; the failure stands on top of the classroom.
+    settle();
+    EXPECT_EQ(navigator().topPage(), classroom);
+    EXPECT_TRUE(window->isVisible());
+    const OverlayLayer::NoticeId failure = EasyOverlay::instance().entries().back().id;
+    const QImage shot = screenshot(QStringLiteral("classroom_reconnect_failed_after_") +
+                                   QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('_')));
+    EXPECT_TRUE(kelvo::testing::noticeShownUncovered(shot, *window, *window->overlay(), failure));
+    advance(1900ms);
+    EXPECT_EQ(navigator().topPage(), classroom);
+    EXPECT_TRUE(kelvo::testing::noticeShownUncovered(window->grab().toImage(), *window, *window->overlay(), failure));
+
+    // Then the classroom closes onto the page beneath, in a window that stays open.
+    advance(100ms);
+    ASSERT_TRUE(waitUntil([&] { return navigator().depth() == 1; }));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->overlay()->placedNoticeTexts().isEmpty());
+    EXPECT_EQ(RoomSystem::instance().runningTimerCount(), 0);
+  }
 }
 
 TEST_F(ClassroomEndToEndTest, ClosingTheWindowEndsTheBroadcastAndLeavesTheRoom) {

@@ -5,18 +5,25 @@
 #include "classroom_ui/bars/room_top_bar.h"
 #include "classroom_ui/dialogs/info_dialog.h"
 #include "classroom_ui/notices/easy_overlay.h"
+#include "classroom_ui/room/push_to_talk.h"
 #include "classroom_ui/room/room.h"
 #include "classroom_ui/share/room_screen_share_dialog.h"
 #include "classroom_ui/share/share_cell.h"
 #include "classroom_ui/widgets/bar_item.h"
 #include "room_screen_test.h"
+#include "notice_probe.h"
+#include "qt_test_env.h"
 #include "screen_host.h"
+#include "core/services/window_close_hook.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 #include <functional>
+#include <optional>
+#include <string_view>
 #include <gtest/gtest.h>
 
 namespace kelvo::classroom_ui {
@@ -56,6 +63,7 @@ protected:
     if (!focus) return {QStringLiteral("no focus")};
     QTest::keyPress(focus, Qt::Key_Space);
     QTest::keyRelease(focus, Qt::Key_Space);
+    time.clock.advance(PushToTalk::releaseDelay);
     return room.takeCalls();
   }
   void sendScreens() {
@@ -192,6 +200,79 @@ TEST_F(DialogsOverThePageTest, TheLeaveQuestionIsNeverCoveredByTheReconnectNotic
     EasyOverlay::instance().removeAll();
     host->navigator().pop();
     ScreenHost::settle();
+    room.cameraStreams().clear();
+  }
+}
+
+TEST_F(DialogsOverThePageTest, AFailedReconnectionClosesTheOpenQuestionAndIsToldOnTopUntilThePageCloses) {
+  struct Case {
+    const char* name;
+    std::function<void(Room&)> prepare;
+    // Opens the question through the page's own control; it stays open.
+    std::function<void(Room&)> open;
+    // What answering it would have done.
+    const char* offered;
+  };
+  std::optional<bool> closeAnswer;
+  const Case cases[] = {
+      {"您确定要离开课堂吗?", {}, [&](Room& page) { click(page.topBar()->leaveControl()); }, "leaveRoom"},
+      {"您确定要结束上课吗?",
+       [&](Room&) {
+         room.roomModel()->roomInfo->living.set(true);
+         time.clock.advance(std::chrono::seconds(1));
+       },
+       [&](Room& page) { click(page.bottomBar()->classButton()); }, "stopLiveVideo"},
+      {"确定要结束共享吗?", [&](Room&) { room.isScreenSharing().set(true); },
+       [&](Room& page) { click(page.bottomBar()->shareButton()); }, "stopScreenSharing"},
+      {"share picker", {}, [&](Room& page) { click(page.bottomBar()->shareButton()); }, "startScreenSharing"},
+      {"主持人已解除全体静音", {},
+       [&](Room&) { room.emitEvent(RoomSystemListenerType::onAllAudioMuteStatusChanged, false); },
+       "muteLocalAudioStream(false)"},
+      {"window-close question", {},
+       [&](Room&) { EXPECT_FALSE(WindowCloseHook::ask([&](bool close) { closeAnswer = close; }).has_value()); },
+       "stopLiveVideo"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Room* page = openActiveRoom();
+    if (c.prepare) c.prepare(*page);
+    room.emitEvent(RoomSystemListenerType::onLostConnect);
+    closeAnswer.reset();
+    c.open(*page);
+    ScreenHost::settle();
+    ASSERT_EQ(host->navigator().depth(), 3) << "the question is open";
+    room.takeCalls();
+
+    room.emitEvent(RoomSystemListenerType::onReconnectFailed);
+    ScreenHost::settle();
+    // The question is gone unanswered: nothing it offered was done, and the window stays.
+    EXPECT_EQ(host->navigator().topPage(), page);
+    const QStringList calls = room.takeCalls();
+    EXPECT_EQ(calls.count(QStringLiteral("leaveRoom")), 1) << calls.join(',').toStdString();
+    if (std::string_view(c.offered) != "leaveRoom") {
+      EXPECT_FALSE(std::any_of(calls.begin(), calls.end(), [&](const QString& call) { return call.startsWith(c.offered); }))
+          << calls.join(',').toStdString();
+    }
+    if (std::string_view(c.name) == "window-close question") {
+      ASSERT_TRUE(kelvo::testing::spinUntil([&] { return closeAnswer.has_value(); }, 5000));
+      EXPECT_FALSE(*closeAnswer);
+    }
+    EXPECT_EQ(noticeTexts(), QStringList({"服务器连接失败"}));
+    const OverlayLayer::NoticeId failure = EasyOverlay::instance().entries().back().id;
+    EXPECT_TRUE(kelvo::testing::noticeShownUncovered(host->window().grab().toImage(), host->window(), host->overlay(),
+                                                     failure));
+    time.clock.advance(std::chrono::milliseconds(1999));
+    ScreenHost::settle();
+    EXPECT_EQ(host->navigator().topPage(), page);
+    EXPECT_TRUE(kelvo::testing::noticeShownUncovered(host->window().grab().toImage(), host->window(), host->overlay(),
+                                                     failure));
+    // Then the page closes, and its notices with it.
+    time.clock.advance(std::chrono::milliseconds(1));
+    ScreenHost::settle();
+    EXPECT_EQ(host->navigator().depth(), 1);
+    EXPECT_TRUE(noticeTexts().isEmpty());
+    room.isScreenSharing().set(false);
+    room.roomModel()->roomInfo->living.set(false);
     room.cameraStreams().clear();
   }
 }

@@ -8,6 +8,7 @@
 #include "classroom_ui/drawer/end_drawer.h"
 #include "classroom_ui/notices/easy_overlay.h"
 #include "classroom_ui/room/control_model.h"
+#include "classroom_ui/room/push_to_talk.h"
 #include "classroom_ui/room/room.h"
 #include "classroom_ui/widgets/bar_item.h"
 #include "room_screen_test.h"
@@ -18,6 +19,7 @@
 #include "core/services/platform.h"
 #include "core/services/window_close_hook.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
@@ -219,44 +221,133 @@ TEST_F(RoomPageTest, RoomWideMuteByTheHost) {
 }
 
 TEST_F(RoomPageTest, PushToTalkKeySequences) {
+  // A key event on whatever has the keyboard focus, as a keyboard gives it; a
+  // repeat that Qt did not mark arrives as a plain press or release. Or a pause.
   struct Step {
     QEvent::Type type;
     int key;
-    bool autoRepeat;
+    bool markedRepeat;
+    std::chrono::milliseconds pause;
   };
-  const auto press = [](int k, bool repeat = false) { return Step{QEvent::KeyPress, k, repeat}; };
-  const auto release = [](int k, bool repeat = false) { return Step{QEvent::KeyRelease, k, repeat}; };
+  const auto press = [](int k, bool marked = false) { return Step{QEvent::KeyPress, k, marked, 0ms}; };
+  const auto release = [](int k, bool marked = false) { return Step{QEvent::KeyRelease, k, marked, 0ms}; };
+  const auto wait = [](std::chrono::milliseconds pause) { return Step{QEvent::None, 0, false, pause}; };
+  // Space held for 5 s as X11 repeats it (after 500 ms, every 33 ms), each
+  // repeat an unmarked release with its press `gap` later.
+  const auto heldSpace = [&](std::chrono::milliseconds gap) {
+    std::vector<Step> steps{press(Qt::Key_Space), wait(500ms)};
+    for (int i = 0; i < 135; ++i) {
+      steps.insert(steps.end(), {release(Qt::Key_Space), wait(gap), press(Qt::Key_Space), wait(33ms - gap)});
+    }
+    return steps;
+  };
+  const QStringList openClose{"muteLocalAudioStream(false)", "muteLocalAudioStream(true)"};
   struct Case {
     const char* name;
     bool microphoneClosed;
-    std::vector<Step> steps;
+    std::vector<Step> hold;
+    // The calls while the keys are held, and all of them once they are let go.
+    QStringList callsHeld;
+    std::vector<Step> letGo;
     QStringList calls;
   };
   const Case cases[] = {
-      {"hold and release", true, {press(Qt::Key_Space), release(Qt::Key_Space)},
-       {"muteLocalAudioStream(false)", "muteLocalAudioStream(true)"}},
-      {"auto-repeat while held", true,
+      {"hold and release", true, {press(Qt::Key_Space)}, {"muteLocalAudioStream(false)"}, {release(Qt::Key_Space)},
+       openClose},
+      {"marked repeats while held", true,
        {press(Qt::Key_Space), release(Qt::Key_Space, true), press(Qt::Key_Space, true), release(Qt::Key_Space, true),
-        press(Qt::Key_Space, true), release(Qt::Key_Space)},
-       {"muteLocalAudioStream(false)", "muteLocalAudioStream(true)"}},
-      {"another key released while space is held", true, {press(Qt::Key_Space), release(Qt::Key_A)},
-       {"muteLocalAudioStream(false)", "muteLocalAudioStream(true)"}},
-      {"open microphone", false, {press(Qt::Key_Space), release(Qt::Key_Space)}, {}},
-      {"other keys only", true, {press(Qt::Key_A), release(Qt::Key_A)}, {}},
+        press(Qt::Key_Space, true)},
+       {"muteLocalAudioStream(false)"}, {release(Qt::Key_Space)}, openClose},
+      {"unmarked repeat pairs 1 ms apart", true, heldSpace(1ms), {"muteLocalAudioStream(false)"},
+       {release(Qt::Key_Space)}, openClose},
+      {"unmarked repeat pairs together", true, heldSpace(0ms), {"muteLocalAudioStream(false)"},
+       {release(Qt::Key_Space)}, openClose},
+      {"unmarked repeat pairs 30 ms apart on a loaded machine", true, heldSpace(30ms),
+       {"muteLocalAudioStream(false)"}, {release(Qt::Key_Space)}, openClose},
+      {"marked and unmarked repeats mixed", true,
+       {press(Qt::Key_Space), wait(500ms), release(Qt::Key_Space, true), press(Qt::Key_Space, true), wait(33ms),
+        release(Qt::Key_Space), wait(1ms), press(Qt::Key_Space, true), wait(32ms), release(Qt::Key_Space, true),
+        press(Qt::Key_Space), wait(33ms)},
+       {"muteLocalAudioStream(false)"}, {release(Qt::Key_Space)}, openClose},
+      {"a repeat whose press went missing", true,
+       {press(Qt::Key_Space), wait(500ms), release(Qt::Key_Space), wait(33ms), release(Qt::Key_Space), wait(1ms),
+        press(Qt::Key_Space), wait(32ms)},
+       {"muteLocalAudioStream(false)"}, {release(Qt::Key_Space)}, openClose},
+      {"released, then held again after the delay", true, {press(Qt::Key_Space)}, {"muteLocalAudioStream(false)"},
+       {release(Qt::Key_Space), wait(PushToTalk::releaseDelay), press(Qt::Key_Space), wait(1s), release(Qt::Key_Space)},
+       openClose + openClose},
+      {"another key released while space is held", true, {press(Qt::Key_Space), wait(600ms)},
+       {"muteLocalAudioStream(false)"}, {release(Qt::Key_A)}, openClose},
+      {"open microphone", false, heldSpace(1ms), {}, {release(Qt::Key_Space)}, {}},
+      {"other keys only", true, {press(Qt::Key_A), wait(600ms), release(Qt::Key_A), press(Qt::Key_A)}, {},
+       {release(Qt::Key_A)}, {}},
   };
+  const auto run = [this](const std::vector<Step>& steps) {
+    for (const Step& step : steps) {
+      if (step.type == QEvent::None) {
+        time.clock.advance(step.pause);
+        continue;
+      }
+      QWidget* focus = QApplication::focusWidget();
+      ASSERT_NE(focus, nullptr);
+      if (step.markedRepeat) {
+        key(focus, step.type, step.key, true);
+      } else if (step.type == QEvent::KeyPress) {
+        QTest::keyPress(focus, Qt::Key(step.key));
+      } else {
+        QTest::keyRelease(focus, Qt::Key(step.key));
+      }
+    }
+  };
+  const QString hint = QStringLiteral("按住空格键暂时解除静音");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     room.engineLoaded = true;
     room.publishOwnStream(c.microphoneClosed ? StreamType::videoOnly : StreamType::audioAndVideo);
     room.muteLocalAudioStream(c.microphoneClosed);
     Room* page = openRoom();
+    host->window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host->window()));
+    ASSERT_EQ(QApplication::focusWidget(), page);
     room.takeCalls();
-    for (const Step& step : c.steps) key(page, step.type, step.key, step.autoRepeat);
-    EXPECT_EQ(room.takeCalls(), c.calls);
+    run(c.hold);
+    QStringList calls = room.takeCalls();
+    EXPECT_EQ(calls, c.callsHeld);
+    EXPECT_FALSE(noticeTexts().contains(hint));
+    run(c.letGo);
+    time.clock.advance(PushToTalk::releaseDelay);
+    calls += room.takeCalls();
+    EXPECT_EQ(calls, c.calls);
+    // The first close of the microphone on this page shows the hint.
+    EXPECT_EQ(noticeTexts().contains(hint), c.calls.contains(QStringLiteral("muteLocalAudioStream(true)")));
     closeTop();
     room.cameraStreams().clear();
     EasyOverlay::instance().removeAll();
   }
+}
+
+TEST_F(RoomPageTest, ASpaceReleaseClosesTheMicrophoneOnlyWhenNoPressFollowsWithinTheDelay) {
+  room.engineLoaded = true;
+  room.publishOwnStream(StreamType::videoOnly);
+  room.muteLocalAudioStream(true);
+  Room* page = openRoom();
+  room.takeCalls();
+  QTest::keyPress(page, Qt::Key_Space);
+  QTest::keyRelease(page, Qt::Key_Space);
+  time.clock.advance(PushToTalk::releaseDelay - 1ms);
+  EXPECT_EQ(room.takeCalls(), QStringList({"muteLocalAudioStream(false)"}));
+  EXPECT_FALSE(room.isMuteLocalAudioStream());
+  time.clock.advance(1ms);
+  EXPECT_EQ(room.takeCalls(), QStringList({"muteLocalAudioStream(true)"}));
+  // Once closed, a later press is a new hold.
+  QTest::keyPress(page, Qt::Key_Space);
+  EXPECT_EQ(room.takeCalls(), QStringList({"muteLocalAudioStream(false)"}));
+  // A page closed with a release pending closes nothing after it has gone.
+  QTest::keyRelease(page, Qt::Key_Space);
+  closeTop();
+  EXPECT_EQ(room.takeCalls(), QStringList({"removeListener"}));
+  time.clock.advance(1s);
+  EXPECT_TRUE(room.takeCalls().isEmpty());
 }
 
 TEST_F(RoomPageTest, SpaceNeverSticksWhileTheEnginesMuteAnswerIsLate) {
@@ -271,6 +362,7 @@ TEST_F(RoomPageTest, SpaceNeverSticksWhileTheEnginesMuteAnswerIsLate) {
   for (int i = 0; i < 2; ++i) {
     QTest::keyPress(page, Qt::Key_Space);
     QTest::keyRelease(page, Qt::Key_Space);
+    time.clock.advance(PushToTalk::releaseDelay);
   }
   EXPECT_EQ(room.takeCalls(), QStringList({"muteLocalAudioStream(false)", "muteLocalAudioStream(true)",
                                            "muteLocalAudioStream(false)", "muteLocalAudioStream(true)"}));
@@ -282,6 +374,7 @@ TEST_F(RoomPageTest, SpaceNeverSticksWhileTheEnginesMuteAnswerIsLate) {
   QTest::keyPress(page, Qt::Key_Space);
   EXPECT_FALSE(room.isMuteLocalAudioStream());
   QTest::keyRelease(page, Qt::Key_Space);
+  time.clock.advance(PushToTalk::releaseDelay);
   EXPECT_TRUE(room.isMuteLocalAudioStream());
   EXPECT_EQ(room.takeCalls(), QStringList({"muteLocalAudioStream(false)", "muteLocalAudioStream(true)"}));
 }
@@ -297,10 +390,13 @@ TEST_F(RoomPageTest, SpaceIsHandledAndTheHintShowsOnceOnRelease) {
   EXPECT_TRUE(noticeTexts().isEmpty());
   QKeyEvent up(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
   QCoreApplication::sendEvent(page, &up);
+  EXPECT_FALSE(up.isAccepted());
+  time.clock.advance(PushToTalk::releaseDelay);
   EXPECT_EQ(noticeTexts(), QStringList({"按住空格键暂时解除静音"}));
   time.clock.advance(2s);
   key(page, QEvent::KeyPress, Qt::Key_Space);
   key(page, QEvent::KeyRelease, Qt::Key_Space);
+  time.clock.advance(PushToTalk::releaseDelay);
   EXPECT_TRUE(noticeTexts().isEmpty());
   // The bars' buttons never take the focus from the page.
   for (QAbstractButton* button : page->findChildren<QAbstractButton*>()) EXPECT_EQ(button->focusPolicy(), Qt::NoFocus);

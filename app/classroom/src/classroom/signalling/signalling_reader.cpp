@@ -6,6 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
+#include <limits>
+
 namespace kelvo::classroom::signalling {
 
 namespace {
@@ -104,6 +107,22 @@ std::optional<double> numericRetCode(const Json& frame) {
   return code->get<double>();
 }
 
+// A status code is a 32-bit integer; a fraction, an exponent form or a number
+// beyond that range is no code a server meant.
+std::optional<qint32> integerRetCode(const Json& frame) {
+  const auto code = frame.find(SocketKey::retCode);
+  if (code == frame.end()) return std::nullopt;
+  if (code->is_number_unsigned()) {
+    const auto value = code->get<std::uint64_t>();
+    if (value > std::uint64_t(std::numeric_limits<qint32>::max())) return std::nullopt;
+    return qint32(value);
+  }
+  if (!code->is_number_integer()) return std::nullopt;
+  const auto value = code->get<std::int64_t>();
+  if (value < std::numeric_limits<qint32>::min() || value > std::numeric_limits<qint32>::max()) return std::nullopt;
+  return qint32(value);
+}
+
 IncomingFrame invalid(QString problem) {
   IncomingFrame frame;
   frame.problem = std::move(problem);
@@ -161,8 +180,8 @@ IncomingFrame readFrame(const QByteArray& text) {
   if (subtype == QLatin1String(SocketKey::keepalive)) {
     result.kind = IncomingFrame::Kind::keepAlive;
   } else if (subtype == QLatin1String(SocketKey::create)) {
-    const auto code = numericRetCode(frame);
-    if (!code) return invalid(QStringLiteral("a create reply without a numeric retCode"));
+    const auto code = integerRetCode(frame);
+    if (!code) return invalid(QStringLiteral("a create reply without a 32-bit integer retCode"));
     result.kind = IncomingFrame::Kind::create;
     result.created = *code == 0;
   } else if (subtype == QLatin1String(SocketKey::join)) {

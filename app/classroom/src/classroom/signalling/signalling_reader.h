@@ -43,8 +43,9 @@ struct IncomingFrame {
 
   Kind kind = Kind::invalid;
   QString problem;
-  // create: "retCode" is 0. A create or join reply counts only with a numeric
-  // "retCode" (and a join only with a user list); without, it is invalid.
+  // create: "retCode" is 0. A create reply counts only with a 32-bit integer
+  // "retCode", a join reply only with a numeric one and a user list; without,
+  // the frame is invalid.
   bool created = false;
   // join: the users whose contexts could be read, in order.
   std::vector<RoomUserPtr> users;

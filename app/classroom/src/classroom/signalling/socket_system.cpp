@@ -63,6 +63,7 @@ void SocketSystem::joinRoom(const RoomModel& room) {
   logI(tag, QStringLiteral("joinRoom, roomId: ") + room.roomId);
   _roomModel = room;
   _joinAnswered = false;
+  _createAnswered = false;
   sendMsg(signalling::joinMessage(room.userId, room.roomId));
   _connectTimer = Clock::instance().createTimer();
   _connectTimer->setSingleShot(true);
@@ -183,13 +184,23 @@ void SocketSystem::onData(const QString& text) {
     default: logI(tag, QStringLiteral("onData: ") + signalling::frameLogForm(bytes)); break;
   }
   if (!_listener) return;
-  act(frame);
+  act(frame, bytes);
 }
 
-void SocketSystem::act(const signalling::IncomingFrame& frame) {
+void SocketSystem::act(const signalling::IncomingFrame& frame, const QByteArray& bytes) {
   using Kind = signalling::IncomingFrame::Kind;
   switch (frame.kind) {
-    case Kind::create: tell(SocketListenerType::createRoom, frame.created); break;
+    case Kind::create:
+      // The client sends no create message: the server makes the room for
+      // the join, so a create reply answers the join under way, once.
+      if (!_roomModel || _joinAnswered || _createAnswered) {
+        logW(tag, QStringLiteral("a create reply that answers no join of ours, ignored: ") +
+                      signalling::frameLogForm(bytes));
+        break;
+      }
+      _createAnswered = true;
+      tell(SocketListenerType::createRoom, frame.created);
+      break;
     case Kind::join:
       if (_joinAnswered) {
         logW(tag, QStringLiteral("a further join reply, ignored"));

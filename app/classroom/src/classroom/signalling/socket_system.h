@@ -57,7 +57,8 @@ public:
   // Connects; frames sent before the connection stands go out once it does.
   void open();
   // Sends the join and arms the 30 s connection timer. Its first reply is
-  // handed on; later ones are logged and dropped.
+  // handed on; later ones are logged and dropped. So is a create reply (the
+  // room made for this join), but only one that comes before the join reply.
   void joinRoom(const RoomModel& room);
   // Sends the leave; the server's close that follows is expected.
   void leaveRoom();
@@ -90,7 +91,7 @@ private:
   // Tells the listener of a failed connection once; later failures of the same
   // connection are only logged.
   void fail(const SocketEventPayload& payload = {});
-  void act(const signalling::IncomingFrame& frame);
+  void act(const signalling::IncomingFrame& frame, const QByteArray& bytes);
   void actOnHostMessage(const signalling::IncomingFrame& frame);
   void tell(SocketListenerType type, const SocketEventPayload& payload = {});
   void startKeepAlive();
@@ -103,6 +104,7 @@ private:
   std::unique_ptr<Timer> _connectTimer;
   bool _isClosedByUser = false;
   bool _joinAnswered = false;
+  bool _createAnswered = false;
   bool _failureReported = false;
   bool _disposing = false;
   QStringList _unsent;

@@ -4,14 +4,17 @@
 
 namespace kelvo::classroom_ui {
 
-void closePage(QWidget* page) {
+void closeRoutesAbove(QWidget* page) {
   Navigator* navigator = Navigator::of(page);
-  if (!navigator || !navigator->contains(page)) return;
-  while (navigator->canPop()) {
-    const bool last = navigator->topPage() == page;
-    navigator->pop();
-    if (last) break;
-  }
+  if (!navigator) return;
+  // Checked on every turn: what a popped dialog runs may have closed the page.
+  while (navigator->contains(page) && navigator->canPop() && navigator->topPage() != page) navigator->pop();
+}
+
+void closePage(QWidget* page) {
+  closeRoutesAbove(page);
+  Navigator* navigator = Navigator::of(page);
+  if (navigator && navigator->canPop() && navigator->topPage() == page) navigator->pop();
 }
 
 }  // namespace kelvo::classroom_ui

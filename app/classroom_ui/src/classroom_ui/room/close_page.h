@@ -9,5 +9,8 @@ namespace kelvo::classroom_ui {
 // Pops routes down to and including `page` when its navigator still holds it
 // and can pop; otherwise nothing.
 void closePage(QWidget* page);
+// Pops the routes above `page` (its dialogs, each ended as if dismissed), so
+// that `page` is the top route again; nothing when its navigator lacks it.
+void closeRoutesAbove(QWidget* page);
 
 }  // namespace kelvo::classroom_ui

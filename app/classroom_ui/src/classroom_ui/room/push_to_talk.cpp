@@ -1,5 +1,7 @@
 #include "classroom_ui/room/push_to_talk.h"
 
+#include "core/services/clock.h"
+
 #include <QKeyEvent>
 
 namespace kelvo::classroom_ui {
@@ -9,6 +11,11 @@ PushToTalk::PushToTalk(std::function<bool()> microphoneClosed, std::function<voi
 
 bool PushToTalk::keyPressed(int key, bool autoRepeat) {
   if (key != Qt::Key_Space) return false;
+  if (_releaseTimer && _releaseTimer->isActive()) {
+    // The press of a repeat pair: the hold goes on.
+    _releaseTimer->stop();
+    return true;
+  }
   if (!autoRepeat && !_spaceHeld && _microphoneClosed()) {
     _spaceHeld = true;
     _setMicrophoneOpen(true);
@@ -16,12 +23,27 @@ bool PushToTalk::keyPressed(int key, bool autoRepeat) {
   return true;
 }
 
-bool PushToTalk::keyReleased(bool autoRepeat) {
+bool PushToTalk::keyReleased(int key, bool autoRepeat) {
   if (autoRepeat || !_spaceHeld) return false;
+  if (key != Qt::Key_Space) {
+    endHold();
+    return false;
+  }
+  if (!_releaseTimer) {
+    _releaseTimer = Clock::instance().createTimer();
+    _releaseTimer->setSingleShot(true);
+    _releaseTimer->setCallback([this] { endHold(); });
+  }
+  _releaseTimer->start(releaseDelay);
+  return false;
+}
+
+void PushToTalk::endHold() {
+  if (_releaseTimer) _releaseTimer->stop();
+  if (!_spaceHeld) return;
   _spaceHeld = false;
   // Closed meanwhile (the host's mute): nothing to close.
   if (!_microphoneClosed()) _setMicrophoneOpen(false);
-  return false;
 }
 
 bool PushToTalk::handle(QKeyEvent* event) {
@@ -29,7 +51,7 @@ bool PushToTalk::handle(QKeyEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     handled = keyPressed(event->key(), event->isAutoRepeat());
   } else if (event->type() == QEvent::KeyRelease) {
-    handled = keyReleased(event->isAutoRepeat());
+    handled = keyReleased(event->key(), event->isAutoRepeat());
   }
   event->setAccepted(handled);
   return handled;

@@ -311,6 +311,10 @@ void Room::onReconnectFailed() {
   logI(_tag, QStringLiteral("room server reconnect failed"));
   EasyOverlay::instance().removeOverlay(_reconnectNotice);
   _reconnectNotice = {};
+  // Notices stand under dialogs: an open question would hide why the page
+  // goes. A page that is going needs no answer, so its questions close first
+  // (a window-close question as if kept).
+  closeRoutesAbove(this);
   showNotice(assets::roomWarning, true, 3, QStringLiteral("服务器连接失败"));
   _room.leaveRoom();
   closePageLater();
