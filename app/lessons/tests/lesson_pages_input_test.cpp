@@ -7,7 +7,9 @@
 #include "core/user/user_manager.h"
 #include "core/views/custom_position_dialog.h"
 #include "core/views/toast.h"
+#include "hand.h"
 #include "lesson_pages_fixture.h"
+#include "lessons/common/course_list_cell.h"
 #include "lessons/common/course_list_drawer.h"
 #include "lessons/common/loading_spinner.h"
 #include "lessons/common/seek_slider.h"
@@ -38,6 +40,7 @@ namespace {
 
 using kelvo::testing::LessonPagesTest;
 using kelvo::testing::playerEvent;
+using kelvo::testing::Pointer;
 using kelvo::testing::spinUntil;
 using std::chrono::milliseconds;
 
@@ -60,12 +63,9 @@ protected:
     ASSERT_TRUE(control->isVisible());
     clickAt(centreOf(control));
   }
-  // A press, moves in small steps and a release, as a hand drags.
-  void drag(QPoint from, QPoint to) {
-    QTest::mousePress(handle(), Qt::LeftButton, {}, from);
-    for (int step = 1; step <= 10; ++step) QTest::mouseMove(handle(), from + (to - from) * step / 10);
-    QTest::mouseRelease(handle(), Qt::LeftButton, {}, to);
-    QCoreApplication::processEvents();
+  // A press, moves in small steps a frame apart and a release, as a hand drags.
+  void drag(QPoint from, QPoint to, Pointer pointer = Pointer::mouse) {
+    kelvo::testing::drag(handle(), pointer, from, to);
   }
   void key(Qt::Key which) {
     QTest::keyClick(handle(), which);
@@ -315,6 +315,129 @@ TEST_F(MobileInput, ALongDayScrollsInTheCourseDrawerWithoutOverlappingRows) {
   click(last);
   ASSERT_TRUE(spinUntil([&] { return page->currentLesson() && page->currentLesson()->id == QStringLiteral("807"); }));
 }
+
+// The mobile lists driven by a mouse and by a finger alike.
+class MobileHand : public MobileInput, public ::testing::WithParamInterface<Pointer> {
+protected:
+  Pointer pointer() const { return GetParam(); }
+  void dragOn(QPoint from, QPoint to) { drag(from, to, pointer()); }
+  void tapOn(const QWidget* row) { kelvo::testing::tap(handle(), pointer(), centreOf(row)); }
+
+  // The rows under `root`, top to bottom.
+  template<class Row>
+  static QList<Row*> rowsOf(const QWidget* root) {
+    QList<Row*> rows = root->findChildren<Row*>();
+    std::sort(rows.begin(), rows.end(), [root](const QWidget* a, const QWidget* b) {
+      return a->mapTo(root, QPoint(0, 0)).y() < b->mapTo(root, QPoint(0, 0)).y();
+    });
+    return rows;
+  }
+  // Whether all of `row` shows in the area.
+  static bool shows(const QScrollArea* area, const QWidget* row) {
+    const QRect place(row->mapTo(area->viewport(), QPoint(0, 0)), row->size());
+    return area->viewport()->rect().contains(place);
+  }
+  // Upward drags of 250 px from near the bottom of the area, each left to come to
+  // rest, until `row` shows; how many it took, or -1.
+  int dragUntilShown(const QScrollArea* area, const QWidget* row) {
+    const QPoint start = inWindow(area->viewport(), QPoint(area->viewport()->width() / 2, area->viewport()->height() - 20));
+    for (int drags = 1; drags <= 4; ++drags) {
+      const int before = area->verticalScrollBar()->value();
+      dragOn(start, start - QPoint(0, 250));
+      if (!kelvo::testing::waitUntilAtRest(area)) return -1;
+      // Past the few millimetres that start a drag, the list goes at least as far as the hand.
+      EXPECT_GE(area->verticalScrollBar()->value() - before, std::min(180, area->verticalScrollBar()->maximum() - before))
+          << "drag " << drags;
+      if (shows(area, row)) return drags;
+    }
+    return -1;
+  }
+};
+
+TEST_P(MobileHand, TheRecordedListFollowsTheHandToItsLastLessonWhichATapPlays) {
+  serveRecordedDayOf(10);
+  vod::PlaybackPage* page = openRecordedTab();
+  const auto* area = page->findChild<QScrollArea*>();
+  ASSERT_TRUE(spinUntil([&] { return rowsOf<CourseListCell>(area).size() == 10; }));
+  const CourseListCell* last = rowsOf<CourseListCell>(area).last();
+  EXPECT_FALSE(shows(area, last));
+  const int players = native->count(kPlayer, "createUrlPlayer");
+
+  ASSERT_GT(dragUntilShown(area, last), 0) << "the last lesson never came into view";
+  EXPECT_EQ(page->currentLesson()->id, QStringLiteral("702")) << "a drag that starts on a lesson chose it";
+
+  tapOn(last);
+  ASSERT_TRUE(spinUntil([&] { return page->currentLesson()->id == QStringLiteral("809"); }));
+  ASSERT_TRUE(spinUntil([&] { return native->count(kPlayer, "createUrlPlayer") == players + 1; }));
+  ASSERT_TRUE(spinUntil([&] { return rowsOf<CourseListCell>(area).last()->label().text == QStringLiteral("播放中"); }));
+  EXPECT_TRUE(shows(area, rowsOf<CourseListCell>(area).last())) << "the list jumped when it was made again";
+  if (const QString folder = qEnvironmentVariable("KELVO_TEST_SCREENSHOTS"); !folder.isEmpty()) {
+    window->grab().save(folder + QStringLiteral("/recorded_list_scrolled_") + kelvo::testing::nameOf(pointer()) + ".png");
+  }
+}
+
+TEST_P(MobileHand, APullAtTheTopReloadsTheListAndChoosesNoLesson) {
+  const QString path = QStringLiteral("/CourseiSession/getCourseNvodList");
+  for (int lessons : {10, 2}) {
+    SCOPED_TRACE(lessons);
+    serveRecordedDayOf(lessons);
+    vod::PlaybackPage* page = openRecordedTab();
+    const auto* area = page->findChild<QScrollArea*>();
+    ASSERT_TRUE(spinUntil([&] { return rowsOf<CourseListCell>(area).size() == lessons; }));
+    auto* pull = page->findChild<PullToRefresh*>();
+    ASSERT_NE(pull, nullptr);
+    const int loads = requestsTo(path);
+    // Down from the second lesson, which the pull must not choose.
+    const QPoint start = centreOf(rowsOf<CourseListCell>(area)[1]);
+    dragOn(start, start + QPoint(0, pull->threshold() + 30));
+    ASSERT_TRUE(spinUntil([&] { return requestsTo(path) == loads + 1; }));
+    ASSERT_TRUE(spinUntil([&] { return !pull->isRefreshing(); }));
+    EXPECT_FALSE(pull->indicator()->isVisible());
+    EXPECT_EQ(area->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(page->currentLesson()->id, QStringLiteral("702"));
+  }
+}
+
+TEST_P(MobileHand, TheCourseDrawerFollowsTheHandAndASwipeAcrossARowClosesItWithoutChoosingIt) {
+  serveRecordedDayOf(10);
+  vod::PlaybackPage* page = openRecordedTab();
+  vod::PlayerViewWidget* view = page->playerView();
+  prepare(40 * 60000);
+  goFullScreen(view);
+  showControls(view);
+  click(view->findChild<QToolButton*>(QStringLiteral("courseButton")));
+  auto* drawer = page->findChild<EndDrawer*>();
+  ASSERT_NE(drawer, nullptr);
+  const auto* area = drawer->panel()->findChild<QScrollArea*>();
+  const QList<QPushButton*> rows = rowsOf<QPushButton>(area);
+  ASSERT_EQ(rows.size(), 10);
+  EXPECT_FALSE(shows(area, rows.last()));
+
+  ASSERT_GT(dragUntilShown(area, rows.last()), 0) << "the last lesson never came into view";
+  EXPECT_EQ(page->currentLesson()->id, QStringLiteral("702")) << "a drag that starts on a lesson chose it";
+  tapOn(rows.last());
+  ASSERT_TRUE(spinUntil([&] { return page->currentLesson()->id == QStringLiteral("809"); }));
+  ASSERT_EQ(page->findChild<EndDrawer*>(), drawer) << "the drawer stays open after a choice";
+  // Its rows are made again, the chosen one blue.
+  ASSERT_TRUE(spinUntil([&] {
+    const QList<QPushButton*> now = rowsOf<QPushButton>(area);
+    return now.size() == 10 && now.last()->findChild<QLabel*>()->styleSheet().contains(QStringLiteral("#1677FF"));
+  }));
+
+  // Across a row towards the edge: the drawer goes, the row is not chosen.
+  const QPushButton* across = rowsOf<QPushButton>(area)[7];
+  ASSERT_TRUE(shows(area, across));
+  const QPoint onRow = inWindow(across, QPoint(40, 30));
+  dragOn(onRow, onRow + QPoint(150, 0));
+  ASSERT_TRUE(spinUntil([&] { return page->findChild<EndDrawer*>() == nullptr; }));
+  kelvo::testing::drain();
+  EXPECT_EQ(page->currentLesson()->id, QStringLiteral("809"));
+}
+
+INSTANTIATE_TEST_SUITE_P(ByMouseAndByFinger, MobileHand, ::testing::Values(Pointer::mouse, Pointer::finger),
+                         [](const ::testing::TestParamInfo<Pointer>& info) {
+                           return std::string(kelvo::testing::nameOf(info.param));
+                         });
 
 TEST_F(MobileInput, ATabWhoseListDoesNotComeLeavesItsSpinnerForTheEmptyView) {
   using Mode = kelvo::testing::FakeBackend::Mode;
