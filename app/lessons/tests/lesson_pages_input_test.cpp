@@ -2,6 +2,7 @@
 // fingers go to the shown window, which hands them to whatever lies under the
 // pointer or holds the focus; a control that never gets them fails here.
 #include "core/services/app_config.h"
+#include "core/services/clock.h"
 #include "core/services/event_bus.h"
 #include "core/services/keep_awake.h"
 #include "core/user/user_manager.h"
@@ -543,6 +544,94 @@ TEST_F(MobileInput, TheRecordedListReloadsOnAPullAndItsCalendarFitsAPhone) {
     EXPECT_EQ(page->dayHeaderText(), QStringLiteral("2023-05-01"));
     ASSERT_TRUE(spinUntil([&] { return requestsTo(QStringLiteral("/CourseiSession/getCourseNvodList")) == loads + 2; }));
   }
+}
+
+// The recorded tab in June 2026, whose 1st is a Monday.
+class MobileCalendar : public MobileInput {
+protected:
+  void SetUp() override {
+    Clock::setInstance(&june);
+    MobileInput::SetUp();
+  }
+  void TearDown() override {
+    MobileInput::TearDown();
+    Clock::setInstance(&time.clock);
+  }
+  kelvo::testing::FakeClock june{QDateTime(QDate(2026, 6, 10), QTime(9, 30))};
+};
+
+TEST_F(MobileCalendar, TheSheetShowsJustTheWeeksOfItsMonth) {
+  vod::PlaybackPage* page = openRecordedTab();
+  click(page->findChild<QPushButton*>(QStringLiteral("calendarButton")));
+  auto* sheet = qobject_cast<vod::CalendarSheet*>(window->topPage());
+  ASSERT_NE(sheet, nullptr);
+  QToolButton* previous = nullptr;
+  for (QToolButton* arrow : sheet->findChildren<QToolButton*>()) {
+    if (arrow->text() == QStringLiteral("‹")) previous = arrow;
+  }
+  ASSERT_NE(previous, nullptr);
+  const auto* days = sheet->calendar()->findChild<QTableView*>();
+  ASSERT_NE(days, nullptr);
+
+  struct Case {
+    QDate month;
+    int weeks;
+    const char* what;
+  };
+  // In the order the arrow to the month before reaches them.
+  const Case cases[] = {
+      {QDate(2026, 6, 1), 5, "begins on a Monday"},
+      {QDate(2026, 3, 1), 6, "begins on a Sunday and needs six rows"},
+      {QDate(2026, 2, 1), 5, "February of a common year, begins on a Sunday"},
+      {QDate(2024, 2, 1), 5, "February of a leap year"},
+      {QDate(2021, 2, 1), 4, "February of a common year that begins on a Monday"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    while (sheet->calendar()->shownMonth() > c.month) click(previous);
+    ASSERT_EQ(sheet->calendar()->shownMonth(), c.month);
+    EXPECT_EQ(sheet->title(), QStringLiteral("%1年%2月").arg(c.month.year()).arg(c.month.month()));
+
+    // The rows on screen under the weekday names, top to bottom, as they lie.
+    const int header = days->rowViewportPosition(0) + days->rowHeight(0);
+    QList<int> rows;
+    for (int y = header; y < days->viewport()->height(); ++y) {
+      const int row = days->rowAt(y);
+      if (row > 0 && (rows.isEmpty() || rows.last() != row)) rows << row;
+    }
+    ASSERT_EQ(rows.size(), c.weeks);
+    EXPECT_EQ(days->rowViewportPosition(rows.first()), header) << "a gap under the weekday names";
+    EXPECT_GE(days->rowViewportPosition(rows.last()) + days->rowHeight(rows.last()), days->viewport()->height() - 1)
+        << "the rows leave the sheet's bottom blank";
+    // Row by row, each day of the month in the column of its weekday, from the 1st in the first row.
+    const int lead = c.month.dayOfWeek() - 1;
+    for (int day = 1; day <= c.month.daysInMonth(); ++day) {
+      const int cell = lead + day - 1;
+      const int row = rows[cell / 7];
+      const int column = cell % 7;
+      const QPoint centre(days->columnViewportPosition(column) + days->columnWidth(column) / 2,
+                          days->rowViewportPosition(row) + days->rowHeight(row) / 2);
+      ASSERT_EQ(days->indexAt(centre).data().toInt(), day) << "row " << cell / 7 << ", column " << column;
+    }
+    // The first row is drawn, not blank.
+    const QImage picture = days->viewport()->grab().toImage();
+    const int top = days->rowViewportPosition(rows.first());
+    int inked = 0;
+    for (int y = top; y < top + days->rowHeight(rows.first()); ++y) {
+      for (int x = 0; x < picture.width(); ++x) inked += QColor(picture.pixel(x, y)).lightness() < 160;
+    }
+    EXPECT_GT(inked, 20) << "the first row is blank";
+    if (const QString folder = qEnvironmentVariable("KELVO_TEST_SCREENSHOTS"); !folder.isEmpty()) {
+      sheet->panel()->grab().save(folder + QStringLiteral("/calendar_sheet_%1.png").arg(c.month.toString(QStringLiteral("yyyy_MM"))));
+    }
+  }
+
+  // A tap on the 1st in the top row chooses it.
+  const QModelIndex first = days->indexAt(QPoint(days->columnViewportPosition(0) + 5, days->rowViewportPosition(0) + days->rowHeight(0) + 5));
+  ASSERT_EQ(first.data().toInt(), 1);
+  clickAt(inWindow(days->viewport(), days->visualRect(first).center()));
+  ASSERT_TRUE(spinUntil([&] { return window->topPage() == page; }));
+  EXPECT_EQ(page->dayHeaderText(), QStringLiteral("2021-02-01"));
 }
 
 TEST_F(MobileInput, ChoosingADayScrollsTheListBackToItsTopSmoothly) {
