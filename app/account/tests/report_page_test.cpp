@@ -4,13 +4,16 @@
 #include "kelvo_testing/test_certificates.h"
 #include "core/services/platform.h"
 #include "core/services/preferences.h"
+#include "hand.h"
 #include "user_centre_fixture.h"
 #include "core/views/navigator.h"
 #include "core/views/overlay_layer.h"
 
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTest>
 
 using namespace kelvo;
 using namespace kelvo::account;
@@ -118,4 +121,24 @@ TEST_F(ReportPageTest, TheFeedbackTextStopsAtTwoHundredCharacters) {
   field.insertPlainText(QStringLiteral("多"));
   EXPECT_EQ(field.toPlainText().size(), 200);
   EXPECT_TRUE(field.toPlainText().endsWith(QChar(u'好')));
+}
+
+TEST_F(ReportPageTest, TheFormTakesTapsAndKeysByMouseAndByFinger) {
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  QWindow* hand = window->windowHandle();
+  const auto centreOf = [&](const QWidget* field) { return field->mapTo(window.get(), field->rect().center()); };
+  for (Pointer pointer : {Pointer::mouse, Pointer::finger}) {
+    SCOPED_TRACE(nameOf(pointer));
+    fill(QString(), QString());
+    // The form scrolls with a drag: a tap reaches a field only once it ends.
+    tap(hand, pointer, centreOf(page->contentField()));
+    ASSERT_TRUE(spinUntil([&] { return page->contentField()->hasFocus(); }, 5000));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("good"));
+    tap(hand, pointer, centreOf(page->contactField()));
+    ASSERT_TRUE(spinUntil([&] { return page->contactField()->hasFocus(); }, 5000));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("a.b@c.cn"));
+    EXPECT_EQ(page->contentField()->toPlainText(), QStringLiteral("good"));
+    EXPECT_EQ(page->contactField()->text(), QStringLiteral("a.b@c.cn"));
+  }
 }

@@ -7,13 +7,17 @@
 #include "classroom_ui/drawer/room_side_bar_mobile.h"
 #include "classroom_ui/notices/easy_overlay.h"
 #include "classroom_ui/room/room.h"
+#include "hand.h"
 #include "room_screen_test.h"
 #include "qt_test_env.h"
 #include "screen_host.h"
 #include "core/services/platform.h"
 #include "core/services/window_close_hook.h"
 
+#include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -22,6 +26,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using classroom::StreamType;
+using kelvo::testing::Pointer;
 using kelvo::testing::RoomScreenTest;
 using kelvo::testing::ScreenHost;
 
@@ -142,6 +147,54 @@ TEST_F(DrawerTest, RoomWideMuteButtons) {
   EXPECT_EQ(room.takeCalls(), QStringList({"muteAllRoomAudio(false)"}));
   EXPECT_EQ(host->overlay().placedNoticeTexts(), QStringList({"已关闭全体静音"}));
 }
+
+// The guest list driven by a mouse and by a finger alike.
+class DrawerHand : public DrawerTest, public ::testing::WithParamInterface<Pointer> {
+protected:
+  QWindow* handle() { return host->window().windowHandle(); }
+  QPoint inWindow(const QWidget* widget, QPoint at) { return widget->mapTo(&host->window(), at); }
+  static bool shows(const QScrollArea* area, const QWidget* row) {
+    return area->viewport()->rect().contains(QRect(row->mapTo(area->viewport(), QPoint(0, 0)), row->size()));
+  }
+  bool managerFor(const QString& nickname) {
+    MemberManagerDialog* open = manager();
+    if (!open) return false;
+    for (const QLabel* label : open->findChildren<QLabel*>()) {
+      if (label->text() == nickname) return true;
+    }
+    return false;
+  }
+};
+
+TEST_P(DrawerHand, TheGuestListFollowsTheHandAndATapOpensTheGuestUnderIt) {
+  RoomSideBarMobile& drawer = open();
+  for (int i = 0; i < 12; ++i) guest(QString::number(2002 + i), QStringLiteral("学生%1").arg(i), StreamType::audioAndVideo);
+  ASSERT_EQ(drawer.rows().size(), 12u);
+  const auto* area = drawer.findChild<QScrollArea*>();
+  const MemberRow* last = drawer.rows().back();
+  EXPECT_FALSE(shows(area, last));
+
+  // Upward drags of 200 px that start on a guest move the list with the hand
+  // and open nobody, until the last guest shows.
+  const QPoint start = inWindow(area->viewport(), QPoint(area->viewport()->width() / 2, area->viewport()->height() - 10));
+  for (int drags = 0; drags < 4 && !shows(area, last); ++drags) {
+    const int before = area->verticalScrollBar()->value();
+    kelvo::testing::drag(handle(), GetParam(), start, start - QPoint(0, 200));
+    ASSERT_TRUE(kelvo::testing::waitUntilAtRest(area));
+    EXPECT_GE(area->verticalScrollBar()->value() - before, std::min(140, area->verticalScrollBar()->maximum() - before));
+    EXPECT_EQ(manager(), nullptr) << "a drag opened the guest it started on";
+  }
+  ASSERT_TRUE(shows(area, last));
+
+  kelvo::testing::tap(handle(), GetParam(), inWindow(last, last->rect().center()));
+  ASSERT_TRUE(kelvo::testing::spinUntil([&] { return manager() != nullptr; }, 5000));
+  EXPECT_TRUE(managerFor(QStringLiteral("学生11")));
+}
+
+INSTANTIATE_TEST_SUITE_P(ByMouseAndByFinger, DrawerHand, ::testing::Values(Pointer::mouse, Pointer::finger),
+                         [](const ::testing::TestParamInfo<Pointer>& info) {
+                           return std::string(kelvo::testing::nameOf(info.param));
+                         });
 
 }  // namespace
 }  // namespace kelvo::classroom_ui

@@ -35,6 +35,8 @@ QModelIndex cellOf(QTableView* view, QDate day) {
   return {};
 }
 
+QString chinese(QDate month) { return QStringLiteral("%1年%2月").arg(month.year()).arg(month.month()); }
+
 void clickDay(MyCalendar& calendar, QDate day) {
   auto* view = calendar.days()->findChild<QTableView*>();
   const QModelIndex cell = cellOf(view, day);
@@ -75,13 +77,17 @@ TEST_F(CalendarTest, WeeksFromMondayInChineseAndNoDayAfterToday) {
   EXPECT_EQ(chosen, (std::vector<QDate>{QDate(2023, 5, 4), QDate(2023, 5, 1)}));
   EXPECT_EQ(controller->selectedDay, QDate(2023, 5, 1));
 
-  // The chosen day is white in a blue box.
+  // The chosen day is white in a blue box, as wide as the cell's shorter side.
   const QImage picture = calendar.grab().toImage();
   const QRect cell = view->visualRect(cellOf(view, QDate(2023, 5, 1)));
-  const QPoint corner = view->viewport()->mapTo(&calendar, cell.center() + QPoint(cell.height() / 2 - 4, 0));
+  const int halfBox = std::min(cell.width(), cell.height()) / 2;
+  const QPoint corner = view->viewport()->mapTo(&calendar, cell.center() + QPoint(halfBox - 4, 0));
   const QColor box(picture.pixel(corner));
   EXPECT_GT(box.blue(), 200);
   EXPECT_LT(box.red(), 80);
+  if (const QString folder = qEnvironmentVariable("KELVO_TEST_SCREENSHOTS"); !folder.isEmpty()) {
+    picture.save(folder + QStringLiteral("/home_calendar_may_2023.png"));
+  }
 }
 
 TEST_F(CalendarTest, ChevronsTurnTheMonthAndTheTitleFollows) {
@@ -106,6 +112,52 @@ TEST_F(CalendarTest, ChevronsTurnTheMonthAndTheTitleFollows) {
   january.show();
   clickDay(january, QDate(2023, 1, 31));
   EXPECT_EQ(chosen, std::vector<QDate>{QDate(2023, 1, 31)});
+}
+
+TEST_F(CalendarTest, TheGridHoldsJustTheWeeksOfTheShownMonth) {
+  MyCalendar calendar(std::make_shared<CalendarController>(), QDate(2023, 5, 4), {});
+  calendar.resize(252, 280);
+  calendar.show();
+  auto* view = calendar.days()->findChild<QTableView*>();
+  struct Case {
+    QDate month;
+    int weeks;
+    const char* what;
+  };
+  // In the order the chevron to the month before reaches them.
+  const Case cases[] = {
+      {QDate(2023, 5, 1), 5, "begins on a Monday"},
+      {QDate(2023, 2, 1), 5, "February of a common year"},
+      {QDate(2023, 1, 1), 6, "begins on a Sunday and needs six rows"},
+      {QDate(2021, 2, 1), 4, "February of a common year that begins on a Monday"},
+      {QDate(2020, 2, 1), 5, "February of a leap year"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    while (calendar.title() != chinese(c.month)) {
+      ASSERT_GT(QDate(calendar.days()->yearShown(), calendar.days()->monthShown(), 1), c.month);
+      QTest::mouseClick(calendar.previousButton(), Qt::LeftButton);
+    }
+    // The rows on screen under the weekday names, top to bottom.
+    const int header = view->rowViewportPosition(0) + view->rowHeight(0);
+    QList<int> rows;
+    for (int y = header; y < view->viewport()->height(); ++y) {
+      const int row = view->rowAt(y);
+      if (row > 0 && (rows.isEmpty() || rows.last() != row)) rows << row;
+    }
+    ASSERT_EQ(rows.size(), c.weeks);
+    EXPECT_EQ(view->rowViewportPosition(rows.first()), header);
+    // Every cell on screen, as it reads: the days before the 1st end the month
+    // before, those after the last day begin the next.
+    const QDate corner = c.month.addDays(1 - c.month.dayOfWeek());
+    for (int cell = 0; cell < 7 * c.weeks; ++cell) {
+      const int row = rows[cell / 7];
+      const int column = cell % 7;
+      const QPoint centre(view->columnViewportPosition(column) + view->columnWidth(column) / 2,
+                          view->rowViewportPosition(row) + view->rowHeight(row) / 2);
+      ASSERT_EQ(view->indexAt(centre).data().toInt(), corner.addDays(cell).day()) << "cell " << cell;
+    }
+  }
 }
 
 class CalendarPopupTest : public course_select::testing::HomeTest {};

@@ -2,12 +2,15 @@
 // fingers go to the shown window, which hands them to whatever lies under the
 // pointer or holds the focus; a control that never gets them fails here.
 #include "core/services/app_config.h"
+#include "core/services/clock.h"
 #include "core/services/event_bus.h"
 #include "core/services/keep_awake.h"
 #include "core/user/user_manager.h"
 #include "core/views/custom_position_dialog.h"
 #include "core/views/toast.h"
+#include "hand.h"
 #include "lesson_pages_fixture.h"
+#include "lessons/common/course_list_cell.h"
 #include "lessons/common/course_list_drawer.h"
 #include "lessons/common/loading_spinner.h"
 #include "lessons/common/seek_slider.h"
@@ -38,6 +41,7 @@ namespace {
 
 using kelvo::testing::LessonPagesTest;
 using kelvo::testing::playerEvent;
+using kelvo::testing::Pointer;
 using kelvo::testing::spinUntil;
 using std::chrono::milliseconds;
 
@@ -60,12 +64,9 @@ protected:
     ASSERT_TRUE(control->isVisible());
     clickAt(centreOf(control));
   }
-  // A press, moves in small steps and a release, as a hand drags.
-  void drag(QPoint from, QPoint to) {
-    QTest::mousePress(handle(), Qt::LeftButton, {}, from);
-    for (int step = 1; step <= 10; ++step) QTest::mouseMove(handle(), from + (to - from) * step / 10);
-    QTest::mouseRelease(handle(), Qt::LeftButton, {}, to);
-    QCoreApplication::processEvents();
+  // A press, moves in small steps a frame apart and a release, as a hand drags.
+  void drag(QPoint from, QPoint to, Pointer pointer = Pointer::mouse) {
+    kelvo::testing::drag(handle(), pointer, from, to);
   }
   void key(Qt::Key which) {
     QTest::keyClick(handle(), which);
@@ -316,6 +317,129 @@ TEST_F(MobileInput, ALongDayScrollsInTheCourseDrawerWithoutOverlappingRows) {
   ASSERT_TRUE(spinUntil([&] { return page->currentLesson() && page->currentLesson()->id == QStringLiteral("807"); }));
 }
 
+// The mobile lists driven by a mouse and by a finger alike.
+class MobileHand : public MobileInput, public ::testing::WithParamInterface<Pointer> {
+protected:
+  Pointer pointer() const { return GetParam(); }
+  void dragOn(QPoint from, QPoint to) { drag(from, to, pointer()); }
+  void tapOn(const QWidget* row) { kelvo::testing::tap(handle(), pointer(), centreOf(row)); }
+
+  // The rows under `root`, top to bottom.
+  template<class Row>
+  static QList<Row*> rowsOf(const QWidget* root) {
+    QList<Row*> rows = root->findChildren<Row*>();
+    std::sort(rows.begin(), rows.end(), [root](const QWidget* a, const QWidget* b) {
+      return a->mapTo(root, QPoint(0, 0)).y() < b->mapTo(root, QPoint(0, 0)).y();
+    });
+    return rows;
+  }
+  // Whether all of `row` shows in the area.
+  static bool shows(const QScrollArea* area, const QWidget* row) {
+    const QRect place(row->mapTo(area->viewport(), QPoint(0, 0)), row->size());
+    return area->viewport()->rect().contains(place);
+  }
+  // Upward drags of 250 px from near the bottom of the area, each left to come to
+  // rest, until `row` shows; how many it took, or -1.
+  int dragUntilShown(const QScrollArea* area, const QWidget* row) {
+    const QPoint start = inWindow(area->viewport(), QPoint(area->viewport()->width() / 2, area->viewport()->height() - 20));
+    for (int drags = 1; drags <= 4; ++drags) {
+      const int before = area->verticalScrollBar()->value();
+      dragOn(start, start - QPoint(0, 250));
+      if (!kelvo::testing::waitUntilAtRest(area)) return -1;
+      // Past the few millimetres that start a drag, the list goes at least as far as the hand.
+      EXPECT_GE(area->verticalScrollBar()->value() - before, std::min(180, area->verticalScrollBar()->maximum() - before))
+          << "drag " << drags;
+      if (shows(area, row)) return drags;
+    }
+    return -1;
+  }
+};
+
+TEST_P(MobileHand, TheRecordedListFollowsTheHandToItsLastLessonWhichATapPlays) {
+  serveRecordedDayOf(10);
+  vod::PlaybackPage* page = openRecordedTab();
+  const auto* area = page->findChild<QScrollArea*>();
+  ASSERT_TRUE(spinUntil([&] { return rowsOf<CourseListCell>(area).size() == 10; }));
+  const CourseListCell* last = rowsOf<CourseListCell>(area).last();
+  EXPECT_FALSE(shows(area, last));
+  const int players = native->count(kPlayer, "createUrlPlayer");
+
+  ASSERT_GT(dragUntilShown(area, last), 0) << "the last lesson never came into view";
+  EXPECT_EQ(page->currentLesson()->id, QStringLiteral("702")) << "a drag that starts on a lesson chose it";
+
+  tapOn(last);
+  ASSERT_TRUE(spinUntil([&] { return page->currentLesson()->id == QStringLiteral("809"); }));
+  ASSERT_TRUE(spinUntil([&] { return native->count(kPlayer, "createUrlPlayer") == players + 1; }));
+  ASSERT_TRUE(spinUntil([&] { return rowsOf<CourseListCell>(area).last()->label().text == QStringLiteral("播放中"); }));
+  EXPECT_TRUE(shows(area, rowsOf<CourseListCell>(area).last())) << "the list jumped when it was made again";
+  if (const QString folder = qEnvironmentVariable("KELVO_TEST_SCREENSHOTS"); !folder.isEmpty()) {
+    window->grab().save(folder + QStringLiteral("/recorded_list_scrolled_") + kelvo::testing::nameOf(pointer()) + ".png");
+  }
+}
+
+TEST_P(MobileHand, APullAtTheTopReloadsTheListAndChoosesNoLesson) {
+  const QString path = QStringLiteral("/CourseiSession/getCourseNvodList");
+  for (int lessons : {10, 2}) {
+    SCOPED_TRACE(lessons);
+    serveRecordedDayOf(lessons);
+    vod::PlaybackPage* page = openRecordedTab();
+    const auto* area = page->findChild<QScrollArea*>();
+    ASSERT_TRUE(spinUntil([&] { return rowsOf<CourseListCell>(area).size() == lessons; }));
+    auto* pull = page->findChild<PullToRefresh*>();
+    ASSERT_NE(pull, nullptr);
+    const int loads = requestsTo(path);
+    // Down from the second lesson, which the pull must not choose.
+    const QPoint start = centreOf(rowsOf<CourseListCell>(area)[1]);
+    dragOn(start, start + QPoint(0, pull->threshold() + 30));
+    ASSERT_TRUE(spinUntil([&] { return requestsTo(path) == loads + 1; }));
+    ASSERT_TRUE(spinUntil([&] { return !pull->isRefreshing(); }));
+    EXPECT_FALSE(pull->indicator()->isVisible());
+    EXPECT_EQ(area->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(page->currentLesson()->id, QStringLiteral("702"));
+  }
+}
+
+TEST_P(MobileHand, TheCourseDrawerFollowsTheHandAndASwipeAcrossARowClosesItWithoutChoosingIt) {
+  serveRecordedDayOf(10);
+  vod::PlaybackPage* page = openRecordedTab();
+  vod::PlayerViewWidget* view = page->playerView();
+  prepare(40 * 60000);
+  goFullScreen(view);
+  showControls(view);
+  click(view->findChild<QToolButton*>(QStringLiteral("courseButton")));
+  auto* drawer = page->findChild<EndDrawer*>();
+  ASSERT_NE(drawer, nullptr);
+  const auto* area = drawer->panel()->findChild<QScrollArea*>();
+  const QList<QPushButton*> rows = rowsOf<QPushButton>(area);
+  ASSERT_EQ(rows.size(), 10);
+  EXPECT_FALSE(shows(area, rows.last()));
+
+  ASSERT_GT(dragUntilShown(area, rows.last()), 0) << "the last lesson never came into view";
+  EXPECT_EQ(page->currentLesson()->id, QStringLiteral("702")) << "a drag that starts on a lesson chose it";
+  tapOn(rows.last());
+  ASSERT_TRUE(spinUntil([&] { return page->currentLesson()->id == QStringLiteral("809"); }));
+  ASSERT_EQ(page->findChild<EndDrawer*>(), drawer) << "the drawer stays open after a choice";
+  // Its rows are made again, the chosen one blue.
+  ASSERT_TRUE(spinUntil([&] {
+    const QList<QPushButton*> now = rowsOf<QPushButton>(area);
+    return now.size() == 10 && now.last()->findChild<QLabel*>()->styleSheet().contains(QStringLiteral("#1677FF"));
+  }));
+
+  // Across a row towards the edge: the drawer goes, the row is not chosen.
+  const QPushButton* across = rowsOf<QPushButton>(area)[7];
+  ASSERT_TRUE(shows(area, across));
+  const QPoint onRow = inWindow(across, QPoint(40, 30));
+  dragOn(onRow, onRow + QPoint(150, 0));
+  ASSERT_TRUE(spinUntil([&] { return page->findChild<EndDrawer*>() == nullptr; }));
+  kelvo::testing::drain();
+  EXPECT_EQ(page->currentLesson()->id, QStringLiteral("809"));
+}
+
+INSTANTIATE_TEST_SUITE_P(ByMouseAndByFinger, MobileHand, ::testing::Values(Pointer::mouse, Pointer::finger),
+                         [](const ::testing::TestParamInfo<Pointer>& info) {
+                           return std::string(kelvo::testing::nameOf(info.param));
+                         });
+
 TEST_F(MobileInput, ATabWhoseListDoesNotComeLeavesItsSpinnerForTheEmptyView) {
   using Mode = kelvo::testing::FakeBackend::Mode;
   using Reply = kelvo::testing::FakeBackend::Reply;
@@ -420,6 +544,94 @@ TEST_F(MobileInput, TheRecordedListReloadsOnAPullAndItsCalendarFitsAPhone) {
     EXPECT_EQ(page->dayHeaderText(), QStringLiteral("2023-05-01"));
     ASSERT_TRUE(spinUntil([&] { return requestsTo(QStringLiteral("/CourseiSession/getCourseNvodList")) == loads + 2; }));
   }
+}
+
+// The recorded tab in June 2026, whose 1st is a Monday.
+class MobileCalendar : public MobileInput {
+protected:
+  void SetUp() override {
+    Clock::setInstance(&june);
+    MobileInput::SetUp();
+  }
+  void TearDown() override {
+    MobileInput::TearDown();
+    Clock::setInstance(&time.clock);
+  }
+  kelvo::testing::FakeClock june{QDateTime(QDate(2026, 6, 10), QTime(9, 30))};
+};
+
+TEST_F(MobileCalendar, TheSheetShowsJustTheWeeksOfItsMonth) {
+  vod::PlaybackPage* page = openRecordedTab();
+  click(page->findChild<QPushButton*>(QStringLiteral("calendarButton")));
+  auto* sheet = qobject_cast<vod::CalendarSheet*>(window->topPage());
+  ASSERT_NE(sheet, nullptr);
+  QToolButton* previous = nullptr;
+  for (QToolButton* arrow : sheet->findChildren<QToolButton*>()) {
+    if (arrow->text() == QStringLiteral("‹")) previous = arrow;
+  }
+  ASSERT_NE(previous, nullptr);
+  const auto* days = sheet->calendar()->findChild<QTableView*>();
+  ASSERT_NE(days, nullptr);
+
+  struct Case {
+    QDate month;
+    int weeks;
+    const char* what;
+  };
+  // In the order the arrow to the month before reaches them.
+  const Case cases[] = {
+      {QDate(2026, 6, 1), 5, "begins on a Monday"},
+      {QDate(2026, 3, 1), 6, "begins on a Sunday and needs six rows"},
+      {QDate(2026, 2, 1), 5, "February of a common year, begins on a Sunday"},
+      {QDate(2024, 2, 1), 5, "February of a leap year"},
+      {QDate(2021, 2, 1), 4, "February of a common year that begins on a Monday"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    while (sheet->calendar()->shownMonth() > c.month) click(previous);
+    ASSERT_EQ(sheet->calendar()->shownMonth(), c.month);
+    EXPECT_EQ(sheet->title(), QStringLiteral("%1年%2月").arg(c.month.year()).arg(c.month.month()));
+
+    // The rows on screen under the weekday names, top to bottom, as they lie.
+    const int header = days->rowViewportPosition(0) + days->rowHeight(0);
+    QList<int> rows;
+    for (int y = header; y < days->viewport()->height(); ++y) {
+      const int row = days->rowAt(y);
+      if (row > 0 && (rows.isEmpty() || rows.last() != row)) rows << row;
+    }
+    ASSERT_EQ(rows.size(), c.weeks);
+    EXPECT_EQ(days->rowViewportPosition(rows.first()), header) << "a gap under the weekday names";
+    EXPECT_GE(days->rowViewportPosition(rows.last()) + days->rowHeight(rows.last()), days->viewport()->height() - 1)
+        << "the rows leave the sheet's bottom blank";
+    // Row by row, each day of the month in the column of its weekday, from the 1st in the first row.
+    const int lead = c.month.dayOfWeek() - 1;
+    for (int day = 1; day <= c.month.daysInMonth(); ++day) {
+      const int cell = lead + day - 1;
+      const int row = rows[cell / 7];
+      const int column = cell % 7;
+      const QPoint centre(days->columnViewportPosition(column) + days->columnWidth(column) / 2,
+                          days->rowViewportPosition(row) + days->rowHeight(row) / 2);
+      ASSERT_EQ(days->indexAt(centre).data().toInt(), day) << "row " << cell / 7 << ", column " << column;
+    }
+    // The first row is drawn, not blank.
+    const QImage picture = days->viewport()->grab().toImage();
+    const int top = days->rowViewportPosition(rows.first());
+    int inked = 0;
+    for (int y = top; y < top + days->rowHeight(rows.first()); ++y) {
+      for (int x = 0; x < picture.width(); ++x) inked += QColor(picture.pixel(x, y)).lightness() < 160;
+    }
+    EXPECT_GT(inked, 20) << "the first row is blank";
+    if (const QString folder = qEnvironmentVariable("KELVO_TEST_SCREENSHOTS"); !folder.isEmpty()) {
+      sheet->panel()->grab().save(folder + QStringLiteral("/calendar_sheet_%1.png").arg(c.month.toString(QStringLiteral("yyyy_MM"))));
+    }
+  }
+
+  // A tap on the 1st in the top row chooses it.
+  const QModelIndex first = days->indexAt(QPoint(days->columnViewportPosition(0) + 5, days->rowViewportPosition(0) + days->rowHeight(0) + 5));
+  ASSERT_EQ(first.data().toInt(), 1);
+  clickAt(inWindow(days->viewport(), days->visualRect(first).center()));
+  ASSERT_TRUE(spinUntil([&] { return window->topPage() == page; }));
+  EXPECT_EQ(page->dayHeaderText(), QStringLiteral("2021-02-01"));
 }
 
 TEST_F(MobileInput, ChoosingADayScrollsTheListBackToItsTopSmoothly) {

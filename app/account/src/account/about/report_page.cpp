@@ -7,6 +7,7 @@
 #include "core/services/clock.h"
 #include "core/startup/my_app.h"
 #include "core/views/app_bar.h"
+#include "core/views/follow_drags.h"
 #include "core/views/navigator.h"
 #include "core/views/overlay_layer.h"
 #include "core/views/toast.h"
@@ -48,6 +49,7 @@ ReportPage::ReportPage(QWidget* parent) : QWidget(parent) {
   auto* scroll = new QScrollArea(this);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
+  followDrags(scroll);
   auto* list = new QWidget;
   auto* listLayout = new QVBoxLayout(list);
   _content = new QPlainTextEdit(list);

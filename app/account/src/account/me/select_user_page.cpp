@@ -5,6 +5,7 @@
 #include "core/startup/my_app.h"
 #include "core/user/user_manager.h"
 #include "core/views/app_bar.h"
+#include "core/views/follow_drags.h"
 #include "core/views/navigator.h"
 
 #include <QApplication>
@@ -32,6 +33,7 @@ SelectUserPage::SelectUserPage(QString title, QWidget* parent) : QWidget(parent)
   auto* scroll = new QScrollArea(this);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
+  followDrags(scroll);
   _list = new QWidget;
   _listLayout = new QVBoxLayout(_list);
   scroll->setWidget(_list);

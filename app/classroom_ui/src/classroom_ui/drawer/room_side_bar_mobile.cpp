@@ -6,6 +6,7 @@
 #include "classroom_ui/drawer/member_manager_dialog.h"
 #include "classroom_ui/notices/easy_overlay.h"
 #include "classroom_ui/room/room_system_api.h"
+#include "core/views/follow_drags.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -69,6 +70,7 @@ RoomSideBarMobile::RoomSideBarMobile(RoomScope& scope, QWidget* parent)
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+  followDrags(scroll);
   _list->setStyleSheet(QStringLiteral("background: transparent;"));
   _listLayout->setContentsMargins(0, 0, 0, 0);
   _listLayout->setSpacing(0);

@@ -7,6 +7,7 @@
 #include "core/services/preferences.h"
 #include "core/services/zevo_sdk.h"
 #include "core/views/asset_icons.h"
+#include "core/views/follow_drags.h"
 #include "core/views/intro_slider.h"
 #include "core/views/navigator.h"
 
@@ -87,6 +88,7 @@ ProtocolDialog::ProtocolDialog(QWidget* parent) : QWidget(parent) {
   text->setContentsMargins(20, 0, 15, 0);
   scroll->setWidget(text);
   scroll->setWidgetResizable(true);
+  followDrags(scroll);
   layout->addWidget(scroll, 1);
   _consent = new Tappable<QWidget>([this] { toggleConsent(); }, this);
   auto* consentRow = new QHBoxLayout(_consent);

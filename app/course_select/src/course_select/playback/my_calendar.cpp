@@ -3,6 +3,7 @@
 #include "course_select/common/palette.h"
 #include "core/services/clock.h"
 #include "core/views/asset_icons.h"
+#include "core/views/month_weeks.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -45,6 +46,8 @@ CalendarDays::CalendarDays(QWidget* parent) : QCalendarWidget(parent) {
   header.setForeground(palette::grey);
   setHeaderTextFormat(header);
   if (auto* view = findChild<QTableView*>()) view->setStyleSheet(QStringLiteral("background: white;"));
+  // The neighbouring months' days only fill the month's first and last weeks.
+  keepToMonthWeeks(this);
 }
 
 void CalendarDays::paintCell(QPainter* painter, const QRect& rect, QDate date) const {

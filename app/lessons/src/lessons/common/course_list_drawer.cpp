@@ -1,5 +1,7 @@
 #include "lessons/common/course_list_drawer.h"
 
+#include "core/views/follow_drags.h"
+
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -26,6 +28,7 @@ CourseListDrawer::CourseListDrawer(std::vector<ScheduleModel> lessons, IsMarked 
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  followDrags(scroll);
   auto* list = new QWidget;
   _rows = new QVBoxLayout(list);
   _rows->setContentsMargins(0, 0, 0, 0);

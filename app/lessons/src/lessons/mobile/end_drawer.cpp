@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWindow>
 
 namespace kelvo::lessons {
 
@@ -10,7 +11,9 @@ EndDrawer::EndDrawer(QWidget* panel, QWidget* page) : QWidget(page), _panel(pane
   setObjectName(QStringLiteral("endDrawer"));
   _panel->setParent(this);
   page->installEventFilter(this);
-  // Swipes may start on the panel's rows, which take the presses themselves.
+  // Swipes are read where the pointer reaches the window: they may start on
+  // the panel's rows, which take the presses themselves, or on a list whose
+  // scroller keeps the drag from the widgets under it.
   qApp->installEventFilter(this);
   fit();
   _panel->show();
@@ -22,6 +25,8 @@ void EndDrawer::dismiss() {
   if (_dismissed) return;
   _dismissed = true;
   qApp->removeEventFilter(this);
+  // The press that swiped may still reach a row, or end on one: neither chooses it.
+  setEnabled(false);
   hide();
   Q_EMIT closed();
   deleteLater();
@@ -36,30 +41,31 @@ void EndDrawer::fit() {
 
 bool EndDrawer::eventFilter(QObject* watched, QEvent* event) {
   if (watched == parentWidget() && event->type() == QEvent::Resize) fit();
-  if (!_dismissed && watchSwipe(watched, event)) return true;
+  if (!_dismissed) watchSwipe(watched, event);
   return QWidget::eventFilter(watched, event);
 }
 
-bool EndDrawer::watchSwipe(QObject* watched, QEvent* event) {
-  auto* widget = qobject_cast<QWidget*>(watched);
-  if (!widget || (widget != this && !isAncestorOf(widget))) return false;
-  switch (event->type()) {
-    case QEvent::MouseButtonPress:
-      _swipeFrom = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
-      _tracking = true;
-      return false;
+void EndDrawer::watchSwipe(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease) return;
+  if (!watched->isWindowType() || watched != window()->windowHandle()) return;
+  auto* mouse = static_cast<QMouseEvent*>(event);
+  switch (type) {
+    case QEvent::MouseButtonPress: {
+      QWidget* under = window()->childAt(mouse->position().toPoint());
+      _tracking = under && (under == this || isAncestorOf(under));
+      _swipeFrom = mouse->globalPosition().toPoint();
+      break;
+    }
     case QEvent::MouseMove:
-      if (_tracking && static_cast<QMouseEvent*>(event)->globalPosition().x() - _swipeFrom.x() > swipeDistance) {
+      if (_tracking && mouse->globalPosition().x() - _swipeFrom.x() > swipeDistance) {
         _tracking = false;
         dismiss();
-        return true;
       }
-      return false;
-    case QEvent::MouseButtonRelease:
-      _tracking = false;
-      return false;
+      break;
     default:
-      return false;
+      _tracking = false;
+      break;
   }
 }
 

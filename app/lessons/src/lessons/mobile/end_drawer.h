@@ -30,7 +30,7 @@ protected:
 
 private:
   void fit();
-  bool watchSwipe(QObject* watched, QEvent* event);
+  void watchSwipe(QObject* watched, QEvent* event);
 
   QWidget* _panel;
   QPoint _swipeFrom;

@@ -5,12 +5,14 @@
 #include "core/services/screen_orientation.h"
 #include "core/views/app_bar.h"
 #include "core/views/asset_icons.h"
+#include "core/views/follow_drags.h"
 
 #include <QEasingCurve>
 #include <QLabel>
 #include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QScroller>
 #include <QVBoxLayout>
 
 namespace kelvo::lessons {
@@ -36,6 +38,7 @@ LessonTabScaffold::LessonTabScaffold(QWidget* page, const QString& emptyImage, c
   _scroll = new QScrollArea(_listed);
   _scroll->setWidgetResizable(true);
   _scroll->setFrameShape(QFrame::NoFrame);
+  followDrags(_scroll);
   _listedColumn->addWidget(_scroll, 1);
   column->addWidget(_listed, 1);
 
@@ -67,6 +70,7 @@ void LessonTabScaffold::setPullToRefresh(PullToRefresh::OnRefresh onRefresh) {
 }
 
 void LessonTabScaffold::animateToTop() {
+  QScroller::scroller(_scroll->viewport())->stop();
   auto* animation = new QPropertyAnimation(_scroll->verticalScrollBar(), "value", _scroll);
   animation->setDuration(500);
   QEasingCurve fastOutSlowIn(QEasingCurve::BezierSpline);
@@ -114,6 +118,9 @@ void LessonTabScaffold::showLessons(const std::vector<ScheduleModel>& lessons,
   const int scrolled = _scroll->verticalScrollBar()->value();
   _scroll->setWidget(list);
   _scroll->verticalScrollBar()->setValue(scrolled);
+  // A reload may come while a finger moves the list: it goes on over the new rows.
+  QScroller* scroller = QScroller::scroller(_scroll->viewport());
+  if (scroller->state() != QScroller::Inactive) scroller->resendPrepareEvent();
 }
 
 }  // namespace kelvo::lessons

@@ -1,12 +1,14 @@
 #include "lessons/mobile/pull_to_refresh.h"
 
 #include "lessons/common/loading_spinner.h"
+#include "core/views/follow_drags.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScrollBar>
+#include <QWindow>
 #include <algorithm>
 
 namespace kelvo::lessons {
@@ -20,11 +22,13 @@ constexpr int slop = 8;
 
 PullToRefresh::PullToRefresh(QAbstractScrollArea* area, OnRefresh onRefresh)
     : QObject(area), _area(area), _onRefresh(std::move(onRefresh)) {
+  followDrags(area);
   _indicator = new LoadingSpinner(area, std::chrono::milliseconds(1000), QColor(0x16, 0x77, 0xFF));
   _indicator->setObjectName(QStringLiteral("pullIndicator"));
   _indicator->setFixedSize(indicatorSize, indicatorSize);
   _indicator->hide();
-  // The list's rows take the presses themselves; the pull is watched for all of them.
+  // The pointer is read where it reaches the window: the list's scroller
+  // keeps the drag from the widgets under it.
   qApp->installEventFilter(this);
 }
 
@@ -35,51 +39,56 @@ int PullToRefresh::threshold() const { return std::max(40, _area->viewport()->he
 bool PullToRefresh::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
   if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease) return false;
-  auto* widget = qobject_cast<QWidget*>(watched);
-  QWidget* viewport = _area->viewport();
-  if (!widget || (widget != viewport && !viewport->isAncestorOf(widget))) return false;
+  if (!watched->isWindowType() || watched != _area->window()->windowHandle()) return false;
   auto* mouse = static_cast<QMouseEvent*>(event);
   switch (type) {
-    case QEvent::MouseButtonPress: return pressed(mouse);
-    case QEvent::MouseMove: return moved(mouse);
-    default: return mouse->button() == Qt::LeftButton && released();
+    case QEvent::MouseButtonPress: pressed(mouse); break;
+    case QEvent::MouseMove: moved(mouse); break;
+    default:
+      if (mouse->button() == Qt::LeftButton) released();
+      break;
   }
-}
-
-bool PullToRefresh::pressed(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) return false;
-  _pressed = true;
-  _pulling = false;
-  _from = event->globalPosition().toPoint();
   return false;
 }
 
-bool PullToRefresh::moved(QMouseEvent* event) {
-  if (!_pressed || _refreshing) return false;
-  const int pulled = event->globalPosition().toPoint().y() - _from.y();
-  if (!_pulling) {
-    // Only a list at its top can be pulled; a pull upwards is nothing.
-    if (_area->verticalScrollBar()->value() > 0 || pulled <= slop) return false;
-    _pulling = true;
-  }
-  _pulled = std::max(0, pulled);
-  place(_pulled);
-  return true;
+void PullToRefresh::pressed(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  // Only a press on the list itself, not on a page or sheet above it.
+  QWidget* viewport = _area->viewport();
+  QWidget* under = _area->window()->childAt(event->position().toPoint());
+  _pressed = under && (under == viewport || viewport->isAncestorOf(under));
+  _pulling = false;
+  _from = event->globalPosition().toPoint();
 }
 
-bool PullToRefresh::released() {
+void PullToRefresh::moved(QMouseEvent* event) {
+  if (!_pressed || _refreshing) return;
+  const QPoint at = event->globalPosition().toPoint();
+  if (!_pulling) {
+    // Only a list at its top can be pulled, counting from where it got there;
+    // a pull upwards is nothing.
+    if (_area->verticalScrollBar()->value() > 0) {
+      _from = at;
+      return;
+    }
+    if (at.y() - _from.y() <= slop) return;
+    _pulling = true;
+  }
+  _pulled = std::max(0, at.y() - _from.y());
+  place(_pulled);
+}
+
+void PullToRefresh::released() {
   const bool wasPulling = _pulling;
   _pressed = false;
   _pulling = false;
-  if (!wasPulling) return false;
+  if (!wasPulling) return;
   if (_pulled >= threshold()) {
     refresh();
   } else {
     _indicator->hide();
   }
   _pulled = 0;
-  // The row under the finger must not take the end of a pull for a tap.
-  return true;
 }
 
 void PullToRefresh::place(int pulled) {

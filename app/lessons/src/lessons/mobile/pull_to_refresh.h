@@ -1,6 +1,7 @@
 // Pull-to-refresh over a scrolled list: a pull down while the list is at its
 // top brings a spinner down with it; let go past a quarter of the list's
-// height and the list reloads, the spinner turning until the reload ends.
+// height and the list reloads, the spinner turning until the reload ends. The
+// list follows drags (core/views/follow_drags.h), so no pull ends as a tap.
 #pragma once
 
 #include <QFuture>
@@ -33,9 +34,9 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-  bool pressed(QMouseEvent* event);
-  bool moved(QMouseEvent* event);
-  bool released();
+  void pressed(QMouseEvent* event);
+  void moved(QMouseEvent* event);
+  void released();
   void place(int pulled);
   void refresh();
 

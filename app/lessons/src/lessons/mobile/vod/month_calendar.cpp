@@ -1,6 +1,7 @@
 #include "lessons/mobile/vod/month_calendar.h"
 
 #include "core/services/clock.h"
+#include "core/views/month_weeks.h"
 
 #include <QPainter>
 #include <QTextCharFormat>
@@ -33,6 +34,8 @@ MonthCalendar::MonthCalendar(QDate selected, QWidget* parent) : QCalendarWidget(
   setHeaderTextFormat(header);
   setSelectedDate(selected);
   showMonth(selected);
+  // With the neighbouring months' days hidden, their weeks would be blank rows.
+  keepToMonthWeeks(this);
   connect(this, &QCalendarWidget::clicked, this, &MonthCalendar::tapped);
 }
 
