@@ -374,6 +374,11 @@ VELPLAYER_API int64_t ZU_ROVAR_Velplayer_Pause(int64_t h, uint32_t pause, uint32
 VELPLAYER_API int64_t ZU_ROVAR_Velplayer_PauseMs(int64_t h, int32_t pause);
 VELPLAYER_API int64_t ZU_ROVAR_Velplayer_SeekTo(int64_t h, uint32_t positionMs, uint32_t accurate);
 VELPLAYER_API int64_t ZU_ROVAR_Velplayer_Position(int64_t h);
+/* The playback rates the engine plays at their speed, the time stretcher's
+   working range: any other rate, and one that is no number, is refused with a
+   log line and the rate in force stays. */
+#define VEL_PLAYBACK_RATE_MIN 0.1f
+#define VEL_PLAYBACK_RATE_MAX 4.0f
 VELPLAYER_API void ZU_ROVAR_Velplayer_setPlayBackRate(int64_t h, float rate);
 VELPLAYER_API void ZU_ROVAR_Velplayer_setPlayMode(int64_t h, uint32_t mode);
 VELPLAYER_API void ZU_ROVAR_Velplayer_setStreamType(int64_t h, uint32_t type);

@@ -1,5 +1,7 @@
-// Our FFmpeg layer: options, addresses in logs, error classes, rotation, continuity, playlists.
+// Our FFmpeg layer: options, addresses in logs, error classes, parts that fail once, rotation, continuity,
+// playlists.
 #include "ffmpeg/ffmpeg_extras.h"
+#include "ffmpeg/part_input.h"
 #include "ffmpeg/playlist_guard.h"
 #include "ffmpeg/timestamp_continuity.h"
 #include "foundation/engine_log.h"
@@ -7,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <kelvo_testing/fixtures.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -107,6 +110,48 @@ TEST(FfmpegExtras, ClientErrorsWillNotRecover)
         EXPECT_EQ(extras.classify(nullptr, code), kUnrecoverableIoError) << code;
     for (int code : {AVERROR_EOF, AVERROR(EIO), AVERROR_HTTP_SERVER_ERROR, AVERROR_EXIT, 0})
         EXPECT_EQ(extras.classify(nullptr, code), code) << code;
+}
+
+// A body of 100 bytes whose next read times out, as a stalled HTTP body does
+// after its read limit; counts the reads it was asked for.
+struct StallingBody {
+    static int read(void* opaque, uint8_t* buffer, int size)
+    {
+        auto* self = static_cast<StallingBody*>(opaque);
+        if (self->reads++ > 0)
+            return AVERROR(ETIMEDOUT);
+        const int got = std::min(size, 100);
+        std::fill_n(buffer, got, uint8_t{0x47});
+        return got;
+    }
+    int reads = 0;
+};
+
+TEST(FfmpegExtras, APartWhoseReadFailedIsNotReadAgain)
+{
+    StallingBody body;
+    const int bufferSize = 4096;
+    auto* buffer = static_cast<unsigned char*>(av_malloc(bufferSize));
+    AVIOContext* inner = avio_alloc_context(buffer, bufferSize, 0, &body, &StallingBody::read, nullptr, nullptr);
+    ASSERT_NE(inner, nullptr);
+    AVIOContext* part = wrapPart(inner);
+    ASSERT_NE(part, nullptr);
+    EXPECT_TRUE(isPart(part));
+    EXPECT_FALSE(isPart(inner));
+
+    // A demuxer asks for more than arrived: the bytes come, then the failure is
+    // kept, and the reads after it fail without waiting on the body again.
+    std::vector<uint8_t> out(8192);
+    EXPECT_EQ(avio_read(part, out.data(), static_cast<int>(out.size())), 100);
+    EXPECT_EQ(body.reads, 2);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(avio_read(part, out.data(), static_cast<int>(out.size())), AVERROR(ETIMEDOUT));
+    EXPECT_EQ(body.reads, 2);
+    EXPECT_EQ(part->error, AVERROR(ETIMEDOUT));
+
+    EXPECT_EQ(unwrapPart(part), inner);
+    av_freep(&inner->buffer);
+    avio_context_free(&inner);
 }
 
 TEST(FfmpegExtras, DemuxerNamesAndEndedPlaylists)

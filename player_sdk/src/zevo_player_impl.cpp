@@ -170,7 +170,8 @@ bool ZEVOPlayerImpl::isMute() {
 void ZEVOPlayerImpl::setPlaybackRate(float rate) {
   ZEVO_SDK_LOG("ZEVO::PLAYER::ZEVOPlayerImpl::setPlaybackRate", "setPlaybackRate:%lld,%f", AsLong(handle_),
                static_cast<double>(rate));
-  if (!(rate > 0.0f)) return;
+  // The engine refuses a rate it does not play; the rate told back stays the one in force.
+  if (!(rate >= VEL_PLAYBACK_RATE_MIN && rate <= VEL_PLAYBACK_RATE_MAX)) return;
   ZU_ROVAR_Velplayer_setPlayBackRate(handle_, rate);
   rate_ = rate;
 }

@@ -102,14 +102,22 @@ TEST_F(PlayerOperations, ControlsMapOntoTheEngine) {
   fake_engine::SetPositionWord(h, (int64_t{61000} << 32) | 1800000);
   EXPECT_EQ(player->getCurrentPosition(), 61000);
 
-  player->setPlaybackRate(0.0f);
-  player->setPlaybackRate(-1.0f);
-  player->setPlaybackRate(std::nanf(""));
+  // No rate, and rates outside the engine's range, are not passed on.
+  for (const float refused : {0.0f, -1.0f, std::nanf(""), 1e-6f, 0.05f, 4.5f, 100.0f}) {
+    player->setPlaybackRate(refused);
+  }
   EXPECT_EQ(player->getPlaybackRate(), 1.0f);
   EXPECT_TRUE(fake_engine::CallsNamed("setPlayBackRate").empty());
   player->setPlaybackRate(1.5f);
   EXPECT_EQ(player->getPlaybackRate(), 1.5f);
-  EXPECT_EQ(fake_engine::CallsNamed("setPlayBackRate")[0].values, (Values{h, 1500}));
+  player->setPlaybackRate(VEL_PLAYBACK_RATE_MAX);
+  EXPECT_EQ(player->getPlaybackRate(), VEL_PLAYBACK_RATE_MAX);
+  player->setPlaybackRate(100.0f);
+  EXPECT_EQ(player->getPlaybackRate(), VEL_PLAYBACK_RATE_MAX) << "the rate in force";
+  const auto rates = fake_engine::CallsNamed("setPlayBackRate");
+  ASSERT_EQ(rates.size(), 2u);
+  EXPECT_EQ(rates[0].values, (Values{h, 1500}));
+  EXPECT_EQ(rates[1].values, (Values{h, 4000}));
 
   EXPECT_TRUE(player->setVolume(0.5f));
   player->setMute(false);

@@ -2,6 +2,7 @@
 #include "ffmpeg/ffmpeg_extras.h"
 
 #include "ffmpeg/input_deadline.h"
+#include "ffmpeg/part_input.h"
 #include "ffmpeg/playlist_guard.h"
 #include "foundation/engine_log.h"
 
@@ -12,6 +13,7 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdarg>
@@ -40,8 +42,16 @@ constexpr const char* kNestedOptions[] = {"headers", "referer", "user_agent"};
 constexpr char kPlaylistMark[] = "#EXTM3U";
 constexpr int kPlaylistMarkLength = sizeof kPlaylistMark - 1;
 // Parts of an input (segments, keys) refused one after the other before the
-// whole input is taken as refused.
+// whole input is taken as refused; parts whose body stopped arriving count
+// alike, each having cost a read limit.
 constexpr int kPartsRefusedInARow = 3;
+constexpr int kPartsStalledInARow = kPartsRefusedInARow;
+
+// The input's own address, as against one of its parts.
+bool isInput(const AVFormatContext* ctx, const char* url)
+{
+    return ctx->url && std::strcmp(ctx->url, url) == 0;
+}
 
 bool isHexKey(const char* key)
 {
@@ -103,6 +113,11 @@ void InputExtras::takeOptions(AVDictionary** options)
         discontinuityFix_ = std::atoi(fix->value) != 0;
     av_dict_set(options, "use_discont_fix", nullptr, 0);
 
+    // FFmpeg's HLS demuxer sends a persistent connection's next request through
+    // the context it opened, which must then stay its own.
+    const AVDictionaryEntry* persistent = av_dict_get(*options, "http_persistent", nullptr, 0);
+    partsOfTheirOwn_ = persistent && std::atoi(persistent->value) == 0;
+
     if (const AVDictionaryEntry* size = av_dict_get(*options, "max_cache_filesize", nullptr, 0))
         maxCacheFileSize_ = std::atoll(size->value);
     av_dict_set(options, "max_cache_filesize", nullptr, 0);
@@ -128,6 +143,7 @@ void InputExtras::takeOptions(AVDictionary** options)
     // arriving costs at most twice the idle limit.
     if (limitReads_) {
         idleLimitUs_ = int64_t{idleLimitMs()} * 1000;
+        openReadLimitUs_.store(idleLimitUs_, std::memory_order_release);
         av_dict_set_int(options, "rw_timeout", idleLimitUs_, 0);
         if (av_dict_get(*options, "reconnect", nullptr, 0))
             av_dict_set_int(options, "reconnect_delay_max", 0, 0);
@@ -144,6 +160,8 @@ void InputExtras::attach(AVFormatContext* ctx, const char* protocols)
     unrecoverable_.store(false, std::memory_order_release);
     lostData_.store(false, std::memory_order_release);
     partsRefusedInARow_.store(0, std::memory_order_release);
+    partsStalledInARow_.store(0, std::memory_order_release);
+    playlists_.clear();
     playlistsWithoutMedia_.store(0, std::memory_order_release);
     av_freep(&ctx->protocol_whitelist);
     ctx->protocol_whitelist = av_strdup(protocols);
@@ -158,7 +176,18 @@ void InputExtras::attach(AVFormatContext* ctx, const char* protocols)
     ctx->opaque = this;
 }
 
-void InputExtras::addNestedOptions(AVDictionary** options) const
+void InputExtras::attemptLasts(uint32_t ms)
+{
+    if (idleLimitUs_ > 0)
+        openReadLimitUs_.store(std::max(idleLimitUs_, int64_t{ms} * 1000), std::memory_order_release);
+}
+
+void InputExtras::attemptOver()
+{
+    openReadLimitUs_.store(idleLimitUs_, std::memory_order_release);
+}
+
+void InputExtras::addNestedOptions(AVDictionary** options, bool input) const
 {
     // Nested opens (playlist segments, keys) do not inherit the TLS options of the input.
     addTlsChecks(options);
@@ -166,7 +195,8 @@ void InputExtras::addNestedOptions(AVDictionary** options) const
         av_dict_set(options, name.c_str(), value.c_str(), AV_DICT_DONT_OVERWRITE);
     // FFmpeg's demuxer may pass on a time-out of its own reading (0, none): ours holds.
     if (idleLimitUs_ > 0)
-        av_dict_set_int(options, "rw_timeout", idleLimitUs_, 0);
+        av_dict_set_int(options, "rw_timeout", input ? openReadLimitUs_.load(std::memory_order_acquire) : idleLimitUs_,
+                        0);
 }
 
 int InputExtras::openNested(AVFormatContext* ctx, AVIOContext** pb, const char* url, int flags,
@@ -175,7 +205,8 @@ int InputExtras::openNested(AVFormatContext* ctx, AVIOContext** pb, const char* 
     auto* self = static_cast<InputExtras*>(ctx->opaque);
     AVDictionary* local = nullptr;
     AVDictionary** nested = options ? options : &local;
-    self->addNestedOptions(nested);
+    const bool input = isInput(ctx, url);
+    self->addNestedOptions(nested, input);
     // What was asked, for opening again; the open takes what it uses out of the dictionary.
     AVDictionary* asked = nullptr;
     av_dict_copy(&asked, *nested, 0);
@@ -184,6 +215,11 @@ int InputExtras::openNested(AVFormatContext* ctx, AVIOContext** pb, const char* 
     if (result >= 0)
         result = self->inspect(ctx, pb, url, flags, asked);
     av_dict_free(&asked);
+    if (result >= 0 && self->partsOfTheirOwn_ && !(flags & AVIO_FLAG_WRITE) && !input &&
+        std::find(self->playlists_.begin(), self->playlists_.end(), *pb) == self->playlists_.end()) {
+        if (AVIOContext* part = wrapPart(*pb))
+            *pb = part;
+    }
     if (isClientHttpError(result))
         self->refused(ctx, url, result);
     if (result < 0 && result != AVERROR_EXIT)
@@ -197,7 +233,7 @@ void InputExtras::refused(const AVFormatContext* ctx, const char* url, int code)
     // One lost segment (or its key) costs that part of a lesson, which the demuxer
     // skips; the input itself refused, or several parts with nothing read between
     // them (an expired signed address), will not come back.
-    const bool input = ctx->url && std::strcmp(ctx->url, url) == 0;
+    const bool input = isInput(ctx, url);
     const int inARow = partsRefusedInARow_.fetch_add(input ? 0 : 1, std::memory_order_acq_rel) + 1;
     if (input || inARow >= kPartsRefusedInARow) {
         engineLog(3, "%s %s answered %d, the input will not recover\n", kTag, address.c_str(), code);
@@ -216,7 +252,30 @@ int InputExtras::closeNested(AVFormatContext* ctx, AVIOContext* pb)
         engineLog(3, "%s a nested input broke off: %d\n", kTag, pb->error);
         self->lostData_.store(true, std::memory_order_release);
     }
-    return self->defaultClose_(ctx, pb);
+    const auto playlist = std::find(self->playlists_.begin(), self->playlists_.end(), pb);
+    if (playlist != self->playlists_.end())
+        self->playlists_.erase(playlist);
+    else if (pb)
+        self->partClosed(pb->error);
+    return self->defaultClose_(ctx, isPart(pb) ? unwrapPart(pb) : pb);
+}
+
+void InputExtras::partClosed(int error)
+{
+    if (error == AVERROR_EXIT)
+        return;
+    if (error != AVERROR(ETIMEDOUT)) {
+        if (error >= 0 && partsStalledInARow_.load(std::memory_order_relaxed) != 0)
+            partsStalledInARow_.store(0, std::memory_order_release);
+        return;
+    }
+    // A body that stopped arriving cost a read limit; parts that all stall would
+    // cost one each, however long the lesson.
+    const int inARow = partsStalledInARow_.fetch_add(1, std::memory_order_acq_rel) + 1;
+    if (inARow >= kPartsStalledInARow) {
+        engineLog(3, "%s %d parts in a row stopped arriving, the input will not recover\n", kTag, inARow);
+        unrecoverable_.store(true, std::memory_order_release);
+    }
 }
 
 int InputExtras::inspect(AVFormatContext* ctx, AVIOContext** pb, const char* url, int flags,
@@ -296,6 +355,8 @@ int InputExtras::takePlaylist(AVFormatContext* ctx, AVIOContext** pb, const char
     av_dict_set(&dataOptions, "protocol_whitelist", "data", 0);
     result = avio_open2(pb, address.c_str(), AVIO_FLAG_READ, &ctx->interrupt_callback, &dataOptions);
     av_dict_free(&dataOptions);
+    if (result >= 0)
+        playlists_.push_back(*pb);
     return result;
 }
 

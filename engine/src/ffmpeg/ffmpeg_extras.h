@@ -54,10 +54,19 @@ public:
     // input and of what it opens (playlists, segments, keys); clears the marks
     // of an earlier attempt. ctx->opaque is ours.
     void attach(AVFormatContext* ctx, const char* protocols = kRemoteProtocols);
+    // An open attempt that may last `ms` begins: the input's own open may wait
+    // that long for data (never less than the idle limit), so that a server
+    // slower than the idle limit is still answered within the attempt, whose
+    // deadline ends it; the connection it opens keeps that limit. Its parts
+    // (segments, keys) wait the idle limit, and after attemptOver() the input's
+    // next opens do too.
+    void attemptLasts(uint32_t ms);
+    void attemptOver();
 
     bool discontinuityFix() const { return discontinuityFix_; }
     int64_t maxCacheFileSize() const { return maxCacheFileSize_; }
-    // True once the input, or several of its parts in a row, got an answer that will not change.
+    // True once the input, or several of its parts in a row, got an answer that
+    // will not change, or several parts in a row stopped arriving.
     bool unrecoverable() const { return unrecoverable_.load(std::memory_order_acquire); }
     // True once something the input opened (a segment, a key, a playlist) could
     // not be opened or broke off while it was read: media is missing.
@@ -80,19 +89,32 @@ private:
     // A body that begins as a playlist is read whole and handed on checked.
     int inspect(AVFormatContext* ctx, AVIOContext** pb, const char* url, int flags, const AVDictionary* asked);
     int takePlaylist(AVFormatContext* ctx, AVIOContext** pb, const char* url);
-    void addNestedOptions(AVDictionary** options) const;
+    // `input`: the open is of the input's own address, not of one of its parts.
+    void addNestedOptions(AVDictionary** options, bool input) const;
     // A nested open answered with an HTTP client error.
     void refused(const AVFormatContext* ctx, const char* url, int code);
+    // A part of the input (not a playlist) was closed after its reads ended with `error`.
+    void partClosed(int error);
 
     const bool limitReads_;
     bool discontinuityFix_ = false;
+    // Parts are opened on connections of their own (no persistent HTTP
+    // connection): each is read through a context of ours that fails once.
+    bool partsOfTheirOwn_ = false;
     int64_t maxCacheFileSize_ = 0;
     int64_t idleLimitUs_ = 0;
+    // The read limit handed to the input's own open: the idle limit, or an open attempt's own.
+    std::atomic<int64_t> openReadLimitUs_{0};
     // What every nested open carries, whatever FFmpeg's demuxer passes on.
     std::vector<std::pair<std::string, std::string>> nestedOptions_;
     std::atomic<bool> unrecoverable_{false};
     std::atomic<bool> lostData_{false};
     std::atomic<int> partsRefusedInARow_{0};
+    // Parts whose body stopped arriving, with no part read to its end between them.
+    std::atomic<int> partsStalledInARow_{0};
+    // The checked playlists handed to FFmpeg: their close says nothing about the media.
+    // Used only on the thread that reads the input (FFmpeg opens and closes there).
+    std::vector<const AVIOContext*> playlists_;
     std::atomic<bool> durationsClamped_{false};
     std::atomic<int> playlistsWithoutMedia_{0};
     OpenFn defaultOpen_ = nullptr;

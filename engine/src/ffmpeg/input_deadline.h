@@ -33,6 +33,8 @@ public:
     // True once `ms` have passed since the base (now + grace at the start).
     bool passedAfter(uint32_t ms) const;
     uint32_t base() const { return static_cast<uint32_t>(step_.load(std::memory_order_acquire) >> 32); }
+    // The limit of the step last started.
+    uint32_t limitMs() const { return static_cast<uint32_t>(step_.load(std::memory_order_acquire)); }
 
 private:
     std::atomic<bool> armed_{false};

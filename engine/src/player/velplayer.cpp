@@ -515,11 +515,13 @@ int64_t Velplayer::position()
 
 void Velplayer::setPlayBackRate(float rate)
 {
-    // A rate of nothing would have the time stretcher wait for ever for
-    // output and the pacing divide by it.
-    if (!std::isfinite(rate) || rate <= 0.0f) {
-        engineLog(3, "%s playback rate %f refused, it stays %f \n", kPlayerTag, static_cast<double>(rate),
-                  static_cast<double>(playBackRate_.load(std::memory_order_relaxed)));
+    // Below the range the time stretcher makes ever more sound of each block
+    // (the audio thread loops in it, 0 for ever) and the pacing divides by the
+    // rate; above it the sound and the pictures fall behind the rate asked for.
+    if (!(rate >= VEL_PLAYBACK_RATE_MIN && rate <= VEL_PLAYBACK_RATE_MAX)) {
+        engineLog(3, "%s playback rate %g refused, it stays %f (rates from %g to %g play) \n", kPlayerTag,
+                  static_cast<double>(rate), static_cast<double>(playBackRate_.load(std::memory_order_relaxed)),
+                  static_cast<double>(VEL_PLAYBACK_RATE_MIN), static_cast<double>(VEL_PLAYBACK_RATE_MAX));
         return;
     }
     if (playMode() & kPlayModePacing)

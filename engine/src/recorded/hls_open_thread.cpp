@@ -63,6 +63,10 @@ AVDictionary* inputOptions(Context* ctx)
     av_dict_set(&options, "reconnect", "1", 0);
     av_dict_set(&options, "safe", "0", 0);
     av_dict_set(&options, "http_multiple", "0", 0);
+    // Every segment on a connection of its own: a body that stopped arriving
+    // leaves its connection waiting on the rest of it, and a request sent on it
+    // would wait a read limit more before the next connection is opened.
+    av_dict_set(&options, "http_persistent", "0", 0);
     av_dict_set(&options, "use_discont_fix", "1", 0);
     // A recorded lesson plays from its first segment even while its playlist has
     // no end mark, and ends once the playlist stopped growing for about five
@@ -403,8 +407,9 @@ void openThread(HlsHandle* handle)
         // is soon made again; a slow server gets its answer in a later one, and
         // every attempt ends by the deadline of the whole open.
         const bool quickAttempt = ctx->retryCount < 3 && ctx->reopenTimeout > 0;
-        const uint32_t limit = quickAttempt ? static_cast<uint32_t>(ctx->reopenTimeout) : ffx::openAttemptLimitMs();
-        ctx->attempt.start(std::min(limit, openDeadline - spent));
+        const uint32_t limit = std::min(
+            quickAttempt ? static_cast<uint32_t>(ctx->reopenTimeout) : ffx::openAttemptLimitMs(), openDeadline - spent);
+        ctx->attempt.start(limit);
         ctx->attemptTimedOut.store(false, std::memory_order_release);
         if (!ctx->input)
             ctx->input = allocInput(handle);
@@ -416,6 +421,7 @@ void openThread(HlsHandle* handle)
                 sleepMs(100);
         } else {
             ctx->extras.attach(ctx->input);
+            ctx->extras.attemptLasts(limit);
             AVDictionary* attempt = nullptr;
             av_dict_copy(&attempt, options, 0);
             result = avformat_open_input(&ctx->input, ctx->url, nullptr, &attempt);
@@ -423,6 +429,7 @@ void openThread(HlsHandle* handle)
         }
         if (result == 0 && !ctx->attemptTimedOut.load(std::memory_order_acquire)) {
             openedInput = true;
+            ctx->extras.attemptOver();
             break;
         }
         engineLog(3, "%s avformat_open_input try failed \n", kTag);

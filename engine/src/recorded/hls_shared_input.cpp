@@ -17,7 +17,7 @@ int openThroughSource(Context* ctx, HlsHandle* handle, const AVDictionary* optio
         return ctx->shared->opened() ? 0 : -1;
     // The source's input is opened as the master's own would be (segments one at
     // a time, referer, headers), with the keys other sinks gave laid over it.
-    return ctx->shared->open(ctx->sharedStreamId, options, engineInterrupt(handle));
+    return ctx->shared->open(ctx->sharedStreamId, options, engineInterrupt(handle), ctx->attempt.limitMs());
 }
 
 int probeThroughSource(Context* ctx, HlsHandle* handle)

@@ -237,8 +237,10 @@ int Transcode::process()
         input->interrupt_callback = {&interrupted, &interruptState};
         extras.attach(input);
         opening.start(vel::ffx::openAttemptLimitMs());
+        extras.attemptLasts(opening.limitMs());
         result = avformat_open_input(&input, request_.url.c_str(), nullptr, &options);
         opening.clear();
+        extras.attemptOver();
         if (result < 0) {
             vel::engineLog(4, "%s avformat_open_input failed ret = %d \n", kTag, result);
             break;

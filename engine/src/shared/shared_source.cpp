@@ -126,7 +126,8 @@ int SharedSource::interrupt(void* opaque)
     return self->opener_.callback && self->opener_.callback(self->opener_.opaque) ? 1 : 0;
 }
 
-int SharedSource::open(int32_t masterStreamId, const AVDictionary* masterOptions, const AVIOInterruptCB& opener)
+int SharedSource::open(int32_t masterStreamId, const AVDictionary* masterOptions, const AVIOInterruptCB& opener,
+                       uint32_t attemptMs)
 {
     stopReading(false);
     closeInput();
@@ -146,11 +147,13 @@ int SharedSource::open(int32_t masterStreamId, const AVDictionary* masterOptions
     input_->interrupt_callback = {&SharedSource::interrupt, this};
     extras_.takeOptions(&options);
     extras_.attach(input_);
+    extras_.attemptLasts(attemptMs);
     engineLog(2, "%s open shared input %s \n", kTag, ffx::addressForLog(url_.c_str()).c_str());
     opener_ = opener;
     const int result = avformat_open_input(&input_, url_.c_str(), nullptr, &options);
     opener_ = {nullptr, nullptr};
     av_dict_free(&options);
+    extras_.attemptOver();
     if (result >= 0) {
         std::lock_guard lock(mutex_);
         ++stats_.opens;

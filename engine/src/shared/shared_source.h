@@ -58,8 +58,10 @@ public:
     // The master's open: ends reading of an earlier input, closes it, remembers
     // the master's stream id and opens the URL with the master's input options and
     // the source's own over them. `opener` is asked as well while this call and
-    // probe() block, so the master's abort and time-out reach them.
-    int open(int32_t masterStreamId, const AVDictionary* masterOptions, const AVIOInterruptCB& opener);
+    // probe() block, so the master's abort and time-out reach them; what the open
+    // reads may wait for data as long as the master's attempt lasts (`attemptMs`).
+    int open(int32_t masterStreamId, const AVDictionary* masterOptions, const AVIOInterruptCB& opener,
+             uint32_t attemptMs);
     // The master's probe; on success the source counts as opened and reading starts.
     int probe(const AVIOInterruptCB& opener);
     bool opened() const { return opened_.load(std::memory_order_acquire); }

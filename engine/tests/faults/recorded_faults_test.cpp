@@ -159,11 +159,17 @@ TEST_F(RecordedFaults, EveryOpenAttemptIsLimitedSoASilentServerFailsTheOpen)
         std::string playlist;
         std::string silentPath;
         int32_t reopenTimeMs;
+        // Requests of the playlist: one per attempt, though under load an attempt
+        // may end before it sends its request.
+        int fewestRequests;
+        int mostRequests;
     } cases[] = {
-        {"never answers", "/silent.m3u8", "/silent.m3u8", 200},
-        {"hangs after the headers", "/hanging.m3u8", "/hanging.m3u8", 200},
-        {"hangs on the key", "/keyed.m3u8", "/silent.key", 200},
-        {"never answers, no reopen time-out: the open attempt limit", "/silent.m3u8", "/silent.m3u8", 0},
+        // The attempts after the first three came too.
+        {"never answers", "/silent.m3u8", "/silent.m3u8", 200, 4, kOpenAttempts},
+        {"hangs after the headers", "/hanging.m3u8", "/hanging.m3u8", 200, 4, kOpenAttempts},
+        {"hangs on the key", "/keyed.m3u8", "/silent.key", 200, 4, kOpenAttempts},
+        // Three attempts that each waited their whole limit, not the read limit.
+        {"never answers, no reopen time-out: the open attempt limit", "/silent.m3u8", "/silent.m3u8", 0, 2, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -172,11 +178,9 @@ TEST_F(RecordedFaults, EveryOpenAttemptIsLimitedSoASilentServerFailsTheOpen)
         Player player(url(c.playlist), c.reopenTimeMs);
         ASSERT_EQ(player.startResult(), 0);
         ASSERT_TRUE(player.messages().waitFor(VEL_MSG_RECORDED_OPEN_FAILED, 1, 180s));
-        // At most one request per attempt; under load an attempt may end before it
-        // sends its request, but the attempts after the first three came too.
         const int requests = server().requests(c.playlist) - playlists;
-        EXPECT_LE(requests, kOpenAttempts);
-        EXPECT_GT(requests, 3);
+        EXPECT_LE(requests, c.mostRequests);
+        EXPECT_GE(requests, c.fewestRequests);
         EXPECT_GT(server().requests(c.silentPath) - silent, 0);
         std::this_thread::sleep_for(300ms);
         EXPECT_EQ(player.messages().count(VEL_MSG_RECORDED_OPEN_FAILED), 1);

@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vel {
@@ -268,6 +270,53 @@ TEST(PlayerCore, DoubleRateHalvesThePcmPlayed)
     const int64_t fast = pcmBytesAtRate(stream, 2.0f);
     ASSERT_GT(normal, 0);
     EXPECT_NEAR(static_cast<double>(fast) / static_cast<double>(normal), 0.5, 0.1);
+}
+
+// The PCM a host-fed player of sound and pictures plays for `stream` at 2.0,
+// with `later` set once its sound has started: -1 when its sound does not
+// settle (no more comes for a second) within 30 s.
+int64_t pcmBytesWithALaterRate(const StreamFrames& stream, float later)
+{
+    StreamInputPlayer player;
+    PcmCounter counter;
+    ZU_ROVAR_Velplayer_setAudioSourceCallback(player.handle(), &PcmCounter::callback,
+                                              reinterpret_cast<int64_t>(&counter), 0, nullptr, 0);
+    ZU_ROVAR_Velplayer_setPlayBackRate(player.handle(), 2.0f);
+    EXPECT_EQ(test::writeAll(player.handle(), stream), 0);
+    if (!player.messages().waitFor(VEL_MSG_AUDIO_START))
+        return -1;
+    if (later != 0.0f)
+        ZU_ROVAR_Velplayer_setPlayBackRate(player.handle(), later);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int64_t seen = -1;
+    auto quietSince = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() < deadline) {
+        const int64_t now = counter.bytes.load();
+        if (now != seen) {
+            seen = now;
+            quietSince = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - quietSince >= std::chrono::seconds(1)) {
+            // ctest's timeout catches a close that never returns.
+            EXPECT_EQ(player.close(), 0);
+            return seen;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return -1;
+}
+
+TEST(PlayerCore, RatesOutsideTheTimeStretchersRangeAreRefusedWhilePlaying)
+{
+    const StreamFrames stream = test::readStreamFrames(test::avTransportStream(2));
+    const int64_t atTwice = pcmBytesWithALaterRate(stream, 0.0f);
+    ASSERT_GT(atTwice, 0);
+    for (const float rate : {1e-6f, 3e-4f, 1e-3f, 0.05f, 100.0f, 1e6f}) {
+        SCOPED_TRACE(rate);
+        // Refused: the sound of the rest plays at 2.0, and the player closes.
+        const int64_t played = pcmBytesWithALaterRate(stream, rate);
+        ASSERT_GT(played, 0) << "the sound did not come to its end";
+        EXPECT_NEAR(static_cast<double>(played) / static_cast<double>(atTwice), 1.0, 0.15);
+    }
 }
 
 TEST(PlayerCore, StreamAudioFormatComesFromItsParametersOrATrialDecode)

@@ -1,7 +1,7 @@
-// What a host sets on a recorded-stream player before it plays, through the
-// exports against files served by a local nginx: a playback rate that is no
-// rate, audio only, SEI analysis over video that carries units a live stream
-// would use as markers.
+// What a host sets on a recorded-stream player, through the exports against
+// files served by a local nginx: a playback rate that is no rate or one the
+// time stretcher does not play, audio only, SEI analysis over video that
+// carries units a live stream would use as markers.
 #include "engine_log_lines.h"
 #include "recorded_player/recorded_player_fixture.h"
 
@@ -14,6 +14,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -144,6 +145,49 @@ TEST_F(RecordedPlayerSettingsTest, RatesThatAreNoRateAreRefusedAndPlaybackGoesOn
         }));
     }
     EXPECT_EQ(player.close(), 0);
+}
+
+// Counts the PCM a player hands to its tap.
+struct PcmCounter {
+    static void callback(int64_t user, int32_t, int32_t, const void*, int32_t length, int64_t, int32_t)
+    {
+        reinterpret_cast<PcmCounter*>(user)->bytes += length;
+    }
+    std::atomic<int64_t> bytes{0};
+};
+
+// The PCM the lesson plays at 2.0 to its end, with `later` set once its sound
+// has started; -1 when it does not end.
+int64_t pcmBytesWithALaterRate(const std::string& url, float later)
+{
+    RecordedPlayer player(url, {.start = false, .rate = 2.0f});
+    PcmCounter counter;
+    ZU_ROVAR_Velplayer_setAudioSourceCallback(player.handle(), &PcmCounter::callback,
+                                              reinterpret_cast<int64_t>(&counter), 0, nullptr, 0);
+    if (player.play() != 0 || !player.messages().waitFor(VEL_MSG_AUDIO_START))
+        return -1;
+    if (later != 0.0f)
+        ZU_ROVAR_Velplayer_setPlayBackRate(player.handle(), later);
+    if (!player.messages().waitFor(VEL_MSG_END_OF_STREAM))
+        return -1;
+    // ctest's timeout catches a close that never returns.
+    EXPECT_EQ(player.close(), 0);
+    return counter.bytes.load();
+}
+
+TEST_F(RecordedPlayerSettingsTest, RatesOutsideTheTimeStretchersRangeAreRefusedWhilePlaying)
+{
+    const int64_t atTwice = pcmBytesWithALaterRate(url("/lesson.mp4"), 0.0f);
+    ASSERT_GT(atTwice, 0);
+    for (const float rate : {1e-6f, 3e-4f, 1e-3f, 0.05f, 100.0f, 1e6f}) {
+        SCOPED_TRACE(rate);
+        vel::test::EngineLog::clear();
+        // Refused: the rest of the lesson plays at 2.0 to its end, and the player closes.
+        const int64_t played = pcmBytesWithALaterRate(url("/lesson.mp4"), rate);
+        ASSERT_GT(played, 0) << "the lesson did not play to its end";
+        EXPECT_NEAR(static_cast<double>(played) / static_cast<double>(atTwice), 1.0, 0.15);
+        EXPECT_EQ(vel::test::EngineLog::count("refused, it stays 2.0"), 1);
+    }
 }
 
 TEST_F(RecordedPlayerSettingsTest, AnAudioOnlyPlayerEndsOnceItsSoundHasPlayedOut)

@@ -165,13 +165,15 @@ TEST_F(PlayerChannel, ControlArgumentsFollowTheGetterRules) {
   EXPECT_EQ(volumes[2].values[1], 0);
   EXPECT_EQ(volumes[3].values[1], 1000) << "an integer is not a bool: mute false";
 
-  // A whole speed comes as an integer and is that speed; no rate, or one of
-  // another type, changes nothing.
+  // A whole speed comes as an integer and is that speed; no rate, one of
+  // another type, or one the engine does not play changes nothing.
   Player("setPlayBackRate", id, {{"rate", 1.5}});
   Player("setPlayBackRate", id, {{"rate", int32_t{2}}});
   Player("setPlayBackRate", id, {{"rate", int64_t{1}}});
   EXPECT_TRUE(Player("setPlayBackRate", id).IsNull());
   EXPECT_TRUE(Player("setPlayBackRate", id, {{"rate", "2"}}).IsNull());
+  Player("setPlayBackRate", id, {{"rate", 1e-6}});
+  Player("setPlayBackRate", id, {{"rate", int32_t{100}}});
   const auto rates = fake_engine::CallsNamed("setPlayBackRate");
   ASSERT_EQ(rates.size(), 3u);
   EXPECT_EQ(rates[0].values[1], 1500);

@@ -216,7 +216,7 @@ bool FaultHttpServer::answer(int connection, const std::string& request) {
 
   switch (rule.fault) {
     case Fault::kNeverAnswer:
-      hold(connection);
+      hold(connection, rule.holdMs);
       return false;
     case Fault::kStatus: {
       const std::string body = std::to_string(rule.status) + " " + statusText(rule.status) + "\n";
@@ -258,7 +258,10 @@ bool FaultHttpServer::answer(int connection, const std::string& request) {
   }
 
   const auto total = static_cast<int64_t>(body.size());
-  const ByteRange range = parseRange(headerValue(request, "range"));
+  // A server that overstates its length answers the whole resource whatever
+  // range was asked: a Content-Range would tell the real size.
+  const ByteRange range =
+      rule.fault == Fault::kLengthOverstated ? ByteRange{} : parseRange(headerValue(request, "range"));
   int64_t first = 0;
   int64_t last = total - 1;
   int status = 200;
@@ -281,7 +284,7 @@ bool FaultHttpServer::answer(int connection, const std::string& request) {
   if (!sendAll(connection, head(status, found.contentType.c_str(), lengthHeader(declared) + extra))) return false;
   switch (rule.fault) {
     case Fault::kHangAfterHeaders:
-      hold(connection);
+      hold(connection, rule.holdMs);
       return false;
     case Fault::kTruncate:
     case Fault::kStallAfter:
@@ -289,7 +292,7 @@ bool FaultHttpServer::answer(int connection, const std::string& request) {
       const int64_t cut = std::clamp<int64_t>(rule.bytes, first, last + 1);
       sendAll(connection, std::string_view(body).substr(static_cast<size_t>(first), static_cast<size_t>(cut - first)));
       if (rule.fault == Fault::kStallAfter) {
-        hold(connection);
+        hold(connection, rule.holdMs);
       } else if (rule.fault == Fault::kReset) {
         const linger abort{1, 0};
         ::setsockopt(connection, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
@@ -299,7 +302,7 @@ bool FaultHttpServer::answer(int connection, const std::string& request) {
     case Fault::kWrongLength:
     case Fault::kLengthOverstated:
       sendAll(connection, std::string_view(body).substr(static_cast<size_t>(first), static_cast<size_t>(length)));
-      if (rule.fault == Fault::kLengthOverstated) hold(connection);
+      if (rule.fault == Fault::kLengthOverstated) hold(connection, rule.holdMs);
       return false;
     default:
       return sendAll(connection,
@@ -308,8 +311,9 @@ bool FaultHttpServer::answer(int connection, const std::string& request) {
   }
 }
 
-void FaultHttpServer::hold(int connection) const {
-  while (!stopping()) {
+void FaultHttpServer::hold(int connection, int64_t holdMs) const {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(holdMs);
+  while (!stopping() && (holdMs == 0 || std::chrono::steady_clock::now() < until)) {
     pollfd waiting{connection, POLLIN, 0};
     if (::poll(&waiting, 1, kPollMs) <= 0) continue;
     char chunk[4096];

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <string>
 
 #include "kelvo_testing/temporary_directory.h"
@@ -58,6 +59,47 @@ std::string get(const std::string& path, const std::string& extra = "") {
   return "GET " + path + "?query=1 HTTP/1.0\r\nHost: 127.0.0.1\r\n" + extra + "\r\n";
 }
 
+// A client connection kept open across requests.
+class Connection {
+ public:
+  explicit Connection(uint16_t port) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+  ~Connection() { ::close(fd_); }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  bool send(const std::string& request) {
+    return connected_ && ::send(fd_, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size());
+  }
+  // Receives until `bytes` came in all, the peer closed, or `wait` passed without data.
+  std::string receive(size_t bytes, std::chrono::milliseconds wait) {
+    timeval limit{static_cast<time_t>(wait.count() / 1000), static_cast<suseconds_t>(wait.count() % 1000 * 1000)};
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    std::string got;
+    char buffer[65536];
+    while (got.size() < bytes) {
+      const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+      if (n <= 0) {
+        closedByPeer_ = n == 0;
+        break;
+      }
+      got.append(buffer, static_cast<size_t>(n));
+    }
+    return got;
+  }
+  bool closedByPeer() const { return closedByPeer_; }
+
+ private:
+  int fd_;
+  bool connected_ = false;
+  bool closedByPeer_ = false;
+};
+
 TEST(FaultHttpServer, AnswersEachPathAsItsRuleSays) {
   TemporaryDirectory root("fault-server");
   const std::string content = "0123456789abcdefghij";
@@ -107,6 +149,36 @@ TEST(FaultHttpServer, AnswersEachPathAsItsRuleSays) {
   EXPECT_TRUE(endless.has("application/vnd.apple.mpegurl"));
   EXPECT_TRUE(exchange(server.port(), get("/missing.ts")).has("404"));
   EXPECT_EQ(server.requests("/file.ts"), static_cast<int>(std::size(cases)) + 2) << "counted without the query";
+}
+
+TEST(FaultHttpServer, AConnectionHeldOpenAnswersNothingMoreUntilItsHoldEnds) {
+  TemporaryDirectory root("fault-server-held");
+  const std::string content(30000, 'x');
+  writeFile(root.path() / "part.ts", content);
+  writeFile(root.path() / "other.ts", "other");
+  FaultHttpServer server(root.path());
+  const auto hold = std::chrono::milliseconds(3000);
+  server.setRule("/part.ts", FaultRule::wrongLength(100000, Fault::kLengthOverstated).heldFor(hold.count()));
+
+  Connection held(server.port());
+  const auto asked = std::chrono::steady_clock::now();
+  ASSERT_TRUE(held.send("GET /part.ts HTTP/1.1\r\nHost: 127.0.0.1\r\nRange: bytes=0-\r\n\r\n"));
+  const std::string answer = held.receive(std::string::npos, std::chrono::milliseconds(500));
+  EXPECT_EQ(answer.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << "the whole resource, not the range";
+  EXPECT_NE(answer.find("Content-Length: 130000\r\n"), std::string::npos) << answer.substr(0, 200);
+  EXPECT_EQ(answer.find("Content-Range"), std::string::npos);
+  EXPECT_EQ(answer.substr(answer.find("\r\n\r\n") + 4), content) << "the real bytes, then nothing";
+  EXPECT_FALSE(held.closedByPeer());
+
+  // A request sent on the held connection waits with it; other connections are answered.
+  ASSERT_TRUE(held.send("GET /other.ts HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+  Connection other(server.port());
+  ASSERT_TRUE(other.send(get("/other.ts")));
+  EXPECT_NE(other.receive(std::string::npos, std::chrono::seconds(5)).find("\r\n\r\nother"), std::string::npos);
+
+  EXPECT_EQ(held.receive(std::string::npos, std::chrono::seconds(30)), "") << "nothing written while held";
+  EXPECT_TRUE(held.closedByPeer()) << "closed once the hold ended";
+  EXPECT_GE(std::chrono::steady_clock::now() - asked, hold);
 }
 
 }  // namespace

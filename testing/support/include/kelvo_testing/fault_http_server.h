@@ -11,8 +11,11 @@
 // A rule holds for every request of its path (the query string is not part of
 // the path) until it is replaced. Byte positions are those of the whole
 // resource, also under a range request. Faults that hold a connection open
-// (never answer, hang, stall, endless body) hold it until the client goes or
-// the server is destroyed; the destructor ends every connection and joins its
+// (never answer, hang, stall, a longer length held open, endless body) hold it
+// until the client goes or the server is destroyed, or for `holdMs` when a rule
+// sets it (then the server closes it, as a server's own time-out would); what
+// the client sends meanwhile is read and left unanswered. Other connections are
+// answered all along. The destructor ends every connection and joins its
 // threads. Content types follow the extension (.m3u8, .ts, .mp4, .m4a, .flv,
 // .key); anything else is application/octet-stream.
 #pragma once
@@ -42,7 +45,8 @@ enum class Fault {
   kStallAfter,        // the headers and `bytes` of the body, then nothing
   kReset,             // the headers and `bytes` of the body, then a TCP reset
   kWrongLength,       // Content-Length is the real length plus `lengthDelta`; the real body, then closed
-  kLengthOverstated,  // Content-Length is the real length plus `lengthDelta`; the real body, then nothing
+  kLengthOverstated,  // 200, also to a range request, with Content-Length the real length plus
+                      // `lengthDelta`; the real body, then nothing
   kEndless,           // the resource, then `repeat` again and again without end (no Content-Length)
   kSlow,              // the whole answer, `delayMs` after the request came
 };
@@ -55,6 +59,7 @@ struct FaultRule {
   int64_t corruptLength = 0;
   int64_t lengthDelta = 0;
   int64_t delayMs = 0;
+  int64_t holdMs = 0;  // how long a held connection stays open; 0: until the client goes
   std::string repeat;
 
   static FaultRule of(Fault fault) {
@@ -95,6 +100,12 @@ struct FaultRule {
     rule.repeat = std::move(repeat);
     return rule;
   }
+  // This rule with its held connection closed after `ms`.
+  FaultRule heldFor(int64_t ms) const {
+    FaultRule rule = *this;
+    rule.holdMs = ms;
+    return rule;
+  }
 };
 
 class FaultHttpServer {
@@ -129,8 +140,9 @@ class FaultHttpServer {
   bool answer(int connection, const std::string& request);
   Resource resource(const std::string& path) const;
   FaultRule ruleFor(const std::string& path) const;
-  // Holds the connection until the client closes it or the server stops.
-  void hold(int connection) const;
+  // Holds the connection until the client closes it, the server stops or
+  // `holdMs` (when not 0) have passed.
+  void hold(int connection, int64_t holdMs) const;
   bool sendAll(int connection, std::string_view data) const;
   bool stopping() const { return stop_.load(std::memory_order_acquire); }
 
