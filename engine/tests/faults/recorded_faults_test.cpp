@@ -291,8 +291,9 @@ TEST_F(RecordedFaults, AMissingSegmentIsSkippedAndPlaybackGoesOnWithTheNext)
         {
             Player player(url(FaultMedia::kHlsLesson), 5000, 1.0f);
             ASSERT_TRUE(player.messages().waitForEnding(180s)) << player.messages().codes();
-            if (after < FaultMedia::kHlsLessonSegments)
+            if (after < FaultMedia::kHlsLessonSegments) {
                 EXPECT_GT(server().requests(afterGap), afterGapAsked) << "the segment after the gap was read";
+            }
             EXPECT_GE(player.frames(), c.leastPictures);
             std::this_thread::sleep_for(500ms);
             EXPECT_EQ(player.messages().count(VEL_MSG_END_OF_STREAM), 1) << player.messages().codes();
