@@ -33,11 +33,13 @@ std::vector<std::pair<std::string, std::string>> segmentsOf(const std::filesyste
     return segments;
 }
 
-// A 6 s lesson of `size` pictures with the given video options, cut into 2 s HLS segments.
-std::filesystem::path sixSecondLesson(const char* name, const char* size, const std::vector<std::string>& video)
+// A lesson of `seconds` of `size` pictures with the given video options, cut into 2 s HLS segments.
+std::filesystem::path hlsLesson(const char* name, const char* size, int seconds, const std::vector<std::string>& video)
 {
-    std::vector<std::string> args{"-f", "lavfi", "-i", std::string("testsrc2=size=") + size + ":rate=25:duration=6",
-                                  "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=6"};
+    const std::string length = std::to_string(seconds);
+    std::vector<std::string> args{"-f", "lavfi", "-i",
+                                  std::string("testsrc2=size=") + size + ":rate=25:duration=" + length,
+                                  "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=" + length};
     args.insert(args.end(), video.begin(), video.end());
     for (const char* arg :
          {"-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2", "-f", "hls", "-hls_time", "2", "-hls_playlist_type", "vod"})
@@ -45,28 +47,53 @@ std::filesystem::path sixSecondLesson(const char* name, const char* size, const 
     return kelvo::testing::fixture({name, "m3u8", args});
 }
 
+// Segment `i` of a lesson made by hlsLesson.
+std::filesystem::path segmentOf(const std::filesystem::path& playlist, int i)
+{
+    return playlist.parent_path() / (playlist.stem().string() + std::to_string(i) + ".ts");
+}
+
 }  // namespace
 
 void HlsPlaylists::writeCodecChanges()
 {
-    const auto h264 = sixSecondLesson("h264-hls-6s", "320x240", {"-c:v", "libx264", "-g", "50", "-sc_threshold", "0"});
-    const auto hevc = sixSecondLesson("hevc-hls-6s", "352x288",
-                                      {"-c:v", "libx265", "-preset", "ultrafast", "-x265-params",
-                                       "keyint=50:min-keyint=50:scenecut=0"});
-    const auto mpeg2 = sixSecondLesson("mpeg2-hls-6s", "352x288", {"-c:v", "mpeg2video", "-g", "25"});
-    const auto segments = [&](const std::string& codec, const std::filesystem::path& made) {
-        std::string entries;
-        for (int i = 0; i < kCodecChangeSegments; ++i) {
-            const std::string segment = codec + "-" + std::to_string(i) + ".ts";
-            std::filesystem::copy_file(made.parent_path() / (made.stem().string() + std::to_string(i) + ".ts"),
-                                       root() / segment);
-            entries += "#EXTINF:2.000000,\n" + segment + "\n";
-        }
-        return entries;
-    };
-    const std::string head = header(2) + segments("h264", h264) + "#EXT-X-DISCONTINUITY\n";
-    kelvo::testing::writeFile(root() / (kCodecChange + 1), head + segments("hevc", hevc) + "#EXT-X-ENDLIST\n");
-    kelvo::testing::writeFile(root() / (kCodecUnknown + 1), head + segments("mpeg2", mpeg2) + "#EXT-X-ENDLIST\n");
+    const auto h264 = hlsLesson("h264-hls-6s", "320x240", 6, {"-c:v", "libx264", "-g", "50", "-sc_threshold", "0"});
+    // x265's defaults but for the key frame distance (and the fixtures' thread
+    // settings, which keep its GOPs as they are).
+    const auto hevc =
+        hlsLesson("hevc-hls-12s-from-12s", "320x240", 12, {"-c:v", "libx265", "-g", "50", "-output_ts_offset", "12"});
+    const auto mpeg2 = hlsLesson("mpeg2-hls-6s", "352x288", 6, {"-c:v", "mpeg2video", "-g", "25"});
+    constexpr int kFirstHevcSegment = 3;
+    std::string h264Entries;
+    std::string hevcEntries;
+    std::string bareEntries;
+    std::string mpeg2Entries;
+    for (int i = 0; i < kCodecChangeSegments; ++i) {
+        const std::string name = std::to_string(i) + ".ts";
+        std::filesystem::copy_file(segmentOf(h264, i), root() / ("h264-" + name));
+        std::filesystem::copy_file(segmentOf(mpeg2, i), root() / ("mpeg2-" + name));
+        const auto hevcMade = segmentOf(hevc, kFirstHevcSegment + i);
+        std::filesystem::copy_file(hevcMade, root() / hevcSegment(i).substr(1));
+        // The same segment with its video, sequence and picture parameter sets taken out.
+        const auto bare = kelvo::testing::fixture(
+            {"hevc-no-parameter-sets-" + std::to_string(i),
+             "ts",
+             {"-i", hevcMade.string(), "-map", "0", "-c", "copy", "-copyts", "-muxdelay", "0", "-bsf:v",
+              "filter_units=remove_types=32|33|34", "-f", "mpegts"}});
+        std::filesystem::copy_file(bare, root() / ("bare-" + name));
+        const std::string extinf = "#EXTINF:2.000000,\n";
+        h264Entries += extinf + "h264-" + name + "\n";
+        hevcEntries += extinf + hevcSegment(i).substr(1) + "\n";
+        bareEntries += extinf + "bare-" + name + "\n";
+        mpeg2Entries += extinf + "mpeg2-" + name + "\n";
+    }
+    const std::string head = header(2) + h264Entries;
+    const std::string tagged = head + "#EXT-X-DISCONTINUITY\n";
+    const std::string end = "#EXT-X-ENDLIST\n";
+    kelvo::testing::writeFile(root() / (kCodecChange + 1), tagged + hevcEntries + end);
+    kelvo::testing::writeFile(root() / (kCodecChangeUntagged + 1), head + hevcEntries + end);
+    kelvo::testing::writeFile(root() / (kCodecChangeNoParameterSets + 1), tagged + bareEntries + end);
+    kelvo::testing::writeFile(root() / (kCodecUnknown + 1), tagged + mpeg2Entries + end);
 }
 
 HlsPlaylists::HlsPlaylists()

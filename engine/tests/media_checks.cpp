@@ -99,4 +99,28 @@ double meanVolume(const std::string& input)
     return std::stod(result.err.substr(at + 12));
 }
 
+std::vector<int> hevcUnitTypesOfFirstPacket(const std::string& input)
+{
+    // The filter writes the extradata's units first, then "Packet:" and the units of each packet.
+    const kelvo::testing::ProcessResult result =
+        kelvo::testing::runProcess({"ffmpeg", "-nostdin", "-v", "verbose", "-i", input, "-map", "0:v:0", "-c", "copy",
+                                    "-bsf:v", "trace_headers", "-frames:v", "1", "-f", "null", "-"});
+    if (!result.ok())
+        throw std::runtime_error(result.describe());
+    std::vector<int> types;
+    int packets = 0;
+    std::istringstream lines(result.err);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("trace_headers") == std::string::npos)
+            continue;
+        if (line.find("Packet:") != std::string::npos && ++packets > 1)
+            break;
+        const size_t at = line.find("nal_unit_type");
+        const size_t equals = line.rfind("= ");
+        if (packets == 1 && at != std::string::npos && equals != std::string::npos && equals > at)
+            types.push_back(std::stoi(line.substr(equals + 2)));
+    }
+    return types;
+}
+
 }  // namespace vel::test

@@ -23,5 +23,8 @@ std::map<std::string, std::string> streamEntries(const std::string& input, const
                                                  const std::string& entries);
 // Mean loudness of the input's audio in dB (about -91 for silence).
 double meanVolume(const std::string& input);
+// The NAL unit types of the first video packet of an HEVC input, in order
+// (ffmpeg's trace_headers filter).
+std::vector<int> hevcUnitTypesOfFirstPacket(const std::string& input);
 
 }  // namespace vel::test

@@ -4,6 +4,7 @@
 
 #include "foundation/engine_log.h"
 #include "port/tick_clock.h"
+#include "video/annexb_codec_probe.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -118,6 +119,23 @@ StreamQueue* queueFor(Context* ctx, int index)
     return nullptr;
 }
 
+// A picture that carries the other of H.264 and HEVC's parameter sets: the
+// video changed its codec at a discontinuity its container does not announce,
+// and the demuxer, still parsing the codec it began with, cannot tell where
+// the new codec's pictures may be decoded from. Such a picture starts a
+// decodable stretch (a seek lands on one).
+bool startsOtherCodec(Context* ctx, const AVPacket& packet)
+{
+    const AVCodecID codec = ctx->input->streams[packet.stream_index]->codecpar->codec_id;
+    if (codec != AV_CODEC_ID_H264 && codec != AV_CODEC_ID_HEVC)
+        return false;
+    MediaPacket probe{};
+    probe.payload = packet.data;
+    probe.size = packet.size;
+    const int32_t found = probeAnnexBCodec(probe);
+    return found != AV_CODEC_ID_NONE && found != codec;
+}
+
 // Runs the video filter over the packet; false when the packet must be dropped.
 bool filterVideo(Context* ctx, AVPacket* packet)
 {
@@ -183,7 +201,7 @@ bool filterPacket(Context* ctx, LoopState& loop, AVPacket* av, MediaPacket& pack
         if (ctx->filter && isVideoQueue && !filterVideo(ctx, av))
             return false;
         packet.kind = kPacketVideo;
-        packet.key = (av->flags & AV_PKT_FLAG_KEY) ? 1 : 0;
+        packet.key = (av->flags & AV_PKT_FLAG_KEY) || startsOtherCodec(ctx, *av) ? 1 : 0;
         if (packet.key) {
             loop.reflost = false;
         } else if (loop.reflost) {

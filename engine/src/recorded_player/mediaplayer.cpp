@@ -134,13 +134,16 @@ int mediaplayer::followVideoCodec(PlayerContext& context, const MediaPacket& pac
     if (videoUndecodable_.load(std::memory_order_acquire))
         return -1;
     const int32_t current = video().codecId();
-    if (current != AV_CODEC_ID_H264 && current != AV_CODEC_ID_HEVC)
+    // Length-prefixed units (a file's track) hold one codec, and may look like start codes.
+    if ((current != AV_CODEC_ID_H264 && current != AV_CODEC_ID_HEVC) || video().decoder().framing().lengthPrefixed())
         return 0;
     const int32_t found = probeAnnexBCodec(packet);
     if (found == AV_CODEC_ID_NONE || found == current)
         return 0;
     engineLog(2, "%s the video changes from %s to %s at %lld \n", kTag, avcodec_get_name(static_cast<AVCodecID>(current)),
               avcodec_get_name(static_cast<AVCodecID>(found)), static_cast<long long>(packet.pts));
+    // The old codec's last pictures wait in its decoder for their display order.
+    video().decoder().decode(MediaPacket{});
     {
         std::lock_guard lock(decoderLock_);
         video().decoder().close();

@@ -97,11 +97,12 @@ public:
     void runPacketHook(AVPacket* packet, const AVFormatContext* demuxer);
     // Opens the video decoder from the announced video stream unless it is open.
     void openVideoDecoder(PlayerContext& context);
-    // After the decoder refused a packet: a key frame of the other of H.264 and
-    // HEVC (a lesson that changed its codec at a discontinuity its container
-    // does not announce) reopens the decoder for it. 1 when it was reopened
-    // (decode the packet again), 0 when nothing changed, -1 once the video
-    // cannot be decoded (-930 was sent).
+    // Before the decoder takes a packet: one that carries the other of H.264
+    // and HEVC's parameter sets (a lesson that changed its codec at a
+    // discontinuity its container does not announce) reopens the decoder for
+    // it, after the old one gave out the pictures it held. 1 when it was
+    // reopened, 0 when nothing changed, -1 once the video cannot be decoded
+    // (-930 was sent).
     int followVideoCodec(PlayerContext& context, const MediaPacket& packet);
     // The video cannot be decoded: -930 goes out as the playback's ending, and no
     // normal end follows over the last picture shown.

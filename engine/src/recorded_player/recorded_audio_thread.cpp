@@ -19,6 +19,9 @@ constexpr const char* kTag = "[MediaPlayer]";
 constexpr const char* kSyncTag = "[AVSYNC]";
 constexpr int64_t kChunkMs = 70;
 constexpr int64_t kPlayOutSlackMs = 1000;
+// How long the sound waits for the first picture after a start or a seek; a
+// video that has none by then does not hold the sound up any longer.
+constexpr int64_t kPictureWaitMs = 1000;
 
 void initRing(MediaBuffer& ring)
 {
@@ -185,8 +188,36 @@ int RecordedAudioThread::feed(PlayerContext& context, const AnnouncedStream& str
         // Nothing to play yet: wait a step instead of asking the queue again at once.
         return came ? 0 : 50;
     }
+    if (waitForPicture(context))
+        return 50;
     push(context);
     return 0;
+}
+
+bool RecordedAudioThread::waitForPicture(PlayerContext& context)
+{
+    {
+        std::lock_guard lock(context.pcmLock);
+        if (context.pushedBytes != 0) {
+            pictureWaitSinceMs_ = 0;
+            return false;
+        }
+    }
+    // The sound starts with the first picture: started earlier, the video would
+    // begin behind it by its decoder's start-up and skip pictures to catch up.
+    if (!player_.hasVideoThread() || !context.hasStream(true) || context.videoEnded.load(std::memory_order_acquire) ||
+        player_.videoUndecodable() || player_.video().pictureShown()) {
+        pictureWaitSinceMs_ = 0;
+        return false;
+    }
+    const int64_t now = monotonicMs();
+    if (pictureWaitSinceMs_ == 0)
+        pictureWaitSinceMs_ = now;
+    if (now - pictureWaitSinceMs_ < kPictureWaitMs)
+        return true;
+    engineLog(3, "%s no picture after %lld ms, the sound starts alone \n", kTag,
+              static_cast<long long>(now - pictureWaitSinceMs_));
+    return false;
 }
 
 void RecordedAudioThread::decodeLocked(PlayerContext& context, MediaBuffer& list)
@@ -247,6 +278,9 @@ void RecordedAudioThread::push(PlayerContext& context)
                 break;
             chunk = context.chunks.next;
             unlink(chunk);
+            // Nothing handed over since the sound started again (opening, a seek).
+            if (context.pushedBytes == 0)
+                jumps_.restart();
         }
         chunk->next = chunk->prev = nullptr;
         const int64_t pts = chunk->user;
@@ -261,8 +295,12 @@ void RecordedAudioThread::push(PlayerContext& context)
         }
         // What the output held before this chunk plays first, and covers
         // `rate` times its length of the stream.
-        const auto before = static_cast<float>(output.latencyMs() - output.durationMs(length));
-        const int64_t clock = pts - static_cast<int64_t>(before * player_.playBackRate());
+        const float rate = player_.playBackRate();
+        const int64_t chunkMs = output.durationMs(length);
+        const int64_t beforeMs = output.latencyMs() - chunkMs;
+        const int64_t unheard =
+            jumps_.handedOver(pts, static_cast<int64_t>(static_cast<float>(chunkMs) * rate), beforeMs, monotonicMs());
+        const int64_t clock = pts - static_cast<int64_t>(static_cast<float>(beforeMs) * rate) - unheard;
         player_.sync().setAudioClock(clock);
         engineLog(0, "%s current audio pts %lld \n", kSyncTag, static_cast<long long>(clock));
         std::lock_guard lock(context.pcmLock);

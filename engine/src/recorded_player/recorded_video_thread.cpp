@@ -85,18 +85,18 @@ int RecordedVideoThread::step(PlayerContext& context, const AnnouncedStream& str
         buffer->next->prev = buffer->prev;
         context.videoEnded.store(false, std::memory_order_release);
         const MediaPacket& packet = *hls::packetOf(buffer);
-        // The codec the decoder has, which a key frame of another may change.
+        // Looked at before the decoder sees it: fed to the old codec's decoder,
+        // the new codec's first pictures (and the parameter sets they came
+        // with) would be lost, and with them everything up to the next ones.
+        if (player_.followVideoCodec(context, packet) == 1) {
+            // The demuxer still cuts the stream as the codec it began with.
+            video.decoder().recutPackets();
+            changedWithoutPicture_ = true;
+        }
         // Only the SEI is looked at, and only when the host asked for it: the
         // playback has its own ending, and the live units mean nothing here.
         video.metadata().parseSei(packet, video.codecId(), video.decoder().framing());
-        // A packet that gives no picture may be one of another codec.
-        int decoded = video.decoder().decode(packet);
-        if (decoded <= 0 && player_.followVideoCodec(context, packet) == 1) {
-            // The demuxer still cuts the stream as the codec it began with.
-            video.decoder().recutPackets();
-            decoded = video.decoder().decode(packet);
-        }
-        countPictures(context, packet, decoded);
+        countPictures(context, packet, video.decoder().decode(packet));
         buffer->ops->free(buffer);
     }
     return result;
@@ -104,6 +104,9 @@ int RecordedVideoThread::step(PlayerContext& context, const AnnouncedStream& str
 
 void RecordedVideoThread::countPictures(PlayerContext& context, const MediaPacket& packet, int decoded)
 {
+    lastPacketPts_ = packet.pts;
+    if (decoded > 0)
+        changedWithoutPicture_ = false;
     // At the highest skip level only intra pictures are decoded, which may be far apart.
     if (decoded > 0 || player_.video().decoder().currentLevel() >= kSkipLevel5) {
         withoutPicture_ = 0;
@@ -119,6 +122,21 @@ void RecordedVideoThread::countPictures(PlayerContext& context, const MediaPacke
     player_.videoCannotBeDecoded(context);
 }
 
+void RecordedVideoThread::endsWithoutPicture(PlayerContext& context)
+{
+    // The rule above waits for many packets; at the end there are no more, and a
+    // last part that gave no picture over as long, or none since the codec
+    // changed, is not a normal end over a frozen picture.
+    const bool longRun = withoutPicture_ > 0 && lastPacketPts_ - withoutPictureSincePts_ >= kMsWithoutPicture;
+    if (!longRun && !changedWithoutPicture_)
+        return;
+    if (!player_.videoUndecodable())
+        engineLog(4, "%s the video ends without a picture from its last %d packets over %lld ms%s \n", kTag,
+                  withoutPicture_, static_cast<long long>(lastPacketPts_ - withoutPictureSincePts_),
+                  changedWithoutPicture_ ? ", none since its codec changed" : "");
+    player_.videoCannotBeDecoded(context);
+}
+
 void RecordedVideoThread::videoEnded(PlayerContext& context)
 {
     if (context.videoEnded.load(std::memory_order_acquire) || !context.audioEnded.load(std::memory_order_acquire))
@@ -127,9 +145,16 @@ void RecordedVideoThread::videoEnded(PlayerContext& context)
         // The decoder still holds the last pictures (reordering delay): drain it.
         FFmpeg_VideoDecoder& decoder = player_.video().decoder();
         int drained = 0;
-        while (drained < kMaxDrainSteps && decoder.decode(MediaPacket{}) >= 0)
-            ++drained;
+        int pictures = 0;
+        for (int produced; drained < kMaxDrainSteps && (produced = decoder.decode(MediaPacket{})) >= 0; ++drained)
+            pictures += produced;
         engineLog(2, "%s flush video frames %d \n", kTag, drained);
+        // Held back for their order, they are pictures of the codec changed to;
+        // they say nothing of the packets that gave none (an old decoder keeps
+        // its last pictures when fed another codec's).
+        if (pictures > 0)
+            changedWithoutPicture_ = false;
+        endsWithoutPicture(context);
     }
     if (displayDepth() != 0)
         return;

@@ -53,6 +53,8 @@ public:
     bool running() const { return running_.load(std::memory_order_acquire); }
     bool exiting() const { return exiting_.load(std::memory_order_acquire); }
     bool buffered() const { return buffered_.load(std::memory_order_acquire); }
+    // A picture was shown since the start or the last flush.
+    bool pictureShown() const { return !firstFrame_.load(std::memory_order_acquire); }
 
     void setBackground(bool on) { background_.store(on, std::memory_order_relaxed); }
     bool background() const { return background_.load(std::memory_order_relaxed); }

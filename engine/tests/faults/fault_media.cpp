@@ -21,6 +21,17 @@ kelvo::testing::MediaSpec lessonSpec()
              "yuv420p", "-g", "25", "-c:a", "aac", "-ac", "2", "-movflags", "+faststart"}};
 }
 
+// The same lesson cut into 2 s HLS segments, a key frame at the start of each.
+kelvo::testing::MediaSpec hlsLessonSpec()
+{
+    return {"lesson-12s",
+            "m3u8",
+            {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=12", "-f", "lavfi", "-i",
+             "sine=frequency=440:sample_rate=44100:duration=12", "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt",
+             "yuv420p", "-g", "50", "-keyint_min", "50", "-sc_threshold", "0", "-c:a", "aac", "-ac", "2", "-f", "hls",
+             "-hls_time", "2", "-hls_playlist_type", "vod"}};
+}
+
 }  // namespace
 
 FaultMedia::FaultMedia()
@@ -29,12 +40,22 @@ FaultMedia::FaultMedia()
     for (const auto& entry : std::filesystem::directory_iterator(vod.parent_path()))
         std::filesystem::copy_file(entry.path(), root() / entry.path().filename());
     std::filesystem::copy_file(kelvo::testing::fixture(lessonSpec()), root() / (kLesson + 1));
+    const std::filesystem::path hlsLesson = kelvo::testing::fixture(hlsLessonSpec());
+    const std::filesystem::path hlsFolder = root() / std::filesystem::path(kHlsLesson + 1).parent_path();
+    std::filesystem::create_directories(hlsFolder);
+    for (const auto& entry : std::filesystem::directory_iterator(hlsLesson.parent_path()))
+        std::filesystem::copy_file(entry.path(), hlsFolder / entry.path().filename());
     server_ = std::make_unique<kelvo::testing::FaultHttpServer>(root());
 }
 
 std::string FaultMedia::segment(int i)
 {
     return "/index" + std::to_string(i) + ".ts";
+}
+
+std::string FaultMedia::hlsLessonSegment(int i)
+{
+    return "/hls/lesson-12s" + std::to_string(i) + ".ts";
 }
 
 std::string FaultMedia::playlist(const std::vector<std::string>& extinf, const std::string& headLines, bool ended)

@@ -33,6 +33,11 @@ public:
     static constexpr int64_t kLessonMs = 12000;
     // "/index<i>.ts".
     static std::string segment(int i);
+    // The 12 s lesson as HLS: six 2 s segments, each starting on a key frame.
+    static constexpr const char* kHlsLesson = "/hls/lesson-12s.m3u8";
+    static constexpr int kHlsLessonSegments = 6;
+    // "/hls/lesson-12s<i>.ts".
+    static std::string hlsLessonSegment(int i);
 
     // A media playlist over the VOD's segments: one "#EXTINF:<text>," per entry
     // (an empty text leaves the segment out), the given extra head lines, and

@@ -24,6 +24,8 @@ void FaultMediaSuite::TearDown()
 {
     for (int i = 0; i < FaultMedia::kSegments; ++i)
         server().setRule(FaultMedia::segment(i), {});
+    for (int i = 0; i < FaultMedia::kHlsLessonSegments; ++i)
+        server().setRule(FaultMedia::hlsLessonSegment(i), {});
     server().setRule(FaultMedia::kLesson, {});
 }
 

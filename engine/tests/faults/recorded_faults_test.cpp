@@ -108,13 +108,13 @@ private:
 
 class Player {
 public:
-    explicit Player(const std::string& url, int32_t reopenTimeMs = 5000)
+    explicit Player(const std::string& url, int32_t reopenTimeMs = 5000, float rate = 2.0f)
     {
         handle_ = ZU_ROVAR_Velplayer_OpenHls(url.c_str(), nullptr, 0, nullptr, nullptr, 0, "sid");
         PlayerSettings settings = defaultSettings();
         settings.roveve_reopen_time = reopenTimeMs;
         ZU_ROVAR_Velplayer_set(handle_, &settings);
-        ZU_ROVAR_Velplayer_setPlayBackRate(handle_, 2.0f);
+        ZU_ROVAR_Velplayer_setPlayBackRate(handle_, rate);
         ZU_ROVAR_Velplayer_SetMsgCallBack(&Messages::callback, messages_.user(), handle_);
         ZU_ROVAR_Velplayer_SetVelVideoFrameCallBack(handle_, &FrameCounter::callback,
                                                     reinterpret_cast<int64_t>(&frames_));
@@ -265,18 +265,46 @@ TEST_F(RecordedFaults, EndlessAndSelfNamingPlaylistsFailTheOpen)
 
 TEST_F(RecordedFaults, AMissingSegmentIsSkippedAndPlaybackGoesOnWithTheNext)
 {
-    for (const int status : {403, 404, 410}) {
-        SCOPED_TRACE(status);
-        server().setRule(FaultMedia::segment(2), FaultRule::withStatus(status));
-        const int laterSegment = server().requests(FaultMedia::segment(4));
-        Player player(url(FaultMedia::kVod));
-        ASSERT_TRUE(player.messages().waitForEnding(180s)) << player.messages().codes();
-        EXPECT_GT(server().requests(FaultMedia::segment(4)), laterSegment) << "the segments after the gap were read";
-        // 8 of the 10 s at 25 fps, less what playing at twice the speed drops.
-        EXPECT_GT(player.frames(), 100);
-        std::this_thread::sleep_for(500ms);
-        EXPECT_EQ(player.messages().count(VEL_MSG_END_OF_STREAM), 1) << player.messages().codes();
-        EXPECT_EQ(player.messages().count(VEL_MSG_RECORDED_ENDED_EARLY), 0);
+    // The 12 s lesson's 300 pictures at its own pace, less 50 for each 2 s left
+    // out, and a picture or two at each gap (the last one before it has no sound
+    // under it). A gap used to cost a further second: the sound's clock leapt
+    // over it while the sound before it still played, and the pictures after it
+    // were decoded skipping.
+    const struct {
+        const char* name;
+        std::vector<int> missing;
+        int status;
+        int64_t leastPictures;
+    } cases[] = {
+        {"one in the middle", {2}, 404, 245},
+        {"two in a row", {2, 3}, 403, 195},
+        {"every other one", {1, 3, 5}, 410, 145},
+        {"the first", {0}, 404, 245},
+        {"the last", {5}, 403, 245},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const int i : c.missing)
+            server().setRule(FaultMedia::hlsLessonSegment(i), FaultRule::withStatus(c.status));
+        // The first segment after a gap, if one follows it.
+        int after = c.missing.front() + 1;
+        while (std::find(c.missing.begin(), c.missing.end(), after) != c.missing.end())
+            ++after;
+        const std::string afterGap = FaultMedia::hlsLessonSegment(after);
+        const int afterGapAsked = server().requests(afterGap);
+        {
+            Player player(url(FaultMedia::kHlsLesson), 5000, 1.0f);
+            ASSERT_TRUE(player.messages().waitForEnding(180s)) << player.messages().codes();
+            if (after < FaultMedia::kHlsLessonSegments) {
+                EXPECT_GT(server().requests(afterGap), afterGapAsked) << "the segment after the gap was read";
+            }
+            EXPECT_GE(player.frames(), c.leastPictures);
+            std::this_thread::sleep_for(500ms);
+            EXPECT_EQ(player.messages().count(VEL_MSG_END_OF_STREAM), 1) << player.messages().codes();
+            EXPECT_EQ(player.messages().count(VEL_MSG_RECORDED_ENDED_EARLY), 0);
+        }
+        for (const int i : c.missing)
+            server().setRule(FaultMedia::hlsLessonSegment(i), {});
     }
 }
 

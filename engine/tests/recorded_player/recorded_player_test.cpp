@@ -1,6 +1,7 @@
 // The recorded-stream player through the exports, against HLS and files served
 // by a local nginx: playing to the end, seeking, pausing, rates, failures.
 #include "hls_playlists.h"
+#include "media_checks.h"
 #include "recorded_player/recorded_player_fixture.h"
 
 #include <gtest/gtest.h>
@@ -373,64 +374,68 @@ TEST_F(RecordedPlayerTest, PlaysFromAStartPositionAtTwiceTheRateToTheEnd)
     EXPECT_EQ(countOf(player.messages(), VEL_MSG_END_OF_STREAM), 1);
 }
 
-// Counts the pictures of each size.
-struct PicturesBySize {
-    static void callback(const VelVideoFrame* frame, int64_t user)
-    {
-        auto* self = reinterpret_cast<PicturesBySize*>(user);
-        std::lock_guard lock(self->mutex);
-        ++self->counts[frame->width];
-    }
-    int of(int width)
-    {
-        std::lock_guard lock(mutex);
-        return counts[width];
-    }
-    std::mutex mutex;
-    std::map<int, int> counts;
-};
-
-TEST_F(RecordedPlayerTest, ALessonThatChangesFromH264ToHevcPlaysOnToItsEnd)
+TEST_F(RecordedPlayerTest, ALessonThatChangesFromH264ToHevcPlaysEveryPartOfIt)
 {
-    PicturesBySize pictures;
-    RecordedPlayer player(url(HlsPlaylists::kCodecChange), {.start = false});
-    ZU_ROVAR_Velplayer_SetVelVideoFrameCallBack(player.handle(), &PicturesBySize::callback,
-                                                reinterpret_cast<int64_t>(&pictures));
-    ASSERT_EQ(player.play(), 0);
-    ASSERT_TRUE(player.messages().waitFor(VEL_MSG_END_OF_STREAM, 1, std::chrono::seconds(120)))
-        << "pictures: " << pictures.of(320) << " H.264, " << pictures.of(352) << " HEVC";
-    // 150 pictures each side of the change. Pictures late for the sound are
-    // dropped, more of them on a busy machine, so the HEVC half is measured
-    // against the H.264 half, which played under the same load; a decoder fed
-    // broken packets showed only half of its pictures.
-    const int h264 = pictures.of(320);
-    const int hevc = pictures.of(352);
-    EXPECT_GE(h264, 100);
-    EXPECT_GE(hevc * 10, h264 * 9) << "the HEVC half is shown: " << hevc << " against " << h264;
-    EXPECT_EQ(countOf(player.messages(), VEL_MSG_RECORDED_PROBE_FAILED), 0);
+    // The encoder's own GOPs: each HEVC segment starts on a CRA picture (type
+    // 21) whose leading pictures refer to the segment before, so a decoder
+    // meeting the first one drops those few and starts there.
+    for (int i = 0; i < HlsPlaylists::kCodecChangeSegments; ++i) {
+        const auto segment = playlists_->root() / HlsPlaylists::hevcSegment(i).substr(1);
+        const auto units = vel::test::hevcUnitTypesOfFirstPacket(segment.string());
+        ASSERT_NE(std::find(units.begin(), units.end(), 21), units.end()) << "HEVC segment " << i;
+        ASSERT_EQ(std::count_if(units.begin(), units.end(), [](int type) { return type == 19 || type == 20; }), 0);
+    }
+    const struct {
+        const char* name;
+        const char* path;
+    } cases[] = {
+        {"with a discontinuity tag", HlsPlaylists::kCodecChange},
+        {"without one", HlsPlaylists::kCodecChangeUntagged},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordedPlayer player(url(c.path));
+        ASSERT_EQ(player.startResult(), 0);
+        ASSERT_TRUE(player.messages().waitFor(VEL_MSG_END_OF_STREAM, 1, std::chrono::seconds(120)));
+        // 150 pictures each side of the change; fed to the H.264 decoder, the
+        // HEVC part up to its next parameter sets was lost.
+        EXPECT_GE(player.frames().frames(), 285);
+        EXPECT_EQ(player.frames().width, 320);
+        player.close();
+        EXPECT_EQ(countOf(player.messages(), VEL_MSG_RECORDED_PROBE_FAILED), 0);
+        EXPECT_EQ(countOf(player.messages(), VEL_MSG_END_OF_STREAM), 1);
+    }
 }
 
 TEST_F(RecordedPlayerTest, AVideoThatCannotBeDecodedEndsWithAnErrorNotANormalEnd)
 {
-    PicturesBySize pictures;
-    RecordedPlayer player(url(HlsPlaylists::kCodecUnknown), {.start = false, .rate = 2.0f});
-    ZU_ROVAR_Velplayer_SetVelVideoFrameCallBack(player.handle(), &PicturesBySize::callback,
-                                                reinterpret_cast<int64_t>(&pictures));
-    ASSERT_EQ(player.play(), 0);
-    ASSERT_TRUE(player.messages().waitFor(VEL_MSG_RECORDED_PROBE_FAILED, 1, std::chrono::seconds(120)));
-    // At twice the speed pictures are dropped whenever others wait, so how many
-    // show depends on the machine's load.
-    EXPECT_GT(pictures.of(320), 0) << "the H.264 half plays";
-    // The sound plays on to the lesson's end; the picture stays frozen, and the
-    // failure stands as the playback's ending.
-    ASSERT_TRUE(eventually([&] {
-        const auto at = player.position();
-        return at.durationMs > 0 && at.positionMs >= at.durationMs - 500;
-    }, std::chrono::seconds(120)));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_EQ(countOf(player.messages(), VEL_MSG_END_OF_STREAM), 0);
-    EXPECT_EQ(countOf(player.messages(), VEL_MSG_RECORDED_ENDED_EARLY), 0);
-    EXPECT_EQ(countOf(player.messages(), VEL_MSG_RECORDED_PROBE_FAILED), 1);
+    const struct {
+        const char* name;
+        const char* path;
+    } cases[] = {
+        {"MPEG-2 after the change: no picture from many packets over seconds", HlsPlaylists::kCodecUnknown},
+        {"HEVC without parameter sets after the change: no picture up to the end, from fewer packets",
+         HlsPlaylists::kCodecChangeNoParameterSets},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordedPlayer player(url(c.path), {.rate = 2.0f});
+        ASSERT_EQ(player.startResult(), 0);
+        ASSERT_TRUE(player.messages().waitFor(VEL_MSG_RECORDED_PROBE_FAILED, 1, std::chrono::seconds(120)));
+        // At twice the speed pictures are dropped whenever others wait, so how many
+        // show depends on the machine's load.
+        EXPECT_GT(player.frames().frames(), 0) << "the H.264 half plays";
+        // The sound plays on to the lesson's end; the picture stays frozen, and the
+        // failure stands as the playback's ending.
+        ASSERT_TRUE(eventually([&] {
+            const auto at = player.position();
+            return at.durationMs > 0 && at.positionMs >= at.durationMs - 500;
+        }, std::chrono::seconds(120)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        EXPECT_EQ(countOf(player.messages(), VEL_MSG_END_OF_STREAM), 0);
+        EXPECT_EQ(countOf(player.messages(), VEL_MSG_RECORDED_ENDED_EARLY), 0);
+        EXPECT_EQ(countOf(player.messages(), VEL_MSG_RECORDED_PROBE_FAILED), 1);
+    }
 }
 
 TEST_F(RecordedPlayerTest, AForbiddenSegmentEndsPlaybackEarly)
