@@ -40,6 +40,7 @@ protected:
         playlists_ = new HlsPlaylists();
         std::filesystem::copy_file(kelvo::testing::videoOnlyMp4(), playlists_->root() / "video-only.mp4");
         std::filesystem::copy_file(kelvo::testing::audioOnlyM4a(), playlists_->root() / "audio-only.m4a");
+        std::filesystem::copy_file(kelvo::testing::h264AacMp4(), playlists_->root() / "keys-every-second.mp4");
         // The encoder drops a rotation tag; a stream copy keeps it as the display matrix.
         const auto upright = kelvo::testing::fixture(
             {"upright-1s", "mp4",
@@ -317,6 +318,37 @@ TEST_F(RecordedPlayerTest, SeeksLandNearTheTargetOrExactly)
     ASSERT_TRUE(player.messages().waitFor(VEL_MSG_END_OF_STREAM));
     player.close();
     EXPECT_EQ(countOf(player.messages(), VEL_MSG_END_OF_STREAM), 1);
+}
+
+TEST_F(RecordedPlayerTest, PlainSeeksStartAtTheKeyFrameAtOrBeforeTheTarget)
+{
+    // The HLS lesson's 2 s segments each start on a key frame; the MP4 has one
+    // every second. Its first picture tells where a seek landed: not on the
+    // next key frame, and not on a picture that is none.
+    const struct {
+        const char* name;
+        const char* path;
+        int64_t target;
+        int64_t key;
+    } cases[] = {
+        {"HLS, inside a segment", HlsPlaylists::kVod, 4300, 4000},
+        {"HLS, at a segment's start", HlsPlaylists::kVod, 6000, 6000},
+        {"HLS, in the last segment", HlsPlaylists::kVod, 9900, 8000},
+        {"MP4, between key frames", "/keys-every-second.mp4", 2500, 2000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordedPlayer player(url(c.path), {.startPositionMs = c.target});
+        ASSERT_EQ(player.startResult(), 0);
+        ASSERT_TRUE(player.messages().waitFor(VEL_MSG_VIDEO_FRAME_QUEUED));
+        for (const auto& m : player.messages().messages()) {
+            if (m.code == VEL_MSG_VIDEO_FRAME_QUEUED) {
+                EXPECT_GE(m.a1, c.key);
+                EXPECT_LT(m.a1, c.key + 100);
+                break;
+            }
+        }
+    }
 }
 
 TEST_F(RecordedPlayerTest, APlainSeekWhileAnExactOneDecodesToItsTargetShowsPictures)
