@@ -299,6 +299,38 @@ TEST(TimestampContinuity, ABackwardStepContinuesFromTheEnd)
     av_packet_free(&packet);
 }
 
+TEST(TimestampContinuity, AfterASeekAPartWhoseClockLeptAwayContinuesWhereTheSeekWasTo)
+{
+    const AVRational ms{1, 1000};
+    const struct {
+        const char* name;
+        std::vector<int64_t> dts;  // stream 0 and 1 in turn, from the first packet after the seek to 8 s
+        std::vector<int64_t> seen;
+    } cases[] = {
+        {"the container's clock is there", {7960, 8000, 8000, 8040}, {7960, 8000, 8000, 8040}},
+        {"a gap is no jump", {13000, 13010, 13040}, {13000, 13010, 13040}},
+        {"it leapt ahead", {20000, 20010, 20040}, {8000, 8010, 8040}},
+        {"it stepped back", {2000, 2010, 2040}, {8000, 8010, 8040}},
+        {"it leapt, then steps back as it goes on", {20000, 20010, 20040, 3000}, {8000, 8010, 8040, 8050}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TimestampContinuity continuity;
+        continuity.resetAt(8'000'000);
+        AVPacket* packet = av_packet_alloc();
+        std::vector<int64_t> seen;
+        for (size_t i = 0; i < c.dts.size(); ++i) {
+            packet->stream_index = static_cast<int>(i % 2);
+            packet->dts = packet->pts = c.dts[i];
+            packet->duration = 10;
+            continuity.apply(packet, ms);
+            seen.push_back(packet->dts);
+        }
+        EXPECT_EQ(seen, c.seen);
+        av_packet_free(&packet);
+    }
+}
+
 TEST(HlsSegmentTimeline, DurationsAreReadAsTheDemuxerReadsThem)
 {
     const std::string playlist =

@@ -359,7 +359,12 @@ int executeSeek(Context* ctx, LoopState& loop)
         }
         if (ctx->filter)
             av_bsf_flush(ctx->filter);
-        ctx->continuity.reset();
+        // The playlist's time is the lesson's: a part whose own clock leaps
+        // away from it is read on from where the playlist places it.
+        if (segment)
+            ctx->continuity.resetAt(segment->segmentStartUs);
+        else
+            ctx->continuity.reset();
         emit(ctx, kEventQueuesFlushed, nullptr);
         bool accurate;
         {
