@@ -1,15 +1,18 @@
 // Our FFmpeg layer: options, addresses in logs, error classes, parts that fail once, rotation, continuity,
-// playlists.
+// playlists, where an HLS seek lands.
 #include "ffmpeg/ffmpeg_extras.h"
+#include "ffmpeg/hls_segment_timeline.h"
 #include "ffmpeg/part_input.h"
 #include "ffmpeg/playlist_guard.h"
 #include "ffmpeg/timestamp_continuity.h"
 #include "foundation/engine_log.h"
 
 #include <gtest/gtest.h>
+#include <kelvo_testing/files.h>
 #include <kelvo_testing/fixtures.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -294,6 +297,136 @@ TEST(TimestampContinuity, ABackwardStepContinuesFromTheEnd)
     continuity.apply(packet, ms);
     EXPECT_EQ(packet->dts, 5);
     av_packet_free(&packet);
+}
+
+TEST(TimestampContinuity, AfterASeekAPartWhoseClockLeptAwayContinuesWhereTheSeekWasTo)
+{
+    const AVRational ms{1, 1000};
+    const struct {
+        const char* name;
+        std::vector<int64_t> dts;  // stream 0 and 1 in turn, from the first packet after the seek to 8 s
+        std::vector<int64_t> seen;
+    } cases[] = {
+        {"the container's clock is there", {7960, 8000, 8000, 8040}, {7960, 8000, 8000, 8040}},
+        {"a gap is no jump", {13000, 13010, 13040}, {13000, 13010, 13040}},
+        {"it leapt ahead", {20000, 20010, 20040}, {8000, 8010, 8040}},
+        {"it stepped back", {2000, 2010, 2040}, {8000, 8010, 8040}},
+        {"it leapt, then steps back as it goes on", {20000, 20010, 20040, 3000}, {8000, 8010, 8040, 8050}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TimestampContinuity continuity;
+        continuity.resetAt(8'000'000);
+        AVPacket* packet = av_packet_alloc();
+        std::vector<int64_t> seen;
+        for (size_t i = 0; i < c.dts.size(); ++i) {
+            packet->stream_index = static_cast<int>(i % 2);
+            packet->dts = packet->pts = c.dts[i];
+            packet->duration = 10;
+            continuity.apply(packet, ms);
+            seen.push_back(packet->dts);
+        }
+        EXPECT_EQ(seen, c.seen);
+        av_packet_free(&packet);
+    }
+}
+
+TEST(HlsSegmentTimeline, DurationsAreReadAsTheDemuxerReadsThem)
+{
+    const std::string playlist =
+        "#EXTM3U\r\n#EXT-X-TARGETDURATION:3\r\n#EXTINF:2.002000,\r\na.ts\r\n#EXTINF:3.083333, title\r\n"
+        "#EXT-X-BYTERANGE:100@0\r\nb.ts  \r\n#EXTINF:0,\nc.ts\n\n#EXT-X-DISCONTINUITY\nd.ts\n#EXTINF:4\n";
+    // 2.002 s is truncated from just below 2002000 us, as the demuxer does.
+    EXPECT_EQ(segmentDurationsUs(playlist), (std::vector<int64_t>{2'001'999, 3'083'333, 1000}))
+        << "a segment of no length lasts 1 ms; an address without #EXTINF and an #EXTINF without one are none";
+    const std::vector<int64_t> durations{2'000'000, 3'000'000};
+    EXPECT_FALSE(segmentAt(durations, -1));
+    EXPECT_EQ(segmentAt(durations, 0)->index, 0u);
+    EXPECT_EQ(segmentAt(durations, 2'000'000)->index, 1u);
+    EXPECT_EQ(segmentAt(durations, 2'000'000)->startUs, 2'000'000);
+    EXPECT_EQ(segmentAt(durations, 4'999'999)->index, 1u);
+    EXPECT_FALSE(segmentAt(durations, 5'000'000));
+}
+
+// The first packets a demuxer hands on, as "stream:dts:key".
+std::vector<std::string> firstPackets(AVFormatContext* input, int count)
+{
+    std::vector<std::string> packets;
+    AVPacket* packet = av_packet_alloc();
+    while (static_cast<int>(packets.size()) < count && av_read_frame(input, packet) >= 0) {
+        packets.push_back(std::to_string(packet->stream_index) + ":" + std::to_string(packet->dts) + ":" +
+                          ((packet->flags & AV_PKT_FLAG_KEY) ? "key" : "-"));
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    return packets;
+}
+
+AVFormatContext* openLesson(const std::filesystem::path& playlist)
+{
+    AVFormatContext* input = nullptr;
+    if (avformat_open_input(&input, playlist.c_str(), nullptr, nullptr) < 0)
+        return nullptr;
+    if (avformat_find_stream_info(input, nullptr) < 0)
+        avformat_close_input(&input);
+    return input;
+}
+
+TEST(HlsSegmentTimeline, ASeekFromTheSegmentStartHandsOnWhatTheDemuxersOwnSeekDoes)
+{
+    // HLS lessons as the muxer cuts them (every segment starts on a key frame),
+    // with segment lengths that are whole, long decimals and rounded, and the
+    // sound's packets first in one of them.
+    const auto lesson = [](const char* name, const char* rate, const char* keys, std::vector<std::string> more) {
+        std::vector<std::string> args{"-f", "lavfi", "-i", std::string("testsrc2=size=160x120:rate=") + rate + ":duration=12",
+                                      "-f", "lavfi", "-i", "sine=sample_rate=44100:duration=12"};
+        args.insert(args.end(), more.begin(), more.end());
+        for (const char* arg : {"-c:v", "libx264", "-g", keys, "-sc_threshold", "0", "-pix_fmt", "yuv420p", "-c:a",
+                                "aac", "-f", "hls", "-hls_playlist_type", "vod"})
+            args.emplace_back(arg);
+        return kelvo::testing::fixture({name, "m3u8", args});
+    };
+    const std::filesystem::path lessons[] = {
+        kelvo::testing::hlsVod(),
+        lesson("ntsc-hls-2s", "30000/1001", "60", {"-hls_time", "2"}),
+        lesson("film-hls-3s-sound-first", "24", "37", {"-map", "1:a", "-map", "0:v", "-bf", "3", "-hls_time", "3"}),
+    };
+    // Two demuxers open a segment at each of some 400 seeks.
+    const int logLevel = av_log_get_level();
+    av_log_set_level(AV_LOG_WARNING);
+    for (const auto& playlist : lessons) {
+        SCOPED_TRACE(playlist.filename().string());
+        const auto durations = segmentDurationsUs(kelvo::testing::readFile(playlist));
+        ASSERT_FALSE(durations.empty());
+        AVFormatContext* own = openLesson(playlist);
+        AVFormatContext* ours = openLesson(playlist);
+        ASSERT_TRUE(own && ours);
+        int64_t firstDtsUs = AV_NOPTS_VALUE;
+        AVPacket* packet = av_packet_alloc();
+        while (firstDtsUs == AV_NOPTS_VALUE && av_read_frame(ours, packet) >= 0) {
+            if (packet->dts != AV_NOPTS_VALUE)
+                firstDtsUs = av_rescale_q(packet->dts, ours->streams[packet->stream_index]->time_base, {1, AV_TIME_BASE});
+            av_packet_unref(packet);
+        }
+        av_packet_free(&packet);
+        int compared = 0;
+        for (int64_t targetMs = 0; targetMs < own->duration / 1000 + 500; targetMs += 97) {
+            const int64_t timestampUs = own->start_time + targetMs * 1000;
+            const int ownResult = av_seek_frame(own, -1, timestampUs, AVSEEK_FLAG_BACKWARD);
+            const auto seek = segmentSeek(ours, durations, firstDtsUs, timestampUs);
+            const int ourResult =
+                seek ? av_seek_frame(ours, seek->stream, seek->timestamp, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY) : -1;
+            ASSERT_EQ(ownResult >= 0, ourResult >= 0) << targetMs << " ms";
+            if (ownResult < 0)
+                continue;
+            ASSERT_EQ(firstPackets(own, 8), firstPackets(ours, 8)) << targetMs << " ms";
+            ++compared;
+        }
+        EXPECT_GT(compared, 100);
+        avformat_close_input(&own);
+        avformat_close_input(&ours);
+    }
+    av_log_set_level(logLevel);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Our FFmpeg layer over stock FFmpeg 5.1.
 #include "ffmpeg/ffmpeg_extras.h"
 
+#include "ffmpeg/hls_segment_timeline.h"
 #include "ffmpeg/input_deadline.h"
 #include "ffmpeg/part_input.h"
 #include "ffmpeg/playlist_guard.h"
@@ -163,6 +164,9 @@ void InputExtras::attach(AVFormatContext* ctx, const char* protocols)
     partsStalledInARow_.store(0, std::memory_order_release);
     playlists_.clear();
     playlistsWithoutMedia_.store(0, std::memory_order_release);
+    mediaPlaylist_.clear();
+    severalMediaPlaylists_ = false;
+    segmentDurationsUs_.clear();
     av_freep(&ctx->protocol_whitelist);
     ctx->protocol_whitelist = av_strdup(protocols);
     if (ctx->io_open != &InputExtras::openNested) {
@@ -342,6 +346,11 @@ int InputExtras::takePlaylist(AVFormatContext* ctx, AVIOContext** pb, const char
                   addressForLog(url).c_str(), kMaxPlaylistsWithoutMedia);
         return AVERROR_INVALIDDATA;
     }
+    if (cleaned.hasMedia) {
+        severalMediaPlaylists_ = severalMediaPlaylists_ || (!mediaPlaylist_.empty() && mediaPlaylist_ != url);
+        mediaPlaylist_ = url;
+        segmentDurationsUs_ = segmentDurationsUs(cleaned.text);
+    }
     // FFmpeg's demuxer reads the checked text from memory, through a data address
     // that its own routines open and close like any other input.
     std::string address = "data:application/vnd.apple.mpegurl;base64,";
@@ -358,6 +367,11 @@ int InputExtras::takePlaylist(AVFormatContext* ctx, AVIOContext** pb, const char
     if (result >= 0)
         playlists_.push_back(*pb);
     return result;
+}
+
+const std::vector<int64_t>* InputExtras::segmentTimeline() const
+{
+    return mediaPlaylist_.empty() || severalMediaPlaylists_ ? nullptr : &segmentDurationsUs_;
 }
 
 void InputExtras::mediaRead()

@@ -74,6 +74,10 @@ public:
     // True once a playlist of this input had absurd segment durations cut down:
     // its total duration says nothing about where the media ends.
     bool durationsClamped() const { return durationsClamped_.load(std::memory_order_acquire); }
+    // The segment durations of the one media playlist the input read (its
+    // latest version), as FFmpeg's demuxer takes them; null when it read none
+    // or several (variants). Only on the thread that reads the input.
+    const std::vector<int64_t>* segmentTimeline() const;
     // A packet was read from the input: the parts refused before it were gaps, not its end.
     void mediaRead();
     // kUnrecoverableIoError when a read failure of ctx will not recover, else readResult.
@@ -117,6 +121,10 @@ private:
     std::vector<const AVIOContext*> playlists_;
     std::atomic<bool> durationsClamped_{false};
     std::atomic<int> playlistsWithoutMedia_{0};
+    // The media playlist read (by its address) and its segment durations; on the reading thread only.
+    std::string mediaPlaylist_;
+    bool severalMediaPlaylists_ = false;
+    std::vector<int64_t> segmentDurationsUs_;
     OpenFn defaultOpen_ = nullptr;
     CloseFn defaultClose_ = nullptr;
 };

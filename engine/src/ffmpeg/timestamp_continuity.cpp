@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <optional>
 
 namespace vel::ffx {
 namespace {
@@ -29,12 +30,23 @@ void TimestampContinuity::apply(AVPacket* packet, AVRational timeBase)
         return;
     int64_t us = av_rescale_q(raw, timeBase, kMicroseconds) + offsetUs_;
     const auto last = lastUs_.find(packet->stream_index);
-    if (started_ && last != lastUs_.end() && (us < last->second - kBackwardUs || us > last->second + kForwardUs)) {
+    // Where the packet would be had its clock not jumped: the place sought, or near its stream's last packet.
+    std::optional<int64_t> near;
+    if (landing_)
+        near = endUs_;
+    else if (started_ && last != lastUs_.end())
+        near = last->second;
+    if (near && (us < *near - kBackwardUs || us > *near + kForwardUs)) {
         const int64_t shift = endUs_ - us;
         offsetUs_ += shift;
         us += shift;
         engineLog(2, "%s timestamps jumped on stream %d, continuing at %lld ms\n", "[FfmpegWrap]",
                   packet->stream_index, static_cast<long long>(us / 1000));
+    }
+    if (landing_) {
+        // The first packet after the seek starts the clock, as after reset().
+        landing_ = false;
+        started_ = false;
     }
     if (offsetUs_ != 0) {
         const int64_t shift = av_rescale_q(offsetUs_, kMicroseconds, timeBase);
@@ -54,7 +66,15 @@ void TimestampContinuity::reset()
     offsetUs_ = 0;
     endUs_ = 0;
     started_ = false;
+    landing_ = false;
     lastUs_.clear();
+}
+
+void TimestampContinuity::resetAt(int64_t expectedUs)
+{
+    reset();
+    endUs_ = expectedUs;
+    landing_ = true;
 }
 
 }  // namespace vel::ffx

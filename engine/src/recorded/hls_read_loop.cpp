@@ -2,6 +2,7 @@
 // limit, buffering, seeks and the end of the input.
 #include "recorded/hls_engine.h"
 
+#include "ffmpeg/hls_segment_timeline.h"
 #include "foundation/engine_log.h"
 #include "port/tick_clock.h"
 #include "video/annexb_codec_probe.h"
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 
 namespace vel::hls {
 namespace {
@@ -91,6 +93,11 @@ struct LoopState {
     // When the first read of the current run of failures began.
     uint32_t failingSince = 0;
     bool reflost = false;
+    // The last seek left it to us to find the video's key: sound waits for it too.
+    bool audioWaitsForKey = false;
+    // The first time stamp the input gave, on its own clock; where an HLS
+    // demuxer counts its playlist's time from.
+    int64_t firstDtsUs = AV_NOPTS_VALUE;
     // The input failed kErrorsInARow reads in a row: its readable part has ended
     // and it is not read again until a seek.
     bool unreadable = false;
@@ -188,7 +195,7 @@ bool filterPacket(Context* ctx, LoopState& loop, AVPacket* av, MediaPacket& pack
         packet.key = 1;
         // An engine reading through a shared source never opened an input of its own.
         const bool concat = ctx->input->iformat && std::strcmp(ctx->input->iformat->name, "concat") == 0;
-        if (loop.reflost && concat && ctx->localVideoIndex >= 0) {
+        if (loop.reflost && (concat || loop.audioWaitsForKey) && ctx->localVideoIndex >= 0) {
             engineLog(3, "%s drop audio packet pts = %lld as reflost \n", kTag, static_cast<long long>(av->pts));
             return false;
         }
@@ -277,7 +284,21 @@ void append(Context* ctx, StreamQueue* queue, MediaBuffer* buffer)
         emitBuffering(ctx);
 }
 
-int executeSeek(Context* ctx)
+// The seek of an HLS input that starts at the beginning of the target's
+// segment and hands on every packet from there, for the read loop to find the
+// video's key itself: the demuxer's parser, still cutting the codec the video
+// began with, never flags the key of a part that changed its codec.
+std::optional<ffx::SegmentSeek> hlsSegmentSeek(Context* ctx, const LoopState& loop, int64_t timestampUs)
+{
+    if (loop.firstDtsUs == AV_NOPTS_VALUE || !ctx->input->iformat || !ffx::isHlsDemuxer(ctx->input->iformat->name))
+        return std::nullopt;
+    const std::vector<int64_t>* durations = ctx->extras.segmentTimeline();
+    if (!durations)
+        return std::nullopt;
+    return ffx::segmentSeek(ctx->input, *durations, loop.firstDtsUs, timestampUs);
+}
+
+int executeSeek(Context* ctx, LoopState& loop)
 {
     engineLog(2, "%s do_hls_seek \n", kTag);
     int64_t target;
@@ -288,6 +309,7 @@ int executeSeek(Context* ctx)
     ctx->seekRequested.store(false, std::memory_order_release);
     int result = 0;
     int64_t timestamp = target * 1000;
+    std::optional<ffx::SegmentSeek> segment;
     if (ctx->shared) {
         result = seekThroughSource(ctx, target);
     } else {
@@ -295,10 +317,22 @@ int executeSeek(Context* ctx)
         if (ctx->input->start_time != AV_NOPTS_VALUE)
             engineLog(2, "%s fmt start time is valid  %lld \n", kTag, static_cast<long long>(start));
         timestamp += start;
-        result = av_seek_frame(ctx->input, -1, timestamp, AVSEEK_FLAG_BACKWARD);
-        if (result < 0 && target == 0)
-            result = av_seek_frame(ctx->input, -1, timestamp + 500000, AVSEEK_FLAG_BACKWARD);
+        segment = hlsSegmentSeek(ctx, loop, timestamp);
+        if (segment) {
+            engineLog(2, "%s seek to the segment starting at %lld on the input's clock\n", kTag,
+                      static_cast<long long>(segment->segmentStartUs));
+            result = av_seek_frame(ctx->input, segment->stream, segment->timestamp,
+                                   AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY);
+            if (result < 0)
+                segment.reset();
+        }
+        if (!segment) {
+            result = av_seek_frame(ctx->input, -1, timestamp, AVSEEK_FLAG_BACKWARD);
+            if (result < 0 && target == 0)
+                result = av_seek_frame(ctx->input, -1, timestamp + 500000, AVSEEK_FLAG_BACKWARD);
+        }
     }
+    loop.audioWaitsForKey = segment && result >= 0;
     if (result < 0) {
         engineLog(4, "%s av_seek_frame(%d, %lld) failed\n", kTag, -1, static_cast<long long>(timestamp));
         std::lock_guard lock(ctx->positionLock);
@@ -325,7 +359,12 @@ int executeSeek(Context* ctx)
         }
         if (ctx->filter)
             av_bsf_flush(ctx->filter);
-        ctx->continuity.reset();
+        // The playlist's time is the lesson's: a part whose own clock leaps
+        // away from it is read on from where the playlist places it.
+        if (segment)
+            ctx->continuity.resetAt(segment->segmentStartUs);
+        else
+            ctx->continuity.reset();
         emit(ctx, kEventQueuesFlushed, nullptr);
         bool accurate;
         {
@@ -483,7 +522,7 @@ void readLoop(HlsHandle* handle)
                     ctx->downloadComplete = false;
             }
             if (seekPending) {
-                if (executeSeek(ctx) < 0)
+                if (executeSeek(ctx, loop) < 0)
                     engineLog(4, "%s do_hls_seek failed skip \n", kTag);
                 loop.reflost = true;
                 loop.unreadable = false;
@@ -524,6 +563,8 @@ void readLoop(HlsHandle* handle)
             AVPacket* av = avPacketOf(buffer);
             const uint32_t readStarted = tickMs();
             int result = ctx->shared ? readThroughSource(ctx, av) : av_read_frame(ctx->input, av);
+            if (result >= 0 && !ctx->shared && loop.firstDtsUs == AV_NOPTS_VALUE && av->dts != AV_NOPTS_VALUE)
+                loop.firstDtsUs = av_rescale_q(av->dts, ctx->input->streams[av->stream_index]->time_base, kMicroseconds);
             if (result >= 0 && ctx->extras.discontinuityFix())
                 ctx->continuity.apply(av, ctx->input->streams[av->stream_index]->time_base);
             if (result == AVERROR(EAGAIN) && ctx->shared) {

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,6 +31,7 @@ using vel::test::countOf;
 using vel::test::eventually;
 using vel::test::HlsPlaylists;
 using vel::test::MessageRecorder;
+using vel::test::PackedPosition;
 using vel::test::RecordedPlayer;
 
 class RecordedPlayerTest : public ::testing::Test {
@@ -40,6 +42,7 @@ protected:
         playlists_ = new HlsPlaylists();
         std::filesystem::copy_file(kelvo::testing::videoOnlyMp4(), playlists_->root() / "video-only.mp4");
         std::filesystem::copy_file(kelvo::testing::audioOnlyM4a(), playlists_->root() / "audio-only.m4a");
+        std::filesystem::copy_file(kelvo::testing::h264AacMp4(), playlists_->root() / "keys-every-second.mp4");
         // The encoder drops a rotation tag; a stream copy keeps it as the display matrix.
         const auto upright = kelvo::testing::fixture(
             {"upright-1s", "mp4",
@@ -319,6 +322,37 @@ TEST_F(RecordedPlayerTest, SeeksLandNearTheTargetOrExactly)
     EXPECT_EQ(countOf(player.messages(), VEL_MSG_END_OF_STREAM), 1);
 }
 
+TEST_F(RecordedPlayerTest, PlainSeeksStartAtTheKeyFrameAtOrBeforeTheTarget)
+{
+    // The HLS lesson's 2 s segments each start on a key frame; the MP4 has one
+    // every second. Its first picture tells where a seek landed: not on the
+    // next key frame, and not on a picture that is none.
+    const struct {
+        const char* name;
+        const char* path;
+        int64_t target;
+        int64_t key;
+    } cases[] = {
+        {"HLS, inside a segment", HlsPlaylists::kVod, 4300, 4000},
+        {"HLS, at a segment's start", HlsPlaylists::kVod, 6000, 6000},
+        {"HLS, in the last segment", HlsPlaylists::kVod, 9900, 8000},
+        {"MP4, between key frames", "/keys-every-second.mp4", 2500, 2000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordedPlayer player(url(c.path), {.startPositionMs = c.target});
+        ASSERT_EQ(player.startResult(), 0);
+        ASSERT_TRUE(player.messages().waitFor(VEL_MSG_VIDEO_FRAME_QUEUED));
+        for (const auto& m : player.messages().messages()) {
+            if (m.code == VEL_MSG_VIDEO_FRAME_QUEUED) {
+                EXPECT_GE(m.a1, c.key);
+                EXPECT_LT(m.a1, c.key + 100);
+                break;
+            }
+        }
+    }
+}
+
 TEST_F(RecordedPlayerTest, APlainSeekWhileAnExactOneDecodesToItsTargetShowsPictures)
 {
     // Slow enough that the exact seek is still decoding up to its target when the plain one comes.
@@ -404,6 +438,109 @@ TEST_F(RecordedPlayerTest, ALessonThatChangesFromH264ToHevcPlaysEveryPartOfIt)
         player.close();
         EXPECT_EQ(countOf(player.messages(), VEL_MSG_RECORDED_PROBE_FAILED), 0);
         EXPECT_EQ(countOf(player.messages(), VEL_MSG_END_OF_STREAM), 1);
+    }
+}
+
+TEST_F(RecordedPlayerTest, SeeksIntoALessonThatChangesFromH264ToHevcPlayFromTheKeyThereInTheLessonsTime)
+{
+    // Every 2 s segment holds 50 pictures and starts on a key (an IDR picture,
+    // or a CRA picture after the HEVC parameter sets); the HEVC half's own
+    // clock runs 12 s ahead of the lesson's.
+    constexpr int64_t kSegmentMs = 2000;
+    constexpr int64_t kPictureMs = 40;
+    struct Seek {
+        const char* name;
+        int64_t first;  // a seek made before, into the HEVC half, or -1
+        int64_t target;
+    };
+    const Seek seeks[] = {
+        {"into the first HEVC segment", -1, 7000},
+        {"to the start of the second HEVC segment", -1, 8000},
+        {"into the last HEVC segment", -1, 10000},
+        {"from the HEVC half back into the H.264 half", 10000, 3000},
+    };
+    // Seeks, plays to the end and checks what played after the seek.
+    const auto seekAndPlay = [](const std::string& address, const Seek& s) {
+        RecordedPlayer player(address);
+        ASSERT_EQ(player.startResult(), 0);
+        ASSERT_TRUE(player.messages().waitFor(VEL_MSG_AUDIO_START));
+        int seeksDone = 0;
+        if (s.first >= 0) {
+            ASSERT_EQ(ZU_ROVAR_Velplayer_SeekTo(player.handle(), static_cast<uint32_t>(s.first), 0), 0);
+            ASSERT_TRUE(player.messages().waitFor(VEL_MSG_SEEK_DONE, ++seeksDone));
+            const int64_t framesThere = player.frames().frames();
+            ASSERT_TRUE(eventually([&] { return player.frames().frames() > framesThere + 10; }));
+        }
+        ASSERT_EQ(ZU_ROVAR_Velplayer_SeekTo(player.handle(), static_cast<uint32_t>(s.target), 0), 0);
+        ASSERT_TRUE(player.messages().waitFor(VEL_MSG_SEEK_DONE, ++seeksDone));
+        const int64_t framesAtSeek = player.frames().frames();
+
+        // The position as a host polls it, from the seek to the end.
+        std::vector<PackedPosition> positions;
+        std::vector<PackedPosition> playing;  // once the pictures after the seek show
+        const auto ended = [&] {
+            return countOf(player.messages(), VEL_MSG_END_OF_STREAM) > 0 ||
+                   countOf(player.messages(), VEL_MSG_RECORDED_PROBE_FAILED) > 0;
+        };
+        ASSERT_TRUE(eventually([&] {
+            const auto at = player.position();
+            positions.push_back(at);
+            if (player.frames().frames() > framesAtSeek + 5)
+                playing.push_back(at);
+            return ended();
+        }));
+        const int64_t shown = player.frames().frames() - framesAtSeek;
+        player.close();
+
+        EXPECT_EQ(countOf(player.messages(), VEL_MSG_END_OF_STREAM), 1);
+        EXPECT_EQ(countOf(player.messages(), VEL_MSG_RECORDED_PROBE_FAILED), 0);
+        for (const auto& m : player.messages().messages()) {
+            if (m.code == VEL_MSG_SEEK_DONE) {
+                EXPECT_EQ(m.a1, 0);
+            }
+        }
+        ASSERT_FALSE(positions.empty());
+        const int64_t duration = positions.front().durationMs;
+        ASSERT_GT(duration, 11000);
+        for (const auto& at : positions) {
+            EXPECT_LE(at.positionMs, at.durationMs);
+            EXPECT_EQ(at.durationMs, duration);
+        }
+        ASSERT_FALSE(playing.empty());
+        // Where the seek landed: the key that starts the target's segment, as for any lesson.
+        EXPECT_GE(playing.front().positionMs, s.target / kSegmentMs * kSegmentMs - 200);
+        EXPECT_LE(playing.front().positionMs, s.target + 1500);
+        for (size_t i = 1; i < playing.size(); ++i) {
+            EXPECT_GE(playing[i].positionMs, playing[i - 1].positionMs) << "sample " << i;
+        }
+
+        // The pictures from the first key at or after the target to the end,
+        // decoded at their times in the lesson and shown.
+        const int64_t key = (s.target + kSegmentMs - 1) / kSegmentMs * kSegmentMs;
+        const int64_t expected = (duration - key) / kPictureMs;
+        const auto all = player.messages().messages();
+        auto m = all.begin();
+        for (int done = 0; done < seeksDone; ++m) {
+            done += m->code == VEL_MSG_SEEK_DONE ? 1 : 0;
+        }
+        std::set<int64_t> decoded;
+        int64_t latest = -1;
+        for (; m != all.end(); ++m) {
+            if (m->code != VEL_MSG_VIDEO_FRAME_QUEUED)
+                continue;
+            latest = std::max(latest, m->a1);
+            if (m->a1 >= key - 200 && m->a1 <= duration)
+                decoded.insert(m->a1);
+        }
+        EXPECT_GE(static_cast<int64_t>(decoded.size()), expected * 9 / 10) << "of " << expected;
+        EXPECT_LE(latest, duration + 200) << "the last picture's time";
+        EXPECT_GE(shown, expected * 9 / 10) << "of " << expected;
+    };
+    for (const char* path : {HlsPlaylists::kCodecChange, HlsPlaylists::kCodecChangeUntagged}) {
+        for (const auto& s : seeks) {
+            SCOPED_TRACE(std::string(path) + ": " + s.name);
+            seekAndPlay(url(path), s);
+        }
     }
 }
 
