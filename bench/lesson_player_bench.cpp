@@ -8,13 +8,20 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "lessons/desktop/playback_desktop.h"
 #include "app_bench_setup.h"
@@ -228,16 +235,18 @@ void PageInitPlayerToFirstPictureAgainstEngine(benchmark::State& state) {
 
 constexpr int measuredSeconds = 8;
 
-kelvo::testing::NginxServer& fullHdServer() {
-  static kelvo::testing::NginxServer nginx(fullHdLesson().parent_path());
-  return nginx;
+// The 1080p lesson's playlist, served by an nginx of its own.
+std::string fullHdUrl() {
+  static const std::filesystem::path playlist = fullHdLesson();
+  static kelvo::testing::NginxServer nginx(playlist.parent_path());
+  return nginx.url("/" + playlist.filename().string());
 }
 
 void PageCpuPerSecond1080p(benchmark::State& state) {
   Application& a = application();
-  kelvo::testing::NginxServer& nginx = fullHdServer();
+  const std::string url = fullHdUrl();
   for (auto _ : state) {
-    if (!a.openPage(nginx.url("/bench-1080p-lesson.m3u8"))) {
+    if (!a.openPage(url)) {
       state.SkipWithError("no picture");
       break;
     }
@@ -253,8 +262,7 @@ void PageCpuPerSecond1080p(benchmark::State& state) {
 }
 
 void EngineCpuPerSecond1080p(benchmark::State& state) {
-  kelvo::testing::NginxServer& nginx = fullHdServer();
-  const std::string url = nginx.url("/bench-1080p-lesson.m3u8");
+  const std::string url = fullHdUrl();
   for (auto _ : state) {
     FirstFrame first;
     const int64_t h = ZU_ROVAR_Velplayer_OpenHls(url.c_str(), nullptr, 0, nullptr, nullptr, 0, "bench");

@@ -5,7 +5,9 @@
 #                       kelvo_core (the application's libraries and programs);
 #   kelvo_app_test_pch  the same with GoogleTest and GoogleMock: test code that
 #                       links kelvo_core (the application's tests and their
-#                       support libraries, fakes and peers);
+#                       support libraries, fakes and peers); in a tree without
+#                       tests (the benchmarks') only the fakes and peers are
+#                       left, and their header leaves GoogleTest out;
 #   kelvo_test_pch      GoogleTest, GoogleMock and the standard library: the
 #                       other test programs, unless they link Qt.
 # The test hosts are compiled as test code (KELVO_TEST_CODE_OPTIONS), since a
@@ -79,7 +81,7 @@ function(_kelvo_precompiled_header_host host)
     target_link_libraries(${host} PRIVATE
       Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network nlohmann_json::nlohmann_json)
     target_compile_definitions(${host} PRIVATE $<TARGET_PROPERTY:kelvo_core,INTERFACE_COMPILE_DEFINITIONS>)
-    if(host STREQUAL "kelvo_app_test_pch")
+    if(host STREQUAL "kelvo_app_test_pch" AND KELVO_BUILD_TESTS)
       target_link_libraries(${host} PRIVATE GTest::gtest GTest::gmock)
       target_precompile_headers(${host} PRIVATE ${KELVO_APP_TEST_PRECOMPILED_HEADERS})
     else()

@@ -82,6 +82,9 @@ TEST_F(LiveEndToEnd, ALiveRtmpLessonPlaysInTheLiveTabAndIsReported) {
       << view->message().toStdString();
   ASSERT_TRUE(spinUntil([&] { return kelvo::testing::showsPicture(view->grab().toImage()); }, 60000));
   kelvo::testing::saveScreenshot(window->grab().toImage(), "mobile_live.png");
+  // The view pulls the texture's pixels when it paints, so a picture can show
+  // before the player's size event is handled.
+  ASSERT_TRUE(spinUntil([&] { return controller->size().has_value(); }));
   EXPECT_EQ(controller->size(), QSizeF(320, 240));
 
   // The first report goes at the first reload after the view exists, then every 10 s.

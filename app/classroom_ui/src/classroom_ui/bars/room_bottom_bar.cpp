@@ -18,6 +18,7 @@
 #include "core/views/overlay_layer.h"
 #include "core/views/toast.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
