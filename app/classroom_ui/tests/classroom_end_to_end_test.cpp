@@ -126,6 +126,20 @@ protected:
     navigator().push(Pages::make(PageId::Room, QString::fromLatin1(courseId)));
     ASSERT_NE(qobject_cast<Room*>(navigator().topPage()), nullptr);
   }
+  // Opens the classroom, awaits the camera's picture and makes the window the
+  // active one, so that keys reach it.
+  void openActiveClassroom() {
+    openClassroom();
+    ASSERT_TRUE(waitUntil([&] { return tilesShowPictures(1); }));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  }
+  // Closes the microphone with a click on its toggle, as a teacher does.
+  void muteByClick() {
+    BarItem* mic = page().bottomBar()->micToggle();
+    QTest::mouseClick(mic, Qt::LeftButton, {}, mic->rect().center());
+    ASSERT_TRUE(waitUntil([&] { return mic->label() == "取消静音"; }));
+  }
   // Every camera tile shows a picture.
   bool tilesShowPictures(std::size_t count) {
     const std::vector<RoomCanvas*> tiles = content().cameraTiles();
@@ -323,13 +337,9 @@ int ownStreamType(const FakeSignallingServer::Frame& frame) {
 }
 
 TEST_F(ClassroomEndToEndTest, AMicrophoneMutedBeforeTheRoomServerDroppedStaysMuted) {
-  openClassroom();
-  ASSERT_TRUE(waitUntil([&] { return tilesShowPictures(1); }));
-  window->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  ASSERT_NO_FATAL_FAILURE(openActiveClassroom());
+  ASSERT_NO_FATAL_FAILURE(muteByClick());
   BarItem* mic = page().bottomBar()->micToggle();
-  QTest::mouseClick(mic, Qt::LeftButton, {}, mic->rect().center());
-  ASSERT_TRUE(waitUntil([&] { return mic->label() == "取消静音"; }));
   ASSERT_TRUE(waitUntil([&] {
     const auto contexts = server->framesOf(QStringLiteral("context"));
     return !contexts.isEmpty() && ownStreamType(contexts.last()) == 3;
@@ -376,17 +386,13 @@ TEST_F(ClassroomEndToEndTest, AMicrophoneMutedBeforeTheRoomServerDroppedStaysMut
 }
 
 TEST_F(ClassroomEndToEndTest, ATeacherSharesAnswersAQuestionAndTalksWithSpaceWithoutClickingThePage) {
-  openClassroom();
-  ASSERT_TRUE(waitUntil([&] { return tilesShowPictures(1); }));
-  window->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  ASSERT_NO_FATAL_FAILURE(openActiveClassroom());
   const auto click = [](QWidget* control) {
     ASSERT_NE(control, nullptr);
     QTest::mouseClick(control, Qt::LeftButton, {}, control->rect().center());
   };
+  ASSERT_NO_FATAL_FAILURE(muteByClick());
   BarItem* mic = page().bottomBar()->micToggle();
-  click(mic);
-  ASSERT_TRUE(waitUntil([&] { return mic->label() == "取消静音"; }));
 
   // A screen share from the picker, with the mouse.
   click(page().bottomBar()->shareButton());
@@ -440,13 +446,9 @@ std::vector<std::string> microphoneMutes() {
 }
 
 TEST_F(ClassroomEndToEndTest, SpaceHeldFiveSecondsAsX11RepeatsItOpensTheMicrophoneOnceAndItsReleaseClosesItOnce) {
-  openClassroom();
-  ASSERT_TRUE(waitUntil([&] { return tilesShowPictures(1); }));
-  window->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  ASSERT_NO_FATAL_FAILURE(openActiveClassroom());
+  ASSERT_NO_FATAL_FAILURE(muteByClick());
   BarItem* mic = page().bottomBar()->micToggle();
-  QTest::mouseClick(mic, Qt::LeftButton, {}, mic->rect().center());
-  ASSERT_TRUE(waitUntil([&] { return mic->label() == "取消静音"; }));
   settle(200);
   microphoneMutes();
   const QString hint = QStringLiteral("按住空格键暂时解除静音");
@@ -502,11 +504,8 @@ TEST_F(ClassroomEndToEndTest, AReconnectionThatFailsUnderAQuestionIsToldOnTopAnd
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     server->setMode(FakeSignallingServer::Mode::answer);
-    openClassroom();
-    ASSERT_TRUE(waitUntil([&] { return tilesShowPictures(1); }));
+    ASSERT_NO_FATAL_FAILURE(openActiveClassroom());
     Room* classroom = &page();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
 
     // The room server goes for good, and the teacher has a question open when the rejoins give up.
     server->setMode(FakeSignallingServer::Mode::refuse);

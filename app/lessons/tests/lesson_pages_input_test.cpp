@@ -215,6 +215,16 @@ protected:
     click(view->findChild<QToolButton*>(QStringLiteral("fullScreenButton")));
     ASSERT_TRUE(spinUntil([&] { return window->width() == 844 && view->height() == 390; }));
   }
+  // The course drawer over the full-screen player of a 40-minute lesson, opened
+  // with the course button.
+  EndDrawer* openCourseDrawer(vod::PlaybackPage* page) {
+    vod::PlayerViewWidget* view = page->playerView();
+    prepare(40 * 60000);
+    goFullScreen(view);
+    showControls(view);
+    click(view->findChild<QToolButton*>(QStringLiteral("courseButton")));
+    return page->findChild<EndDrawer*>();
+  }
   // Two fingers on either side of `centre` move from `from` to `to` px away from it.
   void pinch(QWidget* view, QPoint centre, int from, int to) {
     // The test owns its touch screen; it leaves the window system when deleted.
@@ -286,12 +296,7 @@ TEST_F(MobileInput, TheRecordedTabInFullScreenOpensAndClosesItsDrawersAsAUserDoe
 TEST_F(MobileInput, ALongDayScrollsInTheCourseDrawerWithoutOverlappingRows) {
   serveRecordedDayOf(8);
   vod::PlaybackPage* page = openRecordedTab();
-  vod::PlayerViewWidget* view = page->playerView();
-  prepare(40 * 60000);
-  goFullScreen(view);
-  showControls(view);
-  click(view->findChild<QToolButton*>(QStringLiteral("courseButton")));
-  auto* drawer = page->findChild<EndDrawer*>();
+  EndDrawer* drawer = openCourseDrawer(page);
   ASSERT_NE(drawer, nullptr);
   QWidget* panel = drawer->panel();
   QList<QPushButton*> rows = panel->findChildren<QPushButton*>();
@@ -402,12 +407,7 @@ TEST_P(MobileHand, APullAtTheTopReloadsTheListAndChoosesNoLesson) {
 TEST_P(MobileHand, TheCourseDrawerFollowsTheHandAndASwipeAcrossARowClosesItWithoutChoosingIt) {
   serveRecordedDayOf(10);
   vod::PlaybackPage* page = openRecordedTab();
-  vod::PlayerViewWidget* view = page->playerView();
-  prepare(40 * 60000);
-  goFullScreen(view);
-  showControls(view);
-  click(view->findChild<QToolButton*>(QStringLiteral("courseButton")));
-  auto* drawer = page->findChild<EndDrawer*>();
+  EndDrawer* drawer = openCourseDrawer(page);
   ASSERT_NE(drawer, nullptr);
   const auto* area = drawer->panel()->findChild<QScrollArea*>();
   const QList<QPushButton*> rows = rowsOf<QPushButton>(area);
