@@ -3,7 +3,14 @@
 add_library(kelvo_warnings INTERFACE)
 target_compile_options(kelvo_warnings INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align
-  -Wunused -Woverloaded-virtual -Wnull-dereference -Wformat=2 -Wimplicit-fallthrough)
+  -Wunused -Woverloaded-virtual -Wformat=2 -Wimplicit-fallthrough)
+# g++ reports a "potential null pointer dereference" in Qt's and nlohmann-json's
+# inline code after optimisation (a json iterator from find(), a widget's
+# private data) where no pointer can be null; clang's check sees only what the
+# source says.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  target_compile_options(kelvo_warnings INTERFACE -Wnull-dereference)
+endif()
 
 if(KELVO_SANITIZE)
   # Sanitizer builds only run tests: -O1 keeps them fast enough to run (the

@@ -102,22 +102,22 @@ TEST_F(MePagesTest, SignOutFromTheMePages) {
 
 TEST_F(MePagesTest, ToastsAtTheTopLeaveTheHeadersNameInView) {
   signIn();
-  QWidget window;
-  window.resize(390, 844);
-  auto* shown = new Navigator(&window);
-  shown->setGeometry(window.rect());
+  QWidget phone;
+  phone.resize(390, 844);
+  auto* shown = new Navigator(&phone);
+  shown->setGeometry(phone.rect());
   auto* mine = new MinePage;
   shown->setRoot(mine);
-  auto* layer = new OverlayLayer(&window);
-  layer->setGeometry(window.rect());
-  window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  auto* layer = new OverlayLayer(&phone);
+  layer->setGeometry(phone.rect());
+  phone.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&phone));
   ASSERT_EQ(mine->nameLine(), "王老师   ");
   Toast::show(QStringLiteral("登录成功"));
   const QRect toast = layer->toastGeometry();
   ASSERT_TRUE(toast.isValid());
   EXPECT_LT(toast.top(), 100);  // at the top of the screen
-  const QRect name(mine->nameLabel()->mapTo(&window, QPoint(0, 0)), mine->nameLabel()->size());
+  const QRect name(mine->nameLabel()->mapTo(&phone, QPoint(0, 0)), mine->nameLabel()->size());
   EXPECT_FALSE(toast.intersects(name));
   Toast::showSuccess(QStringLiteral("提交成功，感谢您的反馈"));  // with its mark: in the middle
   EXPECT_NEAR(layer->toastGeometry().center().y(), 422, 1);

@@ -192,8 +192,8 @@ TEST_P(DrawerHand, TheGuestListFollowsTheHandAndATapOpensTheGuestUnderIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ByMouseAndByFinger, DrawerHand, ::testing::Values(Pointer::mouse, Pointer::finger),
-                         [](const ::testing::TestParamInfo<Pointer>& info) {
-                           return std::string(kelvo::testing::nameOf(info.param));
+                         [](const ::testing::TestParamInfo<Pointer>& pointer) {
+                           return std::string(kelvo::testing::nameOf(pointer.param));
                          });
 
 }  // namespace

@@ -146,7 +146,7 @@ TEST_F(LogTest, AFilePastItsLimitContinuesInTheNextDatedFileAndTheNewestFiveStay
   const QString folder = AppPaths::dataDir();
   const QString logs = folder + "/vantro_log/";
   ASSERT_TRUE(QDir().mkpath(logs));
-  for (const QString& name : {"2023-05-01_08-00-00.log", "2023-05-02_08-00-00.log", "2023-05-03_08-00-00.log",
+  for (const char* name : {"2023-05-01_08-00-00.log", "2023-05-02_08-00-00.log", "2023-05-03_08-00-00.log",
                               "2023-05-03_09-00-00.log"}) {
     touch(logs + name);
   }

@@ -305,7 +305,9 @@ TEST_F(MobileInput, ALongDayScrollsInTheCourseDrawerWithoutOverlappingRows) {
   std::sort(rows.begin(), rows.end(), [&](auto* a, auto* b) { return placeOf(a).top() < placeOf(b).top(); });
   for (int i = 0; i < rows.size(); ++i) {
     EXPECT_EQ(rows[i]->height(), 61) << "row " << i;
-    if (i > 0) EXPECT_GT(placeOf(rows[i]).top(), placeOf(rows[i - 1]).bottom()) << "row " << i << " covers the one above";
+    if (i > 0) {
+      EXPECT_GT(placeOf(rows[i]).top(), placeOf(rows[i - 1]).bottom()) << "row " << i << " covers the one above";
+    }
   }
 
   // The last row lies below the drawer's edge until the list is scrolled.
@@ -436,8 +438,8 @@ TEST_P(MobileHand, TheCourseDrawerFollowsTheHandAndASwipeAcrossARowClosesItWitho
 }
 
 INSTANTIATE_TEST_SUITE_P(ByMouseAndByFinger, MobileHand, ::testing::Values(Pointer::mouse, Pointer::finger),
-                         [](const ::testing::TestParamInfo<Pointer>& info) {
-                           return std::string(kelvo::testing::nameOf(info.param));
+                         [](const ::testing::TestParamInfo<Pointer>& pointer) {
+                           return std::string(kelvo::testing::nameOf(pointer.param));
                          });
 
 TEST_F(MobileInput, ATabWhoseListDoesNotComeLeavesItsSpinnerForTheEmptyView) {

@@ -240,8 +240,9 @@ TEST_F(RemuxFaults, ADamagedInputFailsAndItsFileIsRemoved)
         const std::string output = out("damaged.mp4");
         EXPECT_EQ(remuxHere(url(c.input), output), c.done ? 0 : -1);
         EXPECT_EQ(std::filesystem::exists(output), c.done);
-        if (c.done)
+        if (c.done) {
             EXPECT_NEAR(kelvo::testing::probeMedia(output).durationSeconds, 10.0, 0.2);
+        }
         server().setRule(c.input, {});
     }
 }

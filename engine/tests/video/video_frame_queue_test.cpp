@@ -166,8 +166,9 @@ TEST(VideoFrameQueue, ARebuildWaitsForTheCopiesIntoTheOldPool)
             queue.release(out);
             ++taken;
         }
-        if (round % 8 == 0)
+        if (round % 8 == 0) {
             ASSERT_TRUE(queue.rebuildPool(VideoFrameQueue::kMiB));
+        }
     }
     done = true;
     producer.join();

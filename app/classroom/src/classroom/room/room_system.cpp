@@ -333,7 +333,7 @@ void RoomSystem::restoreAfterReconnect() {
   _reconnectTimeoutTimer.reset();
   _reconnectRetryTimer.reset();
   // The window of this reconnection stays open until the new connection has stood.
-  _reconnectSettleTimer = singleShotTimer(reconnectSettleTime, [this] {
+  _reconnectSettleTimer = singleShotTimer(reconnectSettleTime, [] {
     logI(tag, QStringLiteral("the rejoined connection has stood %1 s").arg(reconnectSettleTime.count()));
   });
   addLocalCameraStream();

@@ -26,9 +26,9 @@ struct BoxShadow {
 };
 
 struct BoxDecoration {
-  BoxDecoration(QColor color = Qt::white, QColor borderColor = Qt::transparent, int radius = 0,
-                std::vector<BoxShadow> shadows = {})
-      : color(color), borderColor(borderColor), radius(radius), shadows(std::move(shadows)) {}
+  BoxDecoration(QColor fill = Qt::white, QColor border = Qt::transparent, int cornerRadius = 0,
+                std::vector<BoxShadow> boxShadows = {})
+      : color(fill), borderColor(border), radius(cornerRadius), shadows(std::move(boxShadows)) {}
 
   QColor color;
   QColor borderColor;

@@ -56,9 +56,9 @@ CalendarSheet::CalendarSheet(QDate selected, std::function<void(QDate)> onChosen
   connect(_previous, &QToolButton::clicked, this, [this] { turnMonth(-1); });
   connect(_next, &QToolButton::clicked, this, [this] { turnMonth(1); });
   connect(_calendar, &MonthCalendar::dayChosen, this, [this](QDate day) {
-    const auto onChosen = _onChosen;
+    const auto chosen = _onChosen;  // the pop below deletes this sheet
     if (Navigator* navigator = Navigator::of(this)) navigator->pop();
-    if (onChosen) onChosen(day);
+    if (chosen) chosen(day);
   });
   showTitle();
 }
