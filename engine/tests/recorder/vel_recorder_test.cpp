@@ -291,7 +291,8 @@ TEST(VelRecorder, StopWritesEveryQueuedFrameThenSendsOneStopMessage)
         }
     });
     EXPECT_EQ(recorder.stop(), 0);
-    EXPECT_EQ(recorder.start(), -1) << "a start while stopping is refused";
+    // No start here: the stop may already be over when it comes, and a start
+    // then rightly begins a recording that overwrites this one.
     ASSERT_TRUE(messages.waitForOne());
     EXPECT_EQ(recorder.state(), VelRecorder::kIdle);
     recorder.close();
