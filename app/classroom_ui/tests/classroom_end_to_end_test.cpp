@@ -66,6 +66,18 @@ bool isPicture(QRgb pixel) {
   return high >= 150 && high - low >= 100;
 }
 
+// A stream's picture has a white bar sweeping across it, which may cover any one
+// point: two of three points a sixteenth of the width apart (wider than the bar)
+// must show colour.
+bool showsPicture(const QImage& shot, QPoint topLeft, QSize size, double heightShare) {
+  const int y = topLeft.y() + static_cast<int>(size.height() * heightShare);
+  int coloured = 0;
+  for (const int sixteenths : {10, 11, 12}) {
+    if (isPicture(shot.pixel(topLeft.x() + size.width() * sixteenths / 16, y))) ++coloured;
+  }
+  return coloured >= 2;
+}
+
 bool isDark(QRgb pixel, int limit = 40) { return qRed(pixel) <= limit && qGreen(pixel) <= limit && qBlue(pixel) <= limit; }
 
 class ClassroomEndToEndTest : public kelvo::testing::SignallingTest {
@@ -211,8 +223,8 @@ TEST_F(ClassroomEndToEndTest, ATeacherRunsAClass) {
     EXPECT_TRUE(isDark(shot.pixel(200, 770)));
     EXPECT_TRUE(isDark(shot.pixel(3, 400), 16));
     for (RoomCanvas* tile : content().cameraTiles()) {
-      const QPoint centre = inWindow(tile, QPoint(tile->width() * 3 / 4, tile->height() / 4));
-      EXPECT_TRUE(isPicture(shot.pixel(centre))) << centre.x() << "," << centre.y();
+      EXPECT_TRUE(showsPicture(shot, inWindow(tile, QPoint()), tile->size(), 0.25))
+          << inWindow(tile, QPoint()).x() << "," << inWindow(tile, QPoint()).y();
     }
     // Two rows of two meeting in the middle of the area (30 + 710 / 2).
     const std::vector<RoomCanvas*> tiles = content().cameraTiles();
@@ -271,12 +283,12 @@ TEST_F(ClassroomEndToEndTest, ATeacherRunsAClass) {
     const QImage shot = screenshot(QStringLiteral("classroom_share_layout"));
     RoomCanvas* share = content().shareTile();
     EXPECT_NEAR(share->width(), content().layoutBox().width() * 0.796, 2);
-    EXPECT_TRUE(isPicture(shot.pixel(inWindow(share, QPoint(share->width() * 3 / 4, share->height() / 2)))));
+    EXPECT_TRUE(showsPicture(shot, inWindow(share, QPoint()), share->size(), 0.5));
     const std::vector<RoomCanvas*> column = content().cameraTiles();
     ASSERT_EQ(column.size(), 3u);
     for (RoomCanvas* tile : column) {
       EXPECT_EQ(inWindow(tile, QPoint()).x(), inWindow(share, QPoint(share->width(), 0)).x());
-      EXPECT_TRUE(isPicture(shot.pixel(inWindow(tile, QPoint(tile->width() * 3 / 4, tile->height() / 4)))));
+      EXPECT_TRUE(showsPicture(shot, inWindow(tile, QPoint()), tile->size(), 0.25));
     }
     ASSERT_NE(content().sharingBanner(), nullptr);
     EXPECT_EQ(content().sharingBanner()->width(), 344);
