@@ -4,6 +4,7 @@
 // nothing queued reaches a plug-in that is gone.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
 
@@ -34,6 +35,17 @@ class Concurrency : public InteractiveTest {
       }
       for (int64_t texture : textures) plugin->textures.CopyFrame(texture, 0, 0, [](const toolkit::PixelBuffer&) {});
     }
+  }
+
+  // Runs the platform thread until `done`, or gives up after `limit`: a busy
+  // machine may take far longer than the frame rate says to hand a frame over.
+  bool RunPlatformUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() >= until) return false;
+      RunPlatform(2ms);
+    }
+    return true;
   }
 
   bool Registered(int64_t texture) {
@@ -73,9 +85,12 @@ TEST_F(Concurrency, RenderersComeAndGoWhileFramesArriveOnSeveralThreads) {
     Call("removeLocalVideo", EncodableMap{{"userId", "u1"}, {"streamName", "same"}});
     Call("getScreenList");
     RunPlatform(5ms);
+    const std::size_t before = textures.size();
     SetUpRemote(stream);
     SetUpRemote("same");
     Call("clearScreenList");
+    // Both new renderers have had a frame before the next round removes them.
+    ASSERT_TRUE(RunPlatformUntil([&] { return textures.size() >= before + 2; }));
   }
   RunPlatform(20ms);
   EXPECT_GT(textures.size(), 13u + 15u);
@@ -86,8 +101,9 @@ TEST_F(Concurrency, RenderersComeAndGoWhileFramesArriveOnSeveralThreads) {
 
 TEST_F(Concurrency, ThePluginCanBeDestroyedWhileFramesArrive) {
   StartStreams();
+  // Thirteen renderers: the own camera and the remote stream named "same" share one.
+  ASSERT_TRUE(RunPlatformUntil([&] { return textures.size() == 13u; })) << textures.size();
   RunPlatform(50ms);
-  ASSERT_FALSE(textures.empty());
   // No "destory": the plug-in's end has to stop the library itself.
   plugin->DestroyPlugin();
   EXPECT_FALSE(sim::EngineLoaded());
