@@ -101,8 +101,10 @@ TEST_F(Concurrency, RenderersComeAndGoWhileFramesArriveOnSeveralThreads) {
 
 TEST_F(Concurrency, ThePluginCanBeDestroyedWhileFramesArrive) {
   StartStreams();
-  // Thirteen renderers: the own camera and the remote stream named "same" share one.
-  ASSERT_TRUE(RunPlatformUntil([&] { return textures.size() == 13u; })) << textures.size();
+  // At least thirteen textures: the own camera and the remote stream named
+  // "same" share a renderer, which the remote's set-up makes again when the
+  // camera's first frame came before it.
+  ASSERT_TRUE(RunPlatformUntil([&] { return textures.size() >= 13u; })) << textures.size();
   RunPlatform(50ms);
   // No "destory": the plug-in's end has to stop the library itself.
   plugin->DestroyPlugin();
