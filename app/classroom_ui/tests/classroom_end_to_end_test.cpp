@@ -66,18 +66,6 @@ bool isPicture(QRgb pixel) {
   return high >= 150 && high - low >= 100;
 }
 
-// A stream's picture has a white bar sweeping across it, which may cover any one
-// point: two of three points a sixteenth of the width apart (wider than the bar)
-// must show colour.
-bool showsPicture(const QImage& shot, QPoint topLeft, QSize size, double heightShare) {
-  const int y = topLeft.y() + static_cast<int>(size.height() * heightShare);
-  int coloured = 0;
-  for (const int sixteenths : {10, 11, 12}) {
-    if (isPicture(shot.pixel(topLeft.x() + size.width() * sixteenths / 16, y))) ++coloured;
-  }
-  return coloured >= 2;
-}
-
 bool isDark(QRgb pixel, int limit = 40) { return qRed(pixel) <= limit && qGreen(pixel) <= limit && qBlue(pixel) <= limit; }
 
 class ClassroomEndToEndTest : public kelvo::testing::SignallingTest {
@@ -176,6 +164,17 @@ protected:
     return image;
   }
   QPoint inWindow(QWidget* widget, QPoint point) { return widget->mapTo(window.get(), point); }
+  // A stream's picture has a white bar sweeping across it, which may cover any
+  // one point: two of three points a sixteenth of the width apart (wider than
+  // the bar), at `heightShare` of the height, must show colour in the grab.
+  bool showsPicture(const QImage& shot, QWidget* widget, double heightShare) {
+    const int y = static_cast<int>(widget->height() * heightShare);
+    int coloured = 0;
+    for (const int sixteenths : {10, 11, 12}) {
+      if (isPicture(shot.pixel(inWindow(widget, QPoint(widget->width() * sixteenths / 16, y))))) ++coloured;
+    }
+    return coloured >= 2;
+  }
   // Holds space on the focused widget, as a keyboard does: the closed
   // microphone opens while it is held and closes again on release.
   bool spaceTalks() {
@@ -223,8 +222,8 @@ TEST_F(ClassroomEndToEndTest, ATeacherRunsAClass) {
     EXPECT_TRUE(isDark(shot.pixel(200, 770)));
     EXPECT_TRUE(isDark(shot.pixel(3, 400), 16));
     for (RoomCanvas* tile : content().cameraTiles()) {
-      EXPECT_TRUE(showsPicture(shot, inWindow(tile, QPoint()), tile->size(), 0.25))
-          << inWindow(tile, QPoint()).x() << "," << inWindow(tile, QPoint()).y();
+      const QPoint corner = inWindow(tile, QPoint());
+      EXPECT_TRUE(showsPicture(shot, tile, 0.25)) << corner.x() << "," << corner.y();
     }
     // Two rows of two meeting in the middle of the area (30 + 710 / 2).
     const std::vector<RoomCanvas*> tiles = content().cameraTiles();
@@ -283,12 +282,12 @@ TEST_F(ClassroomEndToEndTest, ATeacherRunsAClass) {
     const QImage shot = screenshot(QStringLiteral("classroom_share_layout"));
     RoomCanvas* share = content().shareTile();
     EXPECT_NEAR(share->width(), content().layoutBox().width() * 0.796, 2);
-    EXPECT_TRUE(showsPicture(shot, inWindow(share, QPoint()), share->size(), 0.5));
+    EXPECT_TRUE(showsPicture(shot, share, 0.5));
     const std::vector<RoomCanvas*> column = content().cameraTiles();
     ASSERT_EQ(column.size(), 3u);
     for (RoomCanvas* tile : column) {
       EXPECT_EQ(inWindow(tile, QPoint()).x(), inWindow(share, QPoint(share->width(), 0)).x());
-      EXPECT_TRUE(showsPicture(shot, inWindow(tile, QPoint()), tile->size(), 0.25));
+      EXPECT_TRUE(showsPicture(shot, tile, 0.25));
     }
     ASSERT_NE(content().sharingBanner(), nullptr);
     EXPECT_EQ(content().sharingBanner()->width(), 344);
