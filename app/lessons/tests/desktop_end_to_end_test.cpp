@@ -20,6 +20,9 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace kelvo::lessons {
 namespace {
 
@@ -63,19 +66,40 @@ TEST_F(DesktopEndToEnd, ARecordedLessonFromNginxPlaysSeeksAndPauses) {
   const int first = page->slider()->value();
   ASSERT_TRUE(spinUntil([&] { return page->slider()->value() > first + 300; }));
 
-  // A seek lands within a second of its target.
+  // A seek lands within a second of its target and plays on from there. The
+  // controller shows the target at once, so the player's own reports tell where
+  // it went; those sent before the seek reached the engine stay near the old place.
+  const milliseconds before = page->controller()->value().position;
+  ASSERT_LT(before, milliseconds(2500));
   page->controller()->seekTo(milliseconds(6000));
+  std::vector<milliseconds> reported;
+  const QMetaObject::Connection reports =
+      QObject::connect(page->controller().get(), &player_client::ZevoVideoController::valueChanged, [&] {
+        const milliseconds position = page->controller()->value().position;
+        if (position != (reported.empty() ? milliseconds(6000) : reported.back())) reported.push_back(position);
+      });
   ASSERT_TRUE(spinUntil([&] {
-    const auto position = page->controller()->value().position;
-    return position >= milliseconds(5000) && position <= milliseconds(7500) && !page->controller()->value().isBuffering;
+    return page->controller()->value().position > milliseconds(6200) && !page->controller()->value().isBuffering;
   }));
-  EXPECT_NEAR(double(page->controller()->value().position.count()), 6000.0, 1000.0);
+  QObject::disconnect(reports);
+  const auto landing = std::find_if(reported.begin(), reported.end(), [](milliseconds at) { return at >= milliseconds(5000); });
+  ASSERT_NE(landing, reported.end());
+  EXPECT_NEAR(double(landing->count()), 6000.0, 1000.0);
+  const auto onTheWay =
+      std::find_if(reported.begin(), landing, [&](milliseconds at) { return at > before + milliseconds(2000); });
+  EXPECT_EQ(onTheWay, landing) << "the player played on to " << onTheWay->count() << " ms instead of seeking";
 
-  // Pause holds the picture.
+  // Pause holds the picture. The pause travels to the player after the page
+  // shows it, so the picture may still move for a moment; once it stands, it stays.
   page->playEvent();
   ASSERT_TRUE(spinUntil([&] { return !page->controller()->value().isPlaying && page->showsBigButton(); }));
-  QTest::qWait(300);
-  const QImage held = page->playerView()->grab().toImage();
+  QImage held;
+  ASSERT_TRUE(spinUntil([&] {
+    const QImage earlier = page->playerView()->grab().toImage();
+    QTest::qWait(300);
+    held = page->playerView()->grab().toImage();
+    return held == earlier;
+  }, 5000)) << "the picture goes on moving after the pause";
   QTest::qWait(600);
   EXPECT_EQ(page->playerView()->grab().toImage(), held) << "the picture moved while paused";
   EXPECT_TRUE(kelvo::testing::showsPicture(held));
