@@ -29,6 +29,40 @@ namespace {
 using std::chrono::milliseconds;
 using kelvo::testing::spinUntil;
 
+// Where the player says it is after a seek. The controller shows a seek's
+// target at once, so only the player's own reports, which move away from it,
+// are kept; those sent before the seek reached the engine stay near the old place.
+class SeekReports {
+public:
+  // Made right after the seek, while the controller still shows its target.
+  explicit SeekReports(player_client::ZevoVodVideoController& controller)
+      : _from(controller.value().position),
+        _connection(QObject::connect(&controller, &player_client::ZevoVideoController::valueChanged, [this, &controller] {
+          const milliseconds position = controller.value().position;
+          if (position != (_reports.empty() ? _from : _reports.back())) _reports.push_back(position);
+        })) {}
+  ~SeekReports() { QObject::disconnect(_connection); }
+  SeekReports(const SeekReports&) = delete;
+  SeekReports& operator=(const SeekReports&) = delete;
+
+  // The seek landed within `tolerance` of its target, and no report before the
+  // landing shows playback that went on more than 2 s past `before` towards it.
+  void expectLandedNearTheTarget(milliseconds before, milliseconds tolerance) const {
+    const auto landing =
+        std::find_if(_reports.begin(), _reports.end(), [&](milliseconds at) { return at >= _from - tolerance; });
+    ASSERT_NE(landing, _reports.end()) << "no report near the target " << _from.count() << " ms";
+    EXPECT_LE(*landing, _from + tolerance);
+    const auto onTheWay =
+        std::find_if(_reports.begin(), landing, [&](milliseconds at) { return at > before + milliseconds(2000); });
+    EXPECT_TRUE(onTheWay == landing) << "the player played on to " << onTheWay->count() << " ms instead of seeking";
+  }
+
+private:
+  milliseconds _from;
+  std::vector<milliseconds> _reports;
+  QMetaObject::Connection _connection;
+};
+
 class DesktopEndToEnd : public kelvo::testing::PlayerHostTest {
 protected:
   void SetUp() override {
@@ -66,28 +100,17 @@ TEST_F(DesktopEndToEnd, ARecordedLessonFromNginxPlaysSeeksAndPauses) {
   const int first = page->slider()->value();
   ASSERT_TRUE(spinUntil([&] { return page->slider()->value() > first + 300; }));
 
-  // A seek lands within a second of its target and plays on from there. The
-  // controller shows the target at once, so the player's own reports tell where
-  // it went; those sent before the seek reached the engine stay near the old place.
+  // A seek lands within a second of its target and plays on from there.
   const milliseconds before = page->controller()->value().position;
   ASSERT_LT(before, milliseconds(2500));
   page->controller()->seekTo(milliseconds(6000));
-  std::vector<milliseconds> reported;
-  const QMetaObject::Connection reports =
-      QObject::connect(page->controller().get(), &player_client::ZevoVideoController::valueChanged, [&] {
-        const milliseconds position = page->controller()->value().position;
-        if (position != (reported.empty() ? milliseconds(6000) : reported.back())) reported.push_back(position);
-      });
-  ASSERT_TRUE(spinUntil([&] {
-    return page->controller()->value().position > milliseconds(6200) && !page->controller()->value().isBuffering;
-  }));
-  QObject::disconnect(reports);
-  const auto landing = std::find_if(reported.begin(), reported.end(), [](milliseconds at) { return at >= milliseconds(5000); });
-  ASSERT_NE(landing, reported.end());
-  EXPECT_NEAR(double(landing->count()), 6000.0, 1000.0);
-  const auto onTheWay =
-      std::find_if(reported.begin(), landing, [&](milliseconds at) { return at > before + milliseconds(2000); });
-  EXPECT_EQ(onTheWay, landing) << "the player played on to " << onTheWay->count() << " ms instead of seeking";
+  {
+    const SeekReports reports(*page->controller());
+    ASSERT_TRUE(spinUntil([&] {
+      return page->controller()->value().position > milliseconds(6200) && !page->controller()->value().isBuffering;
+    }));
+    reports.expectLandedNearTheTarget(before, milliseconds(1000));
+  }
 
   // Pause holds the picture. The pause travels to the player after the page
   // shows it, so the picture may still move for a moment; once it stands, it stays.
@@ -130,11 +153,19 @@ TEST_F(DesktopEndToEnd, AUserWalksThePageWithTheMouseAndTheKeys) {
 
   // A click on the track at 75 % plays from there.
   SeekSlider* slider = page->slider();
-  ASSERT_LT(value().position.count(), duration.count() / 2);
+  const milliseconds before = value().position;
+  ASSERT_LT(before, milliseconds(2500));
   clickOn(slider, QPoint(int(slider->width() * 0.75), slider->height() / 2));
-  ASSERT_TRUE(spinUntil([&] {
-    return std::abs(double(value().position.count()) - 0.75 * double(duration.count())) < 1000 && !value().isBuffering;
-  })) << value().position.count();
+  EXPECT_NEAR(double(value().position.count()), 0.75 * double(duration.count()), 500.0);
+  {
+    const SeekReports reports(*page->controller());
+    const milliseconds target = value().position;
+    ASSERT_TRUE(spinUntil([&] { return value().position > target + milliseconds(200) && !value().isBuffering; }))
+        << value().position.count();
+    // The player takes whole seconds and starts at the key frame before them,
+    // one every 2 s in this lesson.
+    reports.expectLandedNearTheTarget(before, milliseconds(3000));
+  }
 
   // Pressing and releasing the thumb keeps the place, and the slider goes on with playback.
   const QPoint thumb(int(slider->thumbCentre(slider->value())), slider->height() / 2);
