@@ -36,14 +36,22 @@ class SeekReports {
 public:
   // Made right after the seek, while the controller still shows its target.
   explicit SeekReports(player_client::ZevoVodVideoController& controller)
-      : _from(controller.value().position),
-        _connection(QObject::connect(&controller, &player_client::ZevoVideoController::valueChanged, [this, &controller] {
-          const milliseconds position = controller.value().position;
+      : _controller(controller),
+        _from(controller.value().position),
+        _connection(QObject::connect(&controller, &player_client::ZevoVideoController::valueChanged, [this] {
+          const milliseconds position = _controller.value().position;
           if (position != (_reports.empty() ? _from : _reports.back())) _reports.push_back(position);
         })) {}
   ~SeekReports() { QObject::disconnect(_connection); }
   SeekReports(const SeekReports&) = delete;
   SeekReports& operator=(const SeekReports&) = delete;
+
+  // Waits until the player reports playback 200 ms past the target and is not buffering.
+  bool playsOnPastTheTarget() const {
+    return spinUntil([&] {
+      return _controller.value().position > _from + milliseconds(200) && !_controller.value().isBuffering;
+    });
+  }
 
   // The seek landed within `tolerance` of its target, and no report before the
   // landing shows playback that went on more than 2 s past `before` towards it.
@@ -58,6 +66,7 @@ public:
   }
 
 private:
+  const player_client::ZevoVodVideoController& _controller;
   milliseconds _from;
   std::vector<milliseconds> _reports;
   QMetaObject::Connection _connection;
@@ -106,9 +115,7 @@ TEST_F(DesktopEndToEnd, ARecordedLessonFromNginxPlaysSeeksAndPauses) {
   page->controller()->seekTo(milliseconds(6000));
   {
     const SeekReports reports(*page->controller());
-    ASSERT_TRUE(spinUntil([&] {
-      return page->controller()->value().position > milliseconds(6200) && !page->controller()->value().isBuffering;
-    }));
+    ASSERT_TRUE(reports.playsOnPastTheTarget());
     reports.expectLandedNearTheTarget(before, milliseconds(1000));
   }
 
@@ -159,9 +166,7 @@ TEST_F(DesktopEndToEnd, AUserWalksThePageWithTheMouseAndTheKeys) {
   EXPECT_NEAR(double(value().position.count()), 0.75 * double(duration.count()), 500.0);
   {
     const SeekReports reports(*page->controller());
-    const milliseconds target = value().position;
-    ASSERT_TRUE(spinUntil([&] { return value().position > target + milliseconds(200) && !value().isBuffering; }))
-        << value().position.count();
+    ASSERT_TRUE(reports.playsOnPastTheTarget()) << value().position.count();
     // The player takes whole seconds and starts at the key frame before them,
     // one every 2 s in this lesson.
     reports.expectLandedNearTheTarget(before, milliseconds(3000));
